@@ -1,0 +1,93 @@
+#include "app/program_options.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace dp {
+namespace {
+
+Result<double> ParseSeconds(const std::string& text) {
+  double value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < 0) {
+    return Fail("--seconds wants a number of seconds of zero or more, not \"" + text + "\"");
+  }
+  return value;
+}
+
+Status CheckMirror(const std::string& url) {
+  if (url.starts_with("http://") || url.starts_with("https://") || url.starts_with("file://")) return {};
+  return Fail("--mirror wants an http://, https:// or file:// address, not \"" + url + "\"");
+}
+
+}  // namespace
+
+Result<ProgramOptions> ProgramOptions::Parse(const std::vector<std::string>& args) {
+  ProgramOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& flag = args[i];
+    auto value = [&]() -> Result<std::string> {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return Fail(flag + " wants a value");
+      return args[++i];
+    };
+    auto text = [&](std::optional<std::string>& into) -> Status {
+      auto got = value();
+      if (!got) return std::unexpected(got.error());
+      into = *got;
+      return {};
+    };
+    Status status;
+    if (flag == "--data-dir") {
+      status = text(options.dataDir);
+    } else if (flag == "--settings") {
+      status = text(options.settingsFile);
+    } else if (flag == "--content-dir") {
+      status = text(options.contentDir);
+    } else if (flag == "--mirror") {
+      auto got = value();
+      if (!got) return std::unexpected(got.error());
+      if (auto ok = CheckMirror(*got); !ok) return std::unexpected(ok.error());
+      options.mirrors.push_back(*got);
+    } else if (flag == "--preview") {
+      options.preview = true;
+    } else if (flag == "--headless") {
+      options.headless = true;
+    } else if (flag == "--seconds") {
+      auto got = value();
+      if (!got) return std::unexpected(got.error());
+      auto seconds = ParseSeconds(*got);
+      if (!seconds) return std::unexpected(seconds.error());
+      options.seconds = *seconds;
+    } else if (flag == "--audio-capture") {
+      status = text(options.audioCapture);
+    } else if (flag == "--screenshot") {
+      status = text(options.screenshot);
+    } else if (flag == "--script") {
+      status = text(options.script);
+    } else if (flag == "--help" || flag == "-h") {
+      options.help = true;
+    } else {
+      return Fail("unknown flag \"" + flag + "\" (see --help)");
+    }
+    if (!status) return std::unexpected(status.error());
+  }
+  if (options.mirrors.size() > 2) return Fail("--mirror may be given at most twice");
+  return options;
+}
+
+std::string ProgramOptions::Usage() {
+  return "usage: drumpads [flags]\n"
+         "  --data-dir DIR         the data folder (default ~/.local/share/drumpads)\n"
+         "  --settings FILE        the settings store (default ~/.config/drumpads/settings.sqlite3)\n"
+         "  --content-dir DIR      the packaged content folder (default: beside the program)\n"
+         "  --mirror URL           a content-server root; give it twice for both mirrors\n"
+         "  --preview              preview mode: no native calls, sounds through engine sources\n"
+         "  --headless             no window; fixed 20 ms frames as fast as possible\n"
+         "  --seconds S            quit after S seconds of engine time\n"
+         "  --audio-capture FILE   write everything the mixer plays to a WAV file\n"
+         "  --screenshot FILE      write the screen to a PNG file at exit\n"
+         "  --script FILE          run an automation script\n"
+         "  --help                 this text\n";
+}
+
+}  // namespace dp

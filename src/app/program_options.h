@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "services/result.h"
+
+namespace dp {
+
+// What the command line asks of one run of the program.
+struct ProgramOptions {
+  std::optional<std::string> dataDir;
+  std::optional<std::string> settingsFile;
+  std::optional<std::string> contentDir;
+  // Content-server roots; one given stands for both mirrors.
+  std::vector<std::string> mirrors;
+  bool preview = false;
+  bool headless = false;
+  std::optional<double> seconds;
+  std::optional<std::string> audioCapture;
+  std::optional<std::string> screenshot;
+  std::optional<std::string> script;
+  bool help = false;
+
+  // Parses argv[1..]; an unknown flag or a bad value is an error whose message
+  // names it (the program prints it and exits with code 2).
+  static Result<ProgramOptions> Parse(const std::vector<std::string>& args);
+  static std::string Usage();
+};
+
+}  // namespace dp

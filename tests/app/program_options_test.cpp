@@ -1,0 +1,44 @@
+#include "app/program_options.h"
+
+#include <gtest/gtest.h>
+
+namespace dp {
+namespace {
+
+TEST(ProgramOptions, ReadsEveryFlag) {
+  auto options =
+      ProgramOptions::Parse({"--data-dir", "/d", "--settings", "/s.sqlite3", "--content-dir", "/c", "--mirror",
+                             "http://127.0.0.1:8080/", "--preview", "--headless", "--seconds", "2.5", "--audio-capture",
+                             "a.wav", "--screenshot", "s.png", "--script", "run.txt"});
+  ASSERT_TRUE(options) << options.error().message;
+  EXPECT_EQ(options->dataDir, "/d");
+  EXPECT_EQ(options->settingsFile, "/s.sqlite3");
+  EXPECT_EQ(options->contentDir, "/c");
+  EXPECT_EQ(options->mirrors, std::vector<std::string>{"http://127.0.0.1:8080/"});
+  EXPECT_TRUE(options->preview);
+  EXPECT_TRUE(options->headless);
+  EXPECT_EQ(options->seconds, 2.5);
+  EXPECT_EQ(options->audioCapture, "a.wav");
+  EXPECT_EQ(options->screenshot, "s.png");
+  EXPECT_EQ(options->script, "run.txt");
+}
+
+TEST(ProgramOptions, RefusesUnknownFlagsAndBadValuesNamingThem) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--fullscreen"}, "--fullscreen"},
+      {{"--seconds", "soon"}, "soon"},
+      {{"--seconds", "-1"}, "-1"},
+      {{"--seconds"}, "--seconds"},
+      {{"--data-dir"}, "--data-dir"},
+      {{"--mirror", "ftp://x/"}, "ftp://x/"},
+      {{"--mirror", "http://a/", "--mirror", "http://b/", "--mirror", "http://c/"}, "twice"},
+  };
+  for (const auto& [args, named] : cases) {
+    auto options = ProgramOptions::Parse(args);
+    ASSERT_FALSE(options) << args.front();
+    EXPECT_NE(options.error().message.find(named), std::string::npos) << options.error().message;
+  }
+}
+
+}  // namespace
+}  // namespace dp

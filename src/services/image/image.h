@@ -14,6 +14,7 @@ namespace dp {
 // Limits checked from the header, before any pixel is decoded.
 struct ImageLimits {
   std::size_t maxPixels = 4096u * 4096u;  // width × height
+  std::size_t maxFileBytes = 64u << 20;   // LoadImageFile refuses bigger files unread
 };
 
 // An RGBA image, 8 bits a channel, rows from the top. Plain data: any thread.

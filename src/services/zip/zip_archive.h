@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "services/result.h"
+
+namespace dp {
+
+// Caps on what an archive may produce, counted as bytes come out of the
+// decompressor (sizes in the archive's headers are not trusted).
+struct UnpackLimits {
+  std::uint64_t maxEntryBytes = 64ull << 20;
+  std::uint64_t maxTotalBytes = 512ull << 20;
+  std::size_t maxEntries = 4096;
+};
+
+// Zip archives of kit folders, sound packs and MIDI packs (libzip). Blocking:
+// any thread, but one call per archive or target folder at a time.
+class ZipArchive {
+ public:
+  // Packs every file below folder into archivePath with deflate level 3. Entry
+  // names are relative to folder; each folder's files come before its
+  // sub-folders, names sorted; an empty sub-folder gets a folder entry. Links
+  // are left out. The archive is written through a temporary file and renamed
+  // into place, so a failed pack leaves no half archive (and an old archive
+  // at archivePath stays as it was). A folder with nothing to pack fails.
+  static Status PackFolder(const std::string& folder, const std::string& archivePath);
+
+  // Unpacks into targetFolder, creating it when missing. The whole archive is
+  // checked before anything is written; it is refused when an entry name is
+  // absolute, has a drive letter, a backslash, an empty, "." or ".." component
+  // or a control character, when an entry is a link or anything but a file or
+  // a folder, when two entries share a name, when an entry is encrypted or
+  // compressed other than stored or deflate, or when the entries or bytes pass
+  // limits. Entries are extracted into a scratch folder beside targetFolder and
+  // moved in only when all of them came out whole: on failure targetFolder is
+  // as it was. Files the archive has replace those in targetFolder; other files
+  // there are kept.
+  static Status Unpack(const std::string& archivePath, const std::string& targetFolder,
+                       const UnpackLimits& limits = {});
+
+  // The entry names in archive order.
+  static Result<std::vector<std::string>> ListEntries(const std::string& archivePath);
+};
+
+}  // namespace dp

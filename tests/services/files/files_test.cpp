@@ -1,0 +1,130 @@
+#include "services/files/files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "services/files/app_paths.h"
+
+namespace dp {
+namespace {
+namespace fs = std::filesystem;
+
+class FilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "files_test_XXXXXX").string();
+    root_ = ::mkdtemp(pattern.data());
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  std::string At(const std::string& name) const { return (root_ / name).string(); }
+
+  fs::path root_;
+};
+
+TEST_F(FilesTest, AReaderSeesTheOldFileOrTheNewOneNeverATornOne) {
+  const std::string path = At("kit.txt");
+  const std::string oldText(256 << 10, 'o');
+  const std::string newText((256 << 10) + 7, 'n');
+  ASSERT_TRUE(Files::WriteText(path, oldText));
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(Files::WriteText(path, i % 2 ? oldText : newText));
+    done = true;
+  });
+  int reads = 0;
+  while (!done || reads == 0) {
+    auto text = Files::ReadText(path);
+    ASSERT_TRUE(text) << text.error().message;
+    ASSERT_TRUE(*text == oldText || *text == newText) << "torn read of " << text->size() << " bytes";
+    ++reads;
+  }
+  writer.join();
+  // No temporary file is left beside it.
+  EXPECT_EQ(Files::ListFiles(root_.string()).value(), std::vector<std::string>{path});
+}
+
+TEST_F(FilesTest, AFailedReplaceKeepsTheOldFileAndLeavesNoTemporary) {
+  const std::string source = At("source.wav");
+  ASSERT_TRUE(Files::WriteText(source, "new"));
+  ASSERT_TRUE(fs::create_directories(At("blocked")));
+  ASSERT_TRUE(Files::WriteText(At("blocked/inner.txt"), "kept"));
+
+  auto written = Files::WriteText(At("blocked"), "replacement");
+  ASSERT_FALSE(written);
+  EXPECT_NE(written.error().message.find(At("blocked")), std::string::npos);
+  EXPECT_FALSE(Files::Copy(source, At("blocked")));
+  EXPECT_FALSE(Files::WriteText(At("missing/x.txt"), "no folder"));
+  EXPECT_EQ(Files::ReadText(At("blocked/inner.txt")).value(), "kept");
+  EXPECT_EQ(Files::ListFiles(root_.string()).value(), std::vector<std::string>{source});
+}
+
+TEST_F(FilesTest, CopyReplacesDestAndRefusesAMissingSource) {
+  ASSERT_TRUE(Files::WriteText(At("a.wav"), std::string("bytes\0with nul", 14)));
+  ASSERT_TRUE(Files::WriteText(At("b.wav"), "older and longer content"));
+  ASSERT_TRUE(Files::Copy(At("a.wav"), At("b.wav")));
+  EXPECT_EQ(Files::ReadText(At("b.wav")).value(), std::string("bytes\0with nul", 14));
+
+  auto missing = Files::Copy(At("none.wav"), At("c.wav"));
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().message.find("none.wav"), std::string::npos);
+  EXPECT_FALSE(Files::Exists(At("c.wav")));
+}
+
+TEST_F(FilesTest, ListsAreSortedAndKeepFilesFoldersAndLinksApart) {
+  for (const char* name : {"b.wav", "a.wav", "C.png"}) ASSERT_TRUE(Files::WriteText(At(name), name));
+  for (const char* name : {"sub2", "sub1"}) ASSERT_TRUE(Files::CreateFolders(At(name)));
+  fs::create_symlink(At("a.wav"), At("link.wav"));
+  fs::create_directory_symlink(At("sub1"), At("linkdir"));
+
+  EXPECT_EQ(Files::ListFiles(root_.string()).value(),
+            (std::vector<std::string>{At("C.png"), At("a.wav"), At("b.wav")}));
+  EXPECT_EQ(Files::ListFolders(root_.string() + "/").value(), (std::vector<std::string>{At("sub1"), At("sub2")}));
+  EXPECT_FALSE(Files::ListFiles(At("missing")));
+}
+
+TEST_F(FilesTest, FoldersAreCreatedAndDeletedWithEverythingBelow) {
+  ASSERT_TRUE(Files::CreateFolders(At("x/y/z")));
+  ASSERT_TRUE(Files::CreateFolders(At("x/y/z")));
+  ASSERT_TRUE(Files::WriteText(At("x/y/z/f.txt"), "f"));
+  ASSERT_TRUE(Files::WriteText(At("x/g.txt"), "g"));
+  EXPECT_FALSE(Files::CreateFolders(At("x/g.txt/sub")));
+  EXPECT_FALSE(Files::Delete(At("x")));  // a folder is not deleted as a file
+  ASSERT_TRUE(Files::DeleteRecursive(At("x")));
+  EXPECT_FALSE(Files::Exists(At("x")));
+  EXPECT_TRUE(Files::DeleteRecursive(At("x")));
+  EXPECT_TRUE(Files::Delete(At("never.txt")));
+}
+
+TEST(FilesNamesTest, ExtensionJoinAndInvalidCharacters) {
+  struct {
+    const char* path;
+    const char* extension;
+  } extensions[] = {{"kit.zip", ".zip"}, {"a/b.tar.gz", ".gz"}, {"a.b/c", ""},         {"noext", ""},
+                    {"kit.ZIP", ".ZIP"}, {"trailing.", ""},     {".hidden", ".hidden"}};
+  for (const auto& c : extensions) EXPECT_EQ(Files::Extension(c.path), c.extension) << c.path;
+
+  EXPECT_EQ(Files::Join("/data", "kit0"), "/data/kit0");
+  EXPECT_EQ(Files::Join("/data/", "kit0"), "/data/kit0");
+  EXPECT_EQ(Files::Join("/data", "/abs"), "/abs");
+  EXPECT_EQ(Files::Join("", "kit0"), "kit0");
+
+  const std::string& invalid = Files::InvalidFileNameChars();
+  for (char c : std::string("\"<>|:*?\\/\x01\x1f", 11)) EXPECT_NE(invalid.find(c), std::string::npos) << int(c);
+  EXPECT_NE(invalid.find('\0'), std::string::npos);
+  for (char c : std::string("aZ09 _-.()'")) EXPECT_EQ(invalid.find(c), std::string::npos) << c;
+}
+
+TEST(AppPathsTest, DataPathHasNoTrailingSeparator) {
+  AppPaths::SetPersistentDataPath("/home/u/.local/share/drumpads//");
+  EXPECT_EQ(AppPaths::PersistentDataPath(), "/home/u/.local/share/drumpads");
+  AppPaths::SetPersistentDataPath("/");
+  EXPECT_EQ(AppPaths::PersistentDataPath(), "/");
+  AppPaths::SetPersistentDataPath("");
+}
+
+}  // namespace
+}  // namespace dp

@@ -1,0 +1,74 @@
+#include "platform/custom_banner.h"
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+
+namespace dp {
+namespace {
+
+// A record is one flat object; anything deeper is not one of ours.
+constexpr int kMaxDepth = 4;
+
+struct TooDeep : std::runtime_error {
+  TooDeep() : std::runtime_error("nested deeper than " + std::to_string(kMaxDepth) + " levels") {}
+};
+
+bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
+
+// A field is present when the key is there with a text value.
+std::optional<std::string> TextField(const nlohmann::json& object, const char* key) {
+  auto found = object.find(key);
+  if (found == object.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+}  // namespace
+
+std::string CustomBanner::ToJson() const {
+  nlohmann::ordered_json json;
+  json["id"] = id;
+  json["com"] = com;
+  json["title"] = title;
+  json["desc"] = desc;
+  json["imgUrl"] = imgUrl;
+  return json.dump();
+}
+
+Result<CustomBanner> CustomBanner::FromJson(std::string_view text) {
+  if (text.size() > kMaxJsonBytes) {
+    return Fail("Promotion record refused: " + std::to_string(text.size()) + " bytes, more than " +
+                std::to_string(kMaxJsonBytes));
+  }
+  nlohmann::json json;
+  try {
+    json = nlohmann::json::parse(text, [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+      if ((event == nlohmann::json::parse_event_t::object_start ||
+           event == nlohmann::json::parse_event_t::array_start) &&
+          depth >= kMaxDepth) {
+        throw TooDeep();
+      }
+      return true;
+    });
+  } catch (const std::exception& error) {
+    return Fail(std::string("Promotion record refused: not JSON: ") + error.what());
+  }
+  if (!json.is_object()) return Fail("Promotion record refused: not a JSON object");
+
+  auto com = TextField(json, "com");
+  auto title = TextField(json, "title");
+  auto imgUrl = TextField(json, "imgUrl");
+  if (!imgUrl || IsBlank(*imgUrl)) return Fail("Promotion record refused: no imgUrl");
+  if (!title) return Fail("Promotion record refused: no title");
+  if (!com || IsBlank(*com)) return Fail("Promotion record refused: no com");
+
+  CustomBanner record;
+  record.id = TextField(json, "id").value_or("");
+  record.com = *com;
+  record.title = *title;
+  record.desc = TextField(json, "desc").value_or("");
+  record.imgUrl = *imgUrl;
+  return record;
+}
+
+}  // namespace dp

@@ -1,0 +1,124 @@
+#include "services/audio/audio_source.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "services/audio/audio_clip.h"
+#include "services/audio/mixer.h"
+
+namespace dp {
+
+AudioSource::AudioSource() : AudioSource(Mixer::Current()) {}
+
+AudioSource::AudioSource(Mixer* mixer) : mixer_(mixer) {
+  if (!mixer_) return;
+  tag_ = mixer_->NewTag();
+  positionSlot_ = mixer_->AcquirePositionSlot();
+}
+
+AudioSource::~AudioSource() {
+  if (!mixer_) return;
+  Stop();
+  mixer_->ReleasePositionSlot(positionSlot_);
+}
+
+void AudioSource::SetClip(std::shared_ptr<const AudioClip> clip) {
+  clip_ = std::move(clip);
+  startFrame_ = 0;
+}
+
+void AudioSource::SetVolume(float volume) {
+  volume_ = std::max(volume, 0.0f);
+  if (!mixer_) return;
+  MixerCommand command{.kind = MixerCommand::Kind::SetVolume, .tag = tag_, .sourceGain = volume_};
+  mixer_->MainChannel().Send(command);
+}
+
+void AudioSource::SetLoop(bool loop) {
+  loop_ = loop;
+  if (!mixer_) return;
+  MixerCommand command{.kind = MixerCommand::Kind::SetLoop, .loop = loop, .tag = tag_};
+  mixer_->MainChannel().Send(command);
+}
+
+void AudioSource::Play() { StartClip(0); }
+
+void AudioSource::PlayDelayed(double seconds) {
+  if (!mixer_) return;
+  StartClip(std::llround(std::max(seconds, 0.0) * mixer_->sampleRate()));
+}
+
+void AudioSource::StartClip(std::int64_t extraDelayFrames) {
+  if (!mixer_ || !clip_) return;
+  if (hasPrimary_) mixer_->MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::StopPrimary, .tag = tag_});
+  ++sequence_;
+  MixerCommand command{.kind = MixerCommand::Kind::Start,
+                       .loop = loop_,
+                       .primary = true,
+                       .tag = tag_,
+                       .sourceGain = volume_,
+                       .extraDelayFrames = extraDelayFrames,
+                       .position = std::clamp<std::int64_t>(startFrame_, 0, clip_->frames() - 1),
+                       .positionSlot = positionSlot_,
+                       .sequence = sequence_};
+  requestedFrame_ = command.position;
+  startFrame_ = 0;
+  hasPrimary_ = mixer_->MainChannel().Send(command, clip_);
+}
+
+void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> clip, float volumeScale) {
+  if (!mixer_ || !clip) return;
+  MixerCommand command{
+      .kind = MixerCommand::Kind::Start, .tag = tag_, .gain = std::max(volumeScale, 0.0f), .sourceGain = volume_};
+  mixer_->MainChannel().Send(command, clip);
+}
+
+void AudioSource::Stop() {
+  startFrame_ = 0;
+  hasPrimary_ = false;
+  if (!mixer_) return;
+  mixer_->MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::Stop, .tag = tag_});
+}
+
+bool AudioSource::IsPlaying() {
+  if (!mixer_) return false;
+  mixer_->MainChannel().Collect();
+  const bool isPlaying = mixer_->MainChannel().VoicesOfTag(tag_) > 0;
+  if (!isPlaying) hasPrimary_ = false;
+  return isPlaying;
+}
+
+std::int64_t AudioSource::timeSamples() {
+  if (!mixer_ || !clip_ || !hasPrimary_ || !IsPlaying()) return startFrame_;
+  const std::uint64_t packed = mixer_->ReadPositionSlot(positionSlot_);
+  // Until the audio thread has taken the latest request, its answer is the
+  // position that request asked for.
+  if (packed == 0 || Mixer::SequenceOf(packed) != (sequence_ & 0xFFFFFF)) return requestedFrame_;
+  return Mixer::FrameOf(packed);
+}
+
+double AudioSource::time() {
+  if (!clip_) return 0.0;
+  return static_cast<double>(timeSamples()) / clip_->sampleRate();
+}
+
+void AudioSource::SetTime(double seconds) {
+  if (!clip_) return;
+  SetTimeSamples(std::llround(std::max(seconds, 0.0) * clip_->sampleRate()));
+}
+
+void AudioSource::SetTimeSamples(std::int64_t frame) {
+  if (!clip_) return;
+  frame = std::clamp<std::int64_t>(frame, 0, clip_->frames() - 1);
+  if (mixer_ && hasPrimary_ && IsPlaying()) {
+    ++sequence_;
+    requestedFrame_ = frame;
+    MixerCommand command{
+        .kind = MixerCommand::Kind::SetPosition, .tag = tag_, .position = frame, .sequence = sequence_};
+    mixer_->MainChannel().Send(command);
+    return;
+  }
+  startFrame_ = frame;
+}
+
+}  // namespace dp

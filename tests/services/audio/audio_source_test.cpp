@@ -1,0 +1,116 @@
+#include "services/audio/audio_source.h"
+
+#include <gtest/gtest.h>
+
+#include "services/audio/audio_clip.h"
+#include "services/audio/mixer.h"
+
+namespace dp {
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kBlock = 128;
+
+std::shared_ptr<const AudioClip> Constant(int frames, float value) {
+  return *AudioClip::FromSamples(std::vector<float>(frames, value), 1, kRate);
+}
+
+std::shared_ptr<const AudioClip> Ramp(int frames) {
+  std::vector<float> samples(frames);
+  for (int i = 0; i < frames; ++i) samples[i] = static_cast<float>(i + 1) / static_cast<float>(frames);
+  return *AudioClip::FromSamples(std::move(samples), 1, kRate);
+}
+
+// Preview mode plays through the current mixer in pull mode, one block a step.
+class AudioSourceTest : public ::testing::Test {
+ protected:
+  AudioSourceTest() { Mixer::SetCurrent(&mixer_); }
+  ~AudioSourceTest() override { Mixer::SetCurrent(nullptr); }
+
+  std::vector<float> Step(int frames = kBlock) {
+    std::vector<float> out(static_cast<std::size_t>(frames) * 2);
+    mixer_.RenderFrames(out.data(), frames);
+    mixer_.Update();
+    std::vector<float> left(frames);
+    for (int i = 0; i < frames; ++i) left[i] = out[2 * i];
+    return left;
+  }
+
+  Mixer mixer_{{.sampleRate = kRate, .bufferFrames = kBlock}};
+};
+
+TEST_F(AudioSourceTest, OneShotsMixOverTheClipAndStopSilencesAll) {
+  AudioSource source;
+  source.SetClip(Constant(kRate, 0.25f));
+  source.SetVolume(0.5f);
+  source.Play();
+  source.PlayOneShot(Constant(kRate, 0.5f), 0.5f);
+  source.PlayOneShot(Constant(kRate, 0.5f), 1.0f);
+  auto out = Step(2 * kBlock);
+  EXPECT_FLOAT_EQ(out[kBlock + 5], 0.5f * (0.25f + 0.25f + 0.5f));
+  EXPECT_TRUE(source.IsPlaying());
+
+  source.SetVolume(1.0f);  // applies to the one-shots already ringing too
+  out = Step();
+  EXPECT_FLOAT_EQ(out[5], 1.0f);
+
+  source.Stop();
+  out = Step();
+  EXPECT_FLOAT_EQ(out[5], 0.0f);
+  EXPECT_FALSE(source.IsPlaying());
+}
+
+TEST_F(AudioSourceTest, SettingPositionToZeroRestartsALoop) {
+  AudioSource source;
+  auto ramp = Ramp(1000);
+  source.SetClip(ramp);
+  source.SetLoop(true);
+  source.Play();
+  Step(kBlock + 600);
+  EXPECT_EQ(source.timeSamples(), 600);
+  source.SetTimeSamples(0);
+  EXPECT_EQ(source.timeSamples(), 0);  // what was asked, until the audio thread has it
+  auto out = Step();
+  EXPECT_FLOAT_EQ(out[0], ramp->samples()[0]);
+  EXPECT_FLOAT_EQ(out[1], ramp->samples()[1]);
+  EXPECT_EQ(source.timeSamples(), kBlock);
+  out = Step(2000);  // and it goes on looping
+  EXPECT_FLOAT_EQ(out[1999], ramp->samples()[(kBlock + 1999) % 1000]);
+  EXPECT_TRUE(source.IsPlaying());
+}
+
+TEST_F(AudioSourceTest, PlayReplacesTheClipVoiceAndEndsOnItsOwn) {
+  AudioSource source;
+  source.SetClip(Constant(300, 0.5f));
+  source.Play();
+  Step();
+  source.Play();  // restarts rather than doubling
+  auto out = Step(2 * kBlock);
+  EXPECT_FLOAT_EQ(out[kBlock + 1], 0.5f);
+  Step(4 * kBlock);
+  EXPECT_FALSE(source.IsPlaying());
+  EXPECT_EQ(mixer_.MainChannel().RetainedClips(), 0u);
+}
+
+TEST_F(AudioSourceTest, PlayDelayedWaitsTheGivenTime) {
+  AudioSource source;
+  source.SetClip(Constant(100, 0.5f));
+  source.PlayDelayed(0.01);  // 480 frames, on top of the fixed delay
+  EXPECT_TRUE(source.IsPlaying());
+  auto out = Step(1024);
+  EXPECT_FLOAT_EQ(out[kBlock + 479], 0.0f);
+  EXPECT_FLOAT_EQ(out[kBlock + 480], 0.5f);
+}
+
+TEST(AudioSourceWithoutMixer, DoesNothing) {
+  Mixer::SetCurrent(nullptr);
+  AudioSource source;
+  source.SetClip(Constant(100, 0.5f));
+  source.Play();
+  source.PlayOneShot(Constant(100, 0.5f));
+  EXPECT_FALSE(source.IsPlaying());
+  source.Stop();
+}
+
+}  // namespace
+}  // namespace dp

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "services/audio/audio_clip.h"
+#include "services/audio/mixer.h"
+
+// Every allocation of this test program passes through here; only those made
+// while isCounting is set are counted.
+namespace {
+std::atomic<bool> isCounting{false};
+std::atomic<long> counted{0};
+
+void* Allocate(std::size_t size, std::size_t alignment) {
+  if (isCounting.load(std::memory_order_relaxed)) counted.fetch_add(1, std::memory_order_relaxed);
+  void* memory = alignment > alignof(std::max_align_t)
+                     ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
+                     : std::malloc(size == 0 ? 1 : size);
+  if (!memory) throw std::bad_alloc();
+  return memory;
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size, 0); }
+void* operator new[](std::size_t size) { return Allocate(size, 0); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return Allocate(size, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return Allocate(size, static_cast<std::size_t>(alignment));
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, std::align_val_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::align_val_t) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
+
+namespace dp {
+namespace {
+
+TEST(MixerRenderPath, AllocatesNothingWith120Voices) {
+  counted = 0;
+  isCounting = true;
+  auto* probe = new int(1);  // the hook itself must see allocations
+  isCounting = false;
+  delete probe;
+  ASSERT_EQ(counted.load(), 1);
+
+  Mixer mixer({.sampleRate = 48000, .bufferFrames = 128});
+  std::int64_t now = 0;
+  mixer.SetClock([&] { return now; });
+  std::vector<std::shared_ptr<const AudioClip>> clips;
+  for (int i = 0; i < 30; ++i) {
+    const int rate = i % 3 == 0 ? 44100 : 48000;  // some voices resample
+    std::vector<float> samples(static_cast<std::size_t>(rate / 2) * (1 + i % 2), 0.01f);
+    clips.push_back(*AudioClip::FromSamples(std::move(samples), 1 + i % 2, rate));
+  }
+  for (int i = 0; i < 120; ++i) {
+    MixerCommand start{.kind = MixerCommand::Kind::Start, .loop = i % 4 == 0, .tag = std::uint64_t(i % 30)};
+    ASSERT_TRUE(mixer.MainChannel().Send(start, clips[i % 30], now));
+  }
+  ASSERT_TRUE(mixer.StartCapture(::testing::TempDir() + "render_allocation_capture.wav"));
+
+  std::vector<float> out(128 * 2);
+  long allocations = 0;
+  for (int block = 0; block < 400; ++block) {
+    if (block == 100) {
+      // Commands of every kind are taken on the audio thread too.
+      mixer.MainChannel().Send({.kind = MixerCommand::Kind::SetVolume, .tag = 3, .sourceGain = 0.5f}, nullptr, now);
+      mixer.MainChannel().Send({.kind = MixerCommand::Kind::SetPosition, .tag = 4, .position = 10}, nullptr, now);
+      mixer.MainChannel().Send({.kind = MixerCommand::Kind::Stop, .tag = 5}, nullptr, now);
+    }
+    now = mixer.RenderedFrames() * 1'000'000'000 / 48000;
+    counted = 0;
+    isCounting = true;
+    mixer.RenderOnAudioThread(out.data(), 128, now);
+    isCounting = false;
+    allocations += counted.load();
+    if (block == 10) {
+      EXPECT_EQ(mixer.ActiveVoices(), 120);
+    }
+    mixer.Update();
+  }
+  EXPECT_EQ(allocations, 0);
+  EXPECT_TRUE(mixer.StopCapture());
+}
+
+}  // namespace
+}  // namespace dp

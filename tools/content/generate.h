@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+
+#include "services/result.h"
+
+namespace dp::content {
+
+// The installable tree: one top-level folder per destination ("KitDefault",
+// "drum", "edm drum", "crash", "tambourine", "Dangdut1", "songs").
+Status GenerateInstallable(const std::filesystem::path& staging);
+// The read-only resources of the packaged content folder (paths of
+// kits/packaged_content.h): template kit, silent sound, skins, numbers, icons,
+// localization table, song names, ad placeholders.
+Status GenerateResources(const std::filesystem::path& content);
+// The folders behind the server's archives, under scratch: "kits/" + kit path,
+// "sound_pack/" + archive stem, "midis/" + archive stem; and the kit icons
+// and kit list straight into server.
+Status GenerateServerFolders(const std::filesystem::path& scratch, const std::filesystem::path& server);
+
+// Removes and recreates a folder the generator owns.
+Status ResetFolder(const std::filesystem::path& folder);
+
+}  // namespace dp::content

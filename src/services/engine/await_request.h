@@ -13,8 +13,11 @@ namespace dp {
 // Turns any operation that reports through a callback into something a task
 // can co_await:
 //
-//   Result<std::string> text = co_await AwaitRequest<Result<std::string>>(
-//       [&](auto done) { web.GetText(url, std::move(done)); });
+//   AwaitRequest<Result<std::string>> request([url](auto done) { web.GetText(url, std::move(done)); });
+//   Result<std::string> text = co_await request;
+//
+// Always await a named awaiter: g++ 12 destroys the captures of a temporary
+// awaiter twice when it is the operand of co_await itself.
 //
 // start is called at once with done; the operation calls done(value) later, on
 // the main thread (every services/ operation delivers there), or right away.

@@ -1,0 +1,133 @@
+#include "board/logic_drum_audio.h"
+
+#include <utility>
+
+#include "board/native_audio_android.h"
+#include "services/audio/audio_clip.h"
+#include "services/audio/audio_source.h"
+#include "services/device/device.h"
+#include "services/engine/await_request.h"
+#include "services/files/files.h"
+#include "services/log/log.h"
+
+namespace dp {
+
+LogicDrumAudio::LogicDrumAudio() : isPreview_(Device::Instance().IsPreview()) {
+  if (isPreview_) ownSource_ = std::make_unique<AudioSource>();
+}
+
+LogicDrumAudio::~LogicDrumAudio() = default;
+
+bool LogicDrumAudio::LoadAudio(const std::string& path, const std::string& id, bool isLoop) {
+  if (!isPreview_) return NativeAudioAndroid::LoadAudio(path, id);
+  if (!Files::IsFile(path)) return false;
+  const std::uint64_t generation = generation_;
+  // The task belongs to this component and is stopped with it, so the
+  // callback never outlives the player it stores into.
+  StartTask(LoadAudioPath(path, [this, id, isLoop, generation](std::shared_ptr<const AudioClip> clip) {
+    if (!clip || generation != generation_) return;
+    if (isLoop) {
+      StoreLoop(id, std::move(clip));
+    } else {
+      StoreOneShot(id, std::move(clip));
+    }
+  }));
+  return true;
+}
+
+void LogicDrumAudio::StoreLoop(const std::string& id, std::shared_ptr<const AudioClip> clip) {
+  onEditorClip.erase(id);
+  if (auto it = onEditorAudios.find(id); it != onEditorAudios.end()) {
+    AudioSource& source = *it->second;
+    // A source only takes a new clip at its next Play: restart a sounding loop
+    // so the pad keeps playing, now with its new sound.
+    const bool wasPlaying = source.IsPlaying();
+    source.SetClip(std::move(clip));
+    if (wasPlaying) source.Play();
+    return;
+  }
+  auto source = std::make_unique<AudioSource>();
+  source->SetClip(std::move(clip));
+  source->SetLoop(true);
+  onEditorAudios[id] = std::move(source);
+}
+
+void LogicDrumAudio::StoreOneShot(const std::string& id, std::shared_ptr<const AudioClip> clip) {
+  if (auto it = onEditorAudios.find(id); it != onEditorAudios.end()) {
+    if (it->second->IsPlaying()) it->second->Stop();
+    onEditorAudios.erase(it);
+  }
+  onEditorClip[id] = std::move(clip);
+}
+
+Task LogicDrumAudio::LoadAudioPath(std::string pathx, ClipDone onDone) {
+  const std::string uri = "file://" + pathx;
+  // A named awaiter: g++ 12 destroys a temporary awaiter's captures twice.
+  AwaitRequest<Result<std::shared_ptr<const AudioClip>>> request(
+      [uri](auto done) { AudioClip::Load(uri, std::move(done), AudioClip::Type::Wav); });
+  auto clip = co_await request;
+  if (!clip) {
+    Log::Error("Clip null " + uri);
+    onDone(nullptr);
+    co_return;
+  }
+  onDone(std::move(*clip));
+}
+
+void LogicDrumAudio::OneShot(const std::string& id, float vol, bool isLoop) {
+  if (!isPreview_) {
+    if (isLoop) {
+      NativeAudioAndroid::PlayLoop(id, vol);
+    } else {
+      NativeAudioAndroid::Play(id, vol);
+    }
+    return;
+  }
+  if (isLoop) {
+    auto it = onEditorAudios.find(id);
+    if (it == onEditorAudios.end()) return;
+    AudioSource& source = *it->second;
+    source.SetVolume(vol);
+    if (source.IsPlaying()) {
+      source.SetTimeSamples(0);
+    } else {
+      source.Play();
+    }
+    return;
+  }
+  auto it = onEditorClip.find(id);
+  if (it == onEditorClip.end() || !ownSource_) return;
+  ownSource_->PlayOneShot(it->second, vol);
+}
+
+void LogicDrumAudio::StopAudio(const std::string& id) {
+  if (!isPreview_) {
+    NativeAudioAndroid::Stop(id);
+    return;
+  }
+  auto it = onEditorAudios.find(id);
+  AudioSource* source = it != onEditorAudios.end() ? it->second.get() : ownSource_.get();
+  if (source && source->IsPlaying()) source->Stop();
+}
+
+void LogicDrumAudio::OneShootTest(const std::string& path) {
+  if (!isPreview_) {
+    NativeAudioAndroid::PlayTes(path);
+    return;
+  }
+  StartTask(LoadAudioPath(path, [this](std::shared_ptr<const AudioClip> clip) {
+    if (clip && ownSource_) ownSource_->PlayOneShot(std::move(clip), 1.0f);
+  }));
+}
+
+void LogicDrumAudio::ClearClipData() {
+  if (!isPreview_) return;
+  ++generation_;
+  onEditorClip.clear();
+  for (auto& [id, source] : onEditorAudios) {
+    if (source->IsPlaying()) source->Stop();
+  }
+  onEditorAudios.clear();
+}
+
+}  // namespace dp

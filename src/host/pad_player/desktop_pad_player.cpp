@@ -1,0 +1,176 @@
+#include "host/pad_player/desktop_pad_player.h"
+
+#include <algorithm>
+#include <variant>
+
+#include "services/audio/audio_clip.h"
+#include "services/audio/mixer.h"
+#include "services/log/log.h"
+
+namespace dp {
+namespace {
+
+// Paths come as Java string objects; a plain text is taken as well.
+Result<std::string> TextArg(const BridgeArgs& args, std::size_t index, const std::string& method) {
+  if (index < args.size()) {
+    if (auto* text = std::get_if<std::string>(&args[index])) return *text;
+    if (auto* javaString = std::get_if<JavaString>(&args[index])) return javaString->text;
+  }
+  return Fail(method + ": argument " + std::to_string(index + 1) + " must be a text");
+}
+
+Result<float> FloatArg(const BridgeArgs& args, std::size_t index, const std::string& method) {
+  if (index < args.size()) {
+    if (auto* value = std::get_if<float>(&args[index])) return *value;
+  }
+  return Fail(method + ": argument " + std::to_string(index + 1) + " must be a float");
+}
+
+}  // namespace
+
+DesktopPadPlayer::~DesktopPadPlayer() { Release(); }
+
+Result<BridgeValue> DesktopPadPlayer::CallStatic(const std::string& method, const BridgeArgs& args) {
+  if (method == "Init" || method == "RestartAudioStream" || method == "StartAudioStream" || method == "OnResume" ||
+      method == "OnPause") {
+    // The mixer runs for the whole program: there is no stream to open,
+    // restart or pause, and a loaded sound is playable at once.
+    return BridgeValue{};
+  }
+  if (method == "OnDestroy") {
+    Release();
+    return BridgeValue{};
+  }
+  if (method == "LoadAudio") {
+    auto path = TextArg(args, 0, method);
+    auto id = TextArg(args, 1, method);
+    if (!path) return std::unexpected(path.error());
+    if (!id) return std::unexpected(id.error());
+    return BridgeValue{Load(*path, *id)};
+  }
+  if (method == "Play" || method == "PlayLoop") {
+    auto id = TextArg(args, 0, method);
+    auto vol = FloatArg(args, 1, method);
+    if (!id) return std::unexpected(id.error());
+    if (!vol) return std::unexpected(vol.error());
+    if (method == "Play") {
+      Play(*id, *vol);
+    } else {
+      PlayLoop(*id, *vol);
+    }
+    return BridgeValue{};
+  }
+  if (method == "Stop") {
+    auto id = TextArg(args, 0, method);
+    if (!id) return std::unexpected(id.error());
+    Stop(*id);
+    return BridgeValue{};
+  }
+  if (method == "PlayTest") {
+    auto path = TextArg(args, 0, method);
+    if (!path) return std::unexpected(path.error());
+    PlayTest(*path);
+    return BridgeValue{};
+  }
+  return Fail("Pad player has no method " + method);
+}
+
+Mixer* DesktopPadPlayer::ActiveMixer() {
+  Mixer* mixer = fixedMixer_ ? fixedMixer_ : Mixer::Current();
+  if (mixer != mixer_) {
+    // Tags belong to the mixer that made them.
+    mixer_ = mixer;
+    testTag_ = 0;
+    for (auto& [id, sound] : bank_) {
+      sound.tag = 0;
+      sound.isLooping = false;
+    }
+  }
+  return mixer_;
+}
+
+bool DesktopPadPlayer::Load(const std::string& path, const std::string& id) {
+  if (isDestroyed_) return false;
+  auto clip = AudioClip::Decode(path, AudioClip::Type::Wav);
+  if (!clip) {
+    Log::Warning("Pad player cannot load " + id + ": " + clip.error().message);
+    return false;
+  }
+  // A voice of the old sound keeps it alive in the mixer until it has ended.
+  bank_[id].clip = std::move(*clip);
+  return true;
+}
+
+void DesktopPadPlayer::Start(Sound& sound, float vol, bool loop) {
+  Mixer* mixer = ActiveMixer();
+  if (!mixer || !sound.clip) return;
+  if (sound.tag == 0) sound.tag = mixer->NewTag();
+  MixerCommand command{
+      .kind = MixerCommand::Kind::Start, .loop = loop, .primary = loop, .tag = sound.tag, .gain = std::max(vol, 0.0f)};
+  mixer->MainChannel().Send(command, sound.clip, mixer->NowNs());
+}
+
+void DesktopPadPlayer::Play(const std::string& id, float vol) {
+  if (isDestroyed_) return;
+  auto it = bank_.find(id);
+  if (it == bank_.end()) return;
+  Start(it->second, vol, false);
+}
+
+void DesktopPadPlayer::PlayLoop(const std::string& id, float vol) {
+  if (isDestroyed_) return;
+  auto it = bank_.find(id);
+  if (it == bank_.end()) return;
+  Sound& sound = it->second;
+  Mixer* mixer = ActiveMixer();
+  if (!mixer) return;
+  // The loop is the id's primary voice: retriggering replaces it, and the
+  // id's one-shots ring on.
+  if (sound.isLooping && sound.tag != 0) {
+    mixer->MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::StopPrimary, .tag = sound.tag});
+  }
+  Start(sound, vol, true);
+  sound.isLooping = true;
+}
+
+void DesktopPadPlayer::Stop(const std::string& id) {
+  auto it = bank_.find(id);
+  if (it == bank_.end()) return;
+  Sound& sound = it->second;
+  Mixer* mixer = ActiveMixer();
+  if (mixer && sound.tag != 0)
+    mixer->MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::Stop, .tag = sound.tag});
+  sound.isLooping = false;
+}
+
+void DesktopPadPlayer::PlayTest(const std::string& path) {
+  if (isDestroyed_) return;
+  auto clip = AudioClip::Decode(path);
+  if (!clip) {
+    Log::Warning("Pad player cannot play " + path + ": " + clip.error().message);
+    return;
+  }
+  Mixer* mixer = ActiveMixer();
+  if (!mixer) return;
+  if (testTag_ == 0) testTag_ = mixer->NewTag();
+  // The channel holds the clip until the voice has played out.
+  mixer->MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::Start, .tag = testTag_}, *clip, mixer->NowNs());
+}
+
+void DesktopPadPlayer::Release() {
+  if (isDestroyed_) return;
+  isDestroyed_ = true;
+  if (Mixer* mixer = ActiveMixer()) {
+    for (auto& [id, sound] : bank_) {
+      if (sound.tag != 0) mixer->MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::Stop, .tag = sound.tag});
+    }
+    if (testTag_ != 0) mixer->MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::Stop, .tag = testTag_});
+  }
+  bank_.clear();
+}
+
+void RegisterDesktopPadPlayer(BridgeRegistry& registry, const std::string& className) {
+  registry.Register(className, std::make_shared<DesktopPadPlayer>());
+}
+
+}  // namespace dp

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "services/bridge/bridge_component.h"
+#include "services/bridge/bridge_registry.h"
+
+namespace dp {
+
+class AudioClip;
+class Mixer;
+
+// The desktop stand-in for the native pad player: one sample bank keyed by
+// combined id, voices straight on the mixer. Each id has a mixer tag of its
+// own, so "Stop" silences that id's loop and one-shots and nothing else. A
+// voice is stamped with the time of the call, so a tap sounds at its time plus
+// the mixer's fixed delay. The mixer's channel keeps every clip a voice still
+// reads until the voice has ended, so replacing or releasing a sound never
+// pulls samples from under the audio thread.
+//
+// "PlayLoop" on an id that already loops restarts the loop from its beginning
+// at the new gain, as a drummer retriggering a pad expects.
+//
+// Plays through the mixer current at each call; without one it stays silent.
+// Main thread only (the bridge calls it synchronously).
+class DesktopPadPlayer : public BridgeComponent {
+ public:
+  DesktopPadPlayer() = default;
+  // Plays through mixer instead of the current one (tests).
+  explicit DesktopPadPlayer(Mixer* mixer) : fixedMixer_(mixer) {}
+  ~DesktopPadPlayer() override;
+
+  Result<BridgeValue> CallStatic(const std::string& method, const BridgeArgs& args) override;
+
+  bool Load(const std::string& path, const std::string& id);
+  void Play(const std::string& id, float vol);
+  void PlayLoop(const std::string& id, float vol);
+  void Stop(const std::string& id);
+  void PlayTest(const std::string& path);
+  // Silences and releases everything; later calls are harmless.
+  void Release();
+
+ private:
+  struct Sound {
+    std::shared_ptr<const AudioClip> clip;
+    std::uint64_t tag = 0;
+    bool isLooping = false;
+  };
+
+  Mixer* ActiveMixer();
+  void Start(Sound& sound, float vol, bool loop);
+
+  Mixer* fixedMixer_ = nullptr;
+  Mixer* mixer_ = nullptr;  // the mixer the tags below belong to
+  std::map<std::string, Sound> bank_;
+  std::uint64_t testTag_ = 0;
+  bool isDestroyed_ = false;
+};
+
+// Serves the pad player under className, the Java class name the app's
+// bridge asks for.
+void RegisterDesktopPadPlayer(BridgeRegistry& registry, const std::string& className);
+
+}  // namespace dp

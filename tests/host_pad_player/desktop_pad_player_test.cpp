@@ -1,0 +1,189 @@
+#include "host/pad_player/desktop_pad_player.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "board_audio/wav_fixtures.h"
+#include "services/audio/mixer.h"
+#include "services/bridge/bridge_registry.h"
+#include "services/log/log.h"
+
+namespace dp {
+namespace {
+
+constexpr const char* kClass = "org.example.pads.Player";
+constexpr int kRate = 48000;
+constexpr int kBlock = 128;  // also the mixer's fixed delay from call to sound
+
+// The app's side of the bridge, on a mixer the test pulls block by block.
+class DesktopPadPlayerTest : public ::testing::Test {
+ protected:
+  DesktopPadPlayerTest() {
+    Mixer::SetCurrent(&mixer);
+    RegisterDesktopPadPlayer(registry, kClass);
+    javaClass = *registry.FindClass(kClass);
+    EXPECT_TRUE(registry.CallVoid(javaClass, "Init", {JavaActivity{}}));
+  }
+  ~DesktopPadPlayerTest() override {
+    registry.Unregister(kClass);
+    Mixer::SetCurrent(nullptr);
+  }
+
+  bool Load(const std::string& path, const std::string& id) {
+    auto loaded = registry.CallBool(javaClass, "LoadAudio", {JavaString{path}, id});
+    EXPECT_TRUE(loaded) << loaded.error().message;
+    return loaded && *loaded;
+  }
+  void Call(const std::string& method, BridgeArgs args = {}) {
+    auto done = registry.CallVoid(javaClass, method, args);
+    EXPECT_TRUE(done) << method << ": " << done.error().message;
+  }
+  void Play(const std::string& id, float vol) { Call("Play", {id, vol}); }
+  void PlayLoop(const std::string& id, float vol) { Call("PlayLoop", {id, vol}); }
+  void Stop(const std::string& id) { Call("Stop", {id}); }
+
+  std::vector<float> Render(int frames) {
+    std::vector<float> out(static_cast<std::size_t>(frames) * 2);
+    mixer.RenderFrames(out.data(), frames);
+    mixer.Update();
+    std::vector<float> left(static_cast<std::size_t>(frames));
+    for (int i = 0; i < frames; ++i) left[static_cast<std::size_t>(i)] = out[2 * static_cast<std::size_t>(i)];
+    return left;
+  }
+  static bool IsSilent(const std::vector<float>& samples) {
+    for (float s : samples) {
+      if (s != 0.0f) return false;
+    }
+    return true;
+  }
+
+  Mixer mixer{{.sampleRate = kRate, .bufferFrames = kBlock}};
+  BridgeRegistry registry;
+  JavaClass javaClass;
+  test::SoundFolder folder;
+};
+
+TEST_F(DesktopPadPlayerTest, PlaysOverlapAndSumAtTheirGains) {
+  ASSERT_TRUE(Load(folder.Constant("kick.wav", kRate, 0.25f, kRate), "pads_1_a0"));
+  ASSERT_TRUE(Load(folder.Constant("snare.wav", kRate, 0.5f, kRate), "pads_1_a1"));
+  Play("pads_1_a0", 1.0f);
+  Play("pads_1_a0", 0.5f);
+  Play("pads_1_a1", 0.5f);
+  auto out = Render(2 * kBlock);
+  EXPECT_FLOAT_EQ(out[kBlock + 5], 0.25f + 0.125f + 0.25f);
+  EXPECT_EQ(mixer.ActiveVoices(), 3);
+}
+
+TEST_F(DesktopPadPlayerTest, ATapSoundsAtItsTimePlusTheFixedDelay) {
+  ASSERT_TRUE(Load(folder.Constant("kick.wav", kRate, 0.25f, kRate), "pads_1_a0"));
+  Render(50);
+  Play("pads_1_a0", 1.0f);  // stamped at frame 50 of the mixer's clock
+  auto out = Render(kBlock + 100);
+  EXPECT_FLOAT_EQ(out[kBlock - 1], 0.0f);
+  EXPECT_FLOAT_EQ(out[kBlock], 0.25f);
+}
+
+TEST_F(DesktopPadPlayerTest, ALoopPlaysUntilStopAndRetriggeringRestartsIt) {
+  ASSERT_TRUE(Load(folder.Ramp("loop.wav", 1000, kRate), "pads_2_b1"));
+  PlayLoop("pads_2_b1", 1.0f);
+  auto out = Render(kBlock + 2600);
+  EXPECT_FLOAT_EQ(out[kBlock + 2599], test::SoundFolder::RampAt(599));  // third time round
+
+  PlayLoop("pads_2_b1", 0.5f);
+  out = Render(2 * kBlock);
+  EXPECT_FLOAT_EQ(out[kBlock], 0.5f * test::SoundFolder::RampAt(0));
+  EXPECT_EQ(mixer.ActiveVoices(), 1);
+
+  Stop("pads_2_b1");
+  out = Render(2 * kBlock);
+  EXPECT_TRUE(IsSilent(std::vector<float>(out.begin() + kBlock, out.end())));
+  EXPECT_EQ(mixer.ActiveVoices(), 0);
+}
+
+TEST_F(DesktopPadPlayerTest, StopSilencesOnlyThatId) {
+  ASSERT_TRUE(Load(folder.Constant("loop.wav", 300, 0.125f, kRate), "pads_1_a0"));
+  ASSERT_TRUE(Load(folder.Constant("hit.wav", kRate, 0.25f, kRate), "pads_1_a1"));
+  PlayLoop("pads_1_a0", 1.0f);
+  Play("pads_1_a0", 1.0f);
+  Play("pads_1_a1", 1.0f);
+  EXPECT_FLOAT_EQ(Render(2 * kBlock)[kBlock + 5], 0.125f + 0.125f + 0.25f);
+  Stop("pads_1_a0");
+  Stop("pads_2_c4");  // never loaded
+  auto out = Render(3 * kBlock);
+  EXPECT_FLOAT_EQ(out[2 * kBlock], 0.25f);
+  EXPECT_EQ(mixer.ActiveVoices(), 1);
+}
+
+TEST_F(DesktopPadPlayerTest, PlayTestPlaysAFileOnceWithoutLoadingIt) {
+  const std::string path = folder.Constant("pick.wav", 300, 0.5f, kRate);
+  Call("PlayTest", {JavaString{path}});
+  auto out = Render(kBlock + 400);
+  EXPECT_FLOAT_EQ(out[kBlock], 0.5f);
+  EXPECT_FLOAT_EQ(out[kBlock + 299], 0.5f);
+  EXPECT_TRUE(IsSilent(std::vector<float>(out.begin() + kBlock + 300, out.end())));
+  Play(path, 1.0f);
+  Play("pick", 1.0f);
+  EXPECT_TRUE(IsSilent(Render(2 * kBlock)));
+}
+
+TEST_F(DesktopPadPlayerTest, LoadAudioRefusesWhatItCannotPlay) {
+  struct Case {
+    const char* name;
+    std::string path;
+  };
+  const std::vector<Case> cases = {
+      {"missing file", folder.File("gone.wav")},
+      {"not a sound", folder.Garbage("broken.wav")},
+      {"a folder", folder.File("")},
+  };
+  ASSERT_TRUE(Load(folder.Constant("kick.wav", kRate, 0.25f, kRate), "pads_1_a0"));
+  Log::SetQuiet(true);
+  for (const Case& c : cases) EXPECT_FALSE(Load(c.path, "pads_1_a0")) << c.name;
+  Log::SetQuiet(false);
+  Play("pads_1_a0", 1.0f);  // the refused loads left the sound as it was
+  EXPECT_FLOAT_EQ(Render(2 * kBlock)[kBlock + 5], 0.25f);
+}
+
+TEST_F(DesktopPadPlayerTest, LoadingAnIdAgainReplacesItsSoundWhileTheOldOneRingsOut) {
+  ASSERT_TRUE(Load(folder.Constant("old.wav", 400, 0.25f, kRate), "pads_1_a0"));
+  Play("pads_1_a0", 1.0f);
+  Render(kBlock + 10);
+  ASSERT_TRUE(Load(folder.Constant("new.wav", kRate, 0.5f, kRate), "pads_1_a0"));
+  Play("pads_1_a0", 1.0f);
+  auto out = Render(kBlock + 10);
+  EXPECT_FLOAT_EQ(out[5], 0.25f);                  // the old sound plays on, still readable
+  EXPECT_FLOAT_EQ(out[kBlock + 5], 0.25f + 0.5f);  // over the new one
+  Render(400);
+  EXPECT_EQ(mixer.MainChannel().RetainedClips(), 1u);  // the old clip was let go once it ended
+}
+
+TEST_F(DesktopPadPlayerTest, OnDestroyReleasesEverythingAndLaterCallsAreHarmless) {
+  ASSERT_TRUE(Load(folder.Constant("loop.wav", 300, 0.25f, kRate), "pads_1_a0"));
+  PlayLoop("pads_1_a0", 1.0f);
+  Render(2 * kBlock);
+  Call("OnDestroy");
+  Render(kBlock);
+  EXPECT_EQ(mixer.ActiveVoices(), 0);
+  EXPECT_EQ(mixer.MainChannel().RetainedClips(), 0u);
+
+  EXPECT_FALSE(Load(folder.Constant("kick.wav", kRate, 0.25f, kRate), "pads_1_a1"));
+  Play("pads_1_a0", 1.0f);
+  PlayLoop("pads_1_a0", 1.0f);
+  Stop("pads_1_a0");
+  Call("PlayTest", {JavaString{folder.File("kick.wav")}});
+  Call("RestartAudioStream");
+  Call("OnDestroy");
+  EXPECT_TRUE(IsSilent(Render(2 * kBlock)));
+}
+
+TEST_F(DesktopPadPlayerTest, StreamCallsAreServedAndUnknownCallsAreErrors) {
+  for (const char* method : {"RestartAudioStream", "StartAudioStream", "OnPause", "OnResume"}) Call(method);
+  EXPECT_FALSE(registry.CallVoid(javaClass, "Vibrate"));
+  EXPECT_FALSE(registry.CallVoid(javaClass, "Play", {std::string("pads_1_a0")}));   // no gain
+  EXPECT_FALSE(registry.CallBool(javaClass, "LoadAudio", {JavaString{"/x.wav"}}));  // no id
+}
+
+}  // namespace
+}  // namespace dp

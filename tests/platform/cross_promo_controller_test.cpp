@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "ads_test_fixture.h"
@@ -49,7 +51,8 @@ class CrossPromoTest : public AdsTest {
     return controller;
   }
 
-  std::string folder = std::string(DRUMPADS_BINARY_DIR) + "/tests_platform_cross_promo";
+  // One folder per process: CTest runs these tests side by side.
+  std::string folder = std::string(DRUMPADS_BINARY_DIR) + "/tests_platform_cross_promo_" + std::to_string(::getpid());
   int launches = 3;
 };
 

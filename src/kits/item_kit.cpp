@@ -1,0 +1,165 @@
+#include "kits/item_kit.h"
+
+#include "board/skin_pad.h"
+#include "kits/app_utils.h"
+#include "kits/packaged_content.h"
+#include "kits/util_file.h"
+#include "services/device/device.h"
+#include "services/engine/node.h"
+#include "services/files/files.h"
+#include "services/log/log.h"
+#include "services/ui/button.h"
+#include "services/ui/image_view.h"
+#include "services/ui/text_label.h"
+
+namespace dp {
+namespace {
+
+void OpenAddress(const std::string& url) {
+  if (url.empty()) return;
+  if (auto opened = Device::Instance().OpenUrl(url); !opened) Log::Error(opened.error().message);
+}
+
+std::shared_ptr<const Image> LoadIcon(const std::string& path) {
+  if (!Files::IsFile(path)) return nullptr;
+  auto image = LoadImageFile(path);
+  if (!image) {
+    Log::Error(image.error().message);
+    return nullptr;
+  }
+  return std::make_shared<const Image>(std::move(*image));
+}
+
+}  // namespace
+
+void ItemKit::SetChildText(const char* child, const std::string& text) {
+  if (Node* found = GetNode().FindChild(child)) {
+    if (auto* label = found->GetInChildren<TextLabel>()) label->text = text;
+  }
+}
+
+void ItemKit::SetButtonInteractable(const char* child, bool interactable) {
+  if (Node* found = GetNode().FindChild(child)) {
+    if (auto* button = found->Get<Button>()) button->SetInteractable(interactable);
+  }
+}
+
+void ItemKit::Id(const std::string& value) {
+  id = value;
+  GetNode().SetName(value);
+}
+
+void ItemKit::NameKit(const std::string& value) {
+  nameKit = value;
+  SetChildText("Title", value);
+}
+
+void ItemKit::Author(const std::string& value) {
+  autor = value;
+  SetChildText("Author", "Author: " + value);
+}
+
+void ItemKit::Youtube(const std::string& value) {
+  urlYoutube = value;
+  if (Node* child = GetNode().FindChild("Youtube")) child->SetActive(!value.empty());
+}
+
+void ItemKit::Facebook(const std::string& value) {
+  urlFB = value;
+  if (Node* child = GetNode().FindChild("FB")) child->SetActive(!value.empty());
+}
+
+void ItemKit::Path(const std::string& value) { path_ = value; }
+
+void ItemKit::SetInUse(bool value) {
+  isInUse = value;
+  SetButtonInteractable("Use", !value);
+  SetButtonInteractable("Delete", !value && id != kDefaultKitId);
+}
+
+void ItemKit::OnClickYoutube() { OpenAddress(urlYoutube); }
+void ItemKit::OnClickFB() { OpenAddress(urlFB); }
+
+std::string ItemKit::getFullPath() const { return AppUtils::PersistentDataPath() + "/" + path_ + "/"; }
+
+void ItemKit::Init() {
+  UtilFile::CreateDir(getFullPath());
+  if (GetNode().ChildCount() > 1) {
+    if (auto* label = GetNode().Child(1).GetInChildren<TextLabel>()) label->text = nameKit;
+  }
+  GetNode().SetActive(true);
+  SetThumnail();
+}
+
+void ItemKit::SetThumnail() {
+  if (GetNode().ChildCount() == 0) return;
+  auto* view = GetNode().Child(0).GetInChildren<ImageView>();
+  if (!view) return;
+  if (auto icon = LoadIcon(getFullPath() + "icon.png")) view->image = std::move(icon);
+}
+
+std::optional<JsonData> ItemKit::GetDataKitJson() const {
+  std::string path = getFullPath() + "kit.txt";
+  if (!Files::IsFile(path)) {
+    Log::Error("Json Data null " + path);
+    return std::nullopt;
+  }
+  auto text = Files::ReadText(path);
+  if (!text) {
+    Log::Error(text.error().message);
+    return std::nullopt;
+  }
+  auto data = JsonData::Parse(*text);
+  if (!data) {
+    Log::Error(path + ": " + data.error().message);
+    return std::nullopt;
+  }
+  return std::move(*data);
+}
+
+void ItemKit::SaveKitJson(const std::optional<JsonData>& json) const {
+  if (!json) return;
+  if (auto written = Files::WriteText(getFullPath() + "kit.txt", json->ToJson()); !written) {
+    Log::Error(written.error().message);
+  }
+}
+
+std::string ItemKit::GetAudioClipPath(const std::string& idPadWithGroup) const {
+  return getFullPath() + idPadWithGroup + ".wav";
+}
+
+std::shared_ptr<const Image> ItemKit::GetTextureSkin(int skinPad) const {
+  if (skinPad < 0 || skinPad >= kSkinPadCount) return nullptr;
+  std::string path = getFullPath() + std::string(SkinPadName(static_cast<SkinPad>(skinPad))) + ".png";
+  if (!Files::IsFile(path)) return nullptr;
+  auto image = LoadImageFile(path);
+  if (!image) return nullptr;
+  return std::make_shared<const Image>(std::move(*image));
+}
+
+void ItemKit::SetIconToRaw(ImageView& img, const std::shared_ptr<const Image>& iconDef) const {
+  if (auto icon = LoadIcon(getFullPath() + "icon.png")) {
+    img.image = std::move(icon);
+    return;
+  }
+  img.image = iconDef;
+  if (!iconDef) img.resource = std::string(packaged::kDefaultKitIcon);
+}
+
+KitUser ItemKit::ToKitUser() const { return {id, nameKit, autor, path_, urlYoutube, urlFB}; }
+
+std::string ItemKit::RemoveInvalidChars(const std::string& filename) {
+  const std::string& invalid = Files::InvalidFileNameChars();
+  std::string cleaned;
+  for (char c : filename) {
+    if (invalid.find(c) == std::string::npos) cleaned += c;
+  }
+  return cleaned;
+}
+
+void ItemKit::OnClickDelete(bool destroyObject) {
+  UtilFile::DeleteAllFilesInDirectory(getFullPath());
+  if (destroyObject) GetNode().Destroy();
+}
+
+}  // namespace dp

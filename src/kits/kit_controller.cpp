@@ -1,0 +1,549 @@
+#include "kits/kit_controller.h"
+
+#include <algorithm>
+#include <array>
+#include <ctime>
+#include <exception>
+#include <string_view>
+#include <utility>
+
+#include "board/json_data_ext.h"
+#include "board/pad.h"
+#include "kits/app_utils.h"
+#include "kits/content_mirrors.h"
+#include "kits/list_kit_default.h"
+#include "kits/list_kit_user.h"
+#include "kits/packaged_content.h"
+#include "kits/packaged_folder.h"
+#include "kits/prefs.h"
+#include "kits/util_file.h"
+#include "platform/api_ads.h"
+#include "services/device/device.h"
+#include "services/engine/await_request.h"
+#include "services/files/files.h"
+#include "services/l10n/localization.h"
+#include "services/log/log.h"
+#include "services/ui/button.h"
+#include "services/ui/rect_transform.h"
+#include "services/ui/scroll_list.h"
+#include "services/ui/text_input.h"
+#include "services/web/web_request.h"
+
+namespace dp {
+namespace {
+
+struct CatalogueSettings {
+  KitController::DailyLimit dailyLimit = KitController::DailyLimit::OncePerDay;
+  std::function<std::string()> today;
+  WebOptions webOptions;
+};
+
+CatalogueSettings& Settings() {
+  static CatalogueSettings settings;
+  return settings;
+}
+
+// Top-level entries of the data folder that belong to the app itself; a kit
+// folder of that name would mix a kit into them or delete them with the kit.
+constexpr std::array<std::string_view, 11> kOwnedFolders = {"KitDefault", "sounds",     "Midis",    "songs",
+                                                            "SongUser",   "UserRecord", "ShareKit", "KitFromDevice",
+                                                            "data",       "kit0",       "temp.kit"};
+// Folders of kits made or imported on this device.
+constexpr std::array<std::string_view, 2> kLocalKitPrefixes = {"UserKit_", "FromDevice"};
+
+// What makes a name unusable as one folder directly inside the data folder.
+Status CheckFolderName(std::string_view what, const std::string& value) {
+  if (value.empty()) return Fail(std::string(what) + " is empty");
+  if (value.front() == '/' || value.front() == '\\' || (value.size() > 1 && value[1] == ':')) {
+    return Fail(std::string(what) + " \"" + value + "\" is absolute");
+  }
+  if (value.find('/') != std::string::npos || value.find('\\') != std::string::npos) {
+    return Fail(std::string(what) + " \"" + value + "\" holds a separator");
+  }
+  if (value.find("..") != std::string::npos || value == ".") {
+    return Fail(std::string(what) + " \"" + value + "\" climbs out of its folder");
+  }
+  for (std::string_view owned : kOwnedFolders) {
+    if (value == owned) return Fail(std::string(what) + " \"" + value + "\" names a folder of the app");
+  }
+  return {};
+}
+
+std::string DataFolder() { return AppUtils::PersistentDataPath(); }
+
+std::string LocalDate() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
+void Toast(const std::string& message) {
+  try {
+    ApiAds::ShowToast(message);
+  } catch (const std::exception& error) {
+    Log::Error(std::string("ShowToast: ") + error.what());
+  }
+}
+
+// Awaited as a named local: g++ 12 destroys temporaries of a co_await
+// operand (default arguments above all) twice.
+AwaitRequest<Result<WebResponse>> Get(std::string url, WebOptions options) {
+  return AwaitRequest<Result<WebResponse>>([url = std::move(url), options = std::move(options)](auto done) {
+    WebRequest::Get(url, options, std::move(done));
+  });
+}
+
+std::string Trimmed(const std::string& text) {
+  auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+void BindButton(Node& row, const char* name, std::function<void()> action) {
+  if (Node* child = row.FindChild(name)) {
+    if (auto* button = child->Get<Button>()) button->onClick.AddListener(std::move(action));
+  }
+}
+
+void SetHeight(const WeakHandle<Node>& scroll, Node& content, float height) {
+  RectTransform::Of(content).size.y = height;
+  if (Node* view = scroll.Get()) {
+    if (auto* list = view->Get<ScrollList>()) list->SetContentHeight(height);
+  }
+}
+
+void SetShown(const WeakHandle<Node>& node, bool shown) {
+  if (Node* found = node.Get()) found->SetActive(shown);
+}
+
+constexpr float kFirstRowY = -118;
+constexpr float kRowStep = 233;
+constexpr float kBaseHeight = 700;
+constexpr float kRowHeight = 235;
+
+}  // namespace
+
+void KitController::SetDailyLimit(DailyLimit limit) { Settings().dailyLimit = limit; }
+KitController::DailyLimit KitController::GetDailyLimit() { return Settings().dailyLimit; }
+void KitController::SetToday(std::function<std::string()> today) { Settings().today = std::move(today); }
+std::string KitController::Today() { return Settings().today ? Settings().today() : LocalDate(); }
+void KitController::SetWebOptions(WebOptions options) { Settings().webOptions = std::move(options); }
+
+Status KitController::CheckServerKit(const std::string& id, const std::string& path) {
+  if (auto ok = CheckFolderName("id", id); !ok) return ok;
+  if (auto ok = CheckFolderName("path", path); !ok) return ok;
+  for (char c : path) {
+    if (Files::InvalidFileNameChars().find(c) != std::string::npos) {
+      return Fail("path \"" + path + "\" holds a character a file name may not hold");
+    }
+  }
+  for (std::string_view prefix : kLocalKitPrefixes) {
+    if (path.starts_with(prefix)) return Fail("path \"" + path + "\" names a kit made on this device");
+  }
+  return {};
+}
+
+KitController::KitController() : fileUpdateKits(packaged::kServerKitList) {}
+
+Node& KitController::UserContent() {
+  if (Node* content = contentKitUser.Get()) return *content;
+  if (Node* own = GetNode().FindChild("UserKits")) return *own;
+  return GetNode().AddChild("UserKits");
+}
+
+Node& KitController::UrlContent() {
+  if (Node* content = contentKitURL.Get()) return *content;
+  if (Node* own = GetNode().FindChild("ServerKits")) return *own;
+  return GetNode().AddChild("ServerKits");
+}
+
+void KitController::Start() {
+  SettingsStore& store = Prefs::Current();
+  isInit = false;
+  KitActiveID = store.Has("ActiveKit") ? store.GetText("ActiveKit") : kDefaultKitId;
+  if (store.Has("CountUserKit")) CountUserKit = store.GetInt("CountUserKit");
+  if (urlServerKit.empty()) urlServerKit = ContentMirrors::KitBases();
+
+  CreateObjUserItem({kDefaultKitId, "Belvaro", "Admin", kDefaultKitPath, "", ""});
+  LoadStoredLists();
+
+  SetShown(scrollKitList, false);
+  SetShown(scrollUserKit, true);
+  SetInteracDeleteKit();
+  ChangePosItemKit();
+  ChangePosItemKitURL();
+
+  isInit = true;
+  countUpdateTry = 0;
+  indexDownload = std::uniform_int_distribution<int>(0, static_cast<int>(urlServerKit.size()) - 1)(random_);
+  StartTask(UpdateListKits());
+}
+
+void KitController::LoadStoredLists() {
+  SettingsStore& store = Prefs::Current();
+  if (store.Has("ListKitUser")) {
+    auto list = ListKitUser::Parse(store.GetText("ListKitUser"));
+    if (!list) Log::Warning("ListKitUser cannot be read and is taken as empty: " + list.error().message);
+    for (const KitUser& kit : list ? list->kits : std::vector<KitUser>{}) {
+      if (kit.id == kDefaultKitId) continue;
+      Status safe = CheckFolderName("id", kit.id);
+      if (safe) safe = CheckFolderName("path", kit.path);
+      if (!safe) {
+        Log::Warning("User kit \"" + kit.id + "\" skipped: " + safe.error().message);
+        continue;
+      }
+      if (Files::IsFile(DataFolder() + "/" + kit.path + "/kit.txt")) CreateObjUserItem(kit);
+    }
+  }
+  hasStoredUrlList_ = false;
+  if (store.Has("ListKitURLContent")) {
+    auto list = ListKitDefault::Parse(store.GetText("ListKitURLContent"));
+    if (!list) {
+      Log::Warning("ListKitURLContent cannot be read and is taken as absent: " + list.error().message);
+      return;
+    }
+    hasStoredUrlList_ = true;
+    for (const KitDef& kit : list->kits) {
+      if (IsUsableServerKit(kit)) CreateObjURLItem(kit);
+    }
+  }
+}
+
+bool KitController::IsUsableServerKit(const KitDef& kit) {
+  Status safe = CheckServerKit(kit.id, kit.path);
+  if (safe) {
+    // Two kits in one folder would overwrite each other's files.
+    for (const auto& [id, entry] : listKitURL.Entries()) {
+      if (id != kit.id && entry->Path() == kit.path) safe = Fail("path \"" + kit.path + "\" is the folder of " + id);
+    }
+    for (const auto& [id, entry] : listKitUser.Entries()) {
+      if (id != kit.id && entry->Path() == kit.path) safe = Fail("path \"" + kit.path + "\" is the folder of " + id);
+    }
+  }
+  if (!safe) Log::Warning("Server kit \"" + kit.id + "\" skipped: " + safe.error().message);
+  return static_cast<bool>(safe);
+}
+
+void KitController::OnDestroy() {
+  isReleased_ = true;
+  listKitUser.Clear();
+  listKitURL.Clear();
+}
+
+ItemKit* KitController::GetKitInUse() {
+  if (!KitActiveID.empty()) {
+    if (ItemKit** active = listKitUser.Find(KitActiveID)) return *active;
+  }
+  return GetKitFromID(kDefaultKitId);
+}
+
+ItemKit* KitController::GetKitFromID(const std::string& id) {
+  ItemKit** found = listKitUser.Find(id);
+  return found ? *found : nullptr;
+}
+
+std::optional<JsonData> KitController::GetJsonDataDrumKitActive() {
+  if (ItemKit* kit = GetKitInUse()) {
+    auto data = kit->GetDataKitJson();
+    if (data && data->IsUsable()) return data;
+  }
+  ItemKit* fallback = GetKitFromID(kDefaultKitId);
+  return fallback ? fallback->GetDataKitJson() : std::nullopt;
+}
+
+std::optional<std::string> KitController::GetClipDrumKitActive(const std::string& id) {
+  ItemKit* kit = GetKitInUse();
+  if (!kit) return std::nullopt;
+  std::string path = kit->GetAudioClipPath(id);
+  if (!Files::IsFile(path)) return std::nullopt;
+  return path;
+}
+
+void KitController::OnClickUse(const std::string& id) {
+  Log::Info("Use Kit " + id);
+  if (id == KitActiveID || !listKitUser.Contains(id)) return;
+  KitActiveID = id;
+  Prefs::Current().SetText("ActiveKit", id);
+  auto document = GetJsonDataDrumKitActive();
+  ChangePosItemKit();
+  SetInteracDeleteKit();
+  if (generateDrum) generateDrum(std::move(document));
+}
+
+void KitController::SaveListKitUser() {
+  if (isReleased_) return;
+  ListKitUser list;
+  for (const auto& [id, entry] : listKitUser.Entries()) {
+    if (id != kDefaultKitId) list.kits.push_back(entry->ToKitUser());
+  }
+  SettingsStore& store = Prefs::Current();
+  if (!list.kits.empty()) {
+    store.SetText("ListKitUser", list.ToJson());
+  } else if (store.Has("ListKitUser")) {
+    store.Delete("ListKitUser");
+  } else {
+    return;
+  }
+  if (auto flushed = store.Flush(); !flushed) Log::Error("Save ListKitUser: " + flushed.error().message);
+}
+
+void KitController::OnFinishEdit() {
+  SettingsStore& store = Prefs::Current();
+  store.SetText("ActiveKit", KitActiveID);
+  if (auto flushed = store.Flush(); !flushed) Log::Error("Save ActiveKit: " + flushed.error().message);
+}
+
+void KitController::OnClickUsersKits() {
+  SetShown(scrollKitList, false);
+  SetShown(scrollUserKit, true);
+  SetShown(btnNewKit, true);
+}
+
+void KitController::OnClickListKits() {
+  SetShown(scrollKitList, true);
+  SetShown(scrollUserKit, false);
+  SetShown(btnNewKit, false);
+}
+
+ItemKit& KitController::CreateObjUserItem(const KitUser& kitUser) {
+  if (ItemKit** existing = listKitUser.Find(kitUser.id)) return **existing;
+  Node& row =
+      itemKitSpawnUser.IsSet() ? itemKitSpawnUser.Instantiate(UserContent()) : UserContent().AddChild(kitUser.id);
+  ItemKit* item = row.Get<ItemKit>();
+  if (!item) item = &row.Add<ItemKit>();
+  item->Id(kitUser.id);
+  item->NameKit(kitUser.name);
+  item->Path(kitUser.path);
+  item->Author(kitUser.author);
+  item->Init();
+  item->Youtube(kitUser.youtube);
+  item->Facebook(kitUser.facebook);
+
+  WeakHandle<KitController> self(this);
+  std::string id = kitUser.id;
+  BindButton(row, "Share", [self, id] {
+    if (self && self->onShareKit) self->onShareKit(id);
+  });
+  BindButton(row, "Use", [self, id] {
+    if (self) self->OnClickUse(id);
+  });
+  BindButton(row, "Delete", [self, id] {
+    if (self) self->OnClickDeleteKit(id);
+  });
+  listKitUser.Add(id, item);
+  return *item;
+}
+
+std::string KitController::MirrorPrefixed(const std::string& address) {
+  // An empty address stays empty: the row then shows the default icon.
+  if (address.empty() || address.find("http") != std::string::npos || urlServerKit.empty()) return address;
+  int mirror = std::uniform_int_distribution<int>(0, static_cast<int>(urlServerKit.size()) - 1)(random_);
+  return urlServerKit[mirror] + address;
+}
+
+ItemKitURL& KitController::CreateObjURLItem(const KitDef& kitDef) {
+  if (ItemKitURL** existing = listKitURL.Find(kitDef.id)) return **existing;
+  Node& row = itemKitSpawnList.IsSet() ? itemKitSpawnList.Instantiate(UrlContent()) : UrlContent().AddChild(kitDef.id);
+  ItemKitURL* item = row.Get<ItemKitURL>();
+  if (!item) item = &row.Add<ItemKitURL>();
+  item->Id(kitDef.id);
+  item->NameKit(kitDef.name);
+  item->Path(kitDef.path);
+  item->Author(kitDef.author);
+  item->SetUrlYoutube(kitDef.youtube);
+  item->SetUrlFacebook(kitDef.facebook);
+  item->url = MirrorPrefixed(kitDef.url);
+  item->urlImage = MirrorPrefixed(kitDef.url_image);
+  if (!item->iconDef) item->iconDef = iconDef;
+  item->Init();
+
+  WeakHandle<KitController> self(this);
+  std::string id = kitDef.id;
+  BindButton(row, "Download", [self, id] {
+    if (self && self->onDownloadKit) self->onDownloadKit(id);
+  });
+  listKitURL.Add(id, item);
+  return *item;
+}
+
+void KitController::ChangePosItemKit() {
+  auto entries = listKitUser.Entries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    RectTransform::Of(entries[i].second->GetNode()).localPosition = {0, kFirstRowY - kRowStep * static_cast<float>(i)};
+  }
+  SetHeight(scrollUserKit, UserContent(), kBaseHeight + kRowHeight * static_cast<float>(entries.size()));
+  for (const auto& [id, entry] : listKitURL.Entries()) entry->SetInUse(listKitUser.Contains(id));
+}
+
+void KitController::ChangePosItemKitURL() {
+  auto entries = listKitURL.Entries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    RectTransform::Of(entries[i].second->GetNode()).localPosition = {0, kFirstRowY - kRowStep * static_cast<float>(i)};
+    entries[i].second->SetInUse(listKitUser.Contains(entries[i].first));
+  }
+  if (Node* info = contentKitInfo.Get()) {
+    info->SetActive(true);
+    RectTransform::Of(*info).localPosition = {0, kFirstRowY - kRowStep * static_cast<float>(entries.size())};
+  }
+  SetHeight(scrollKitList, UrlContent(), kBaseHeight + kRowHeight * static_cast<float>(entries.size() + 1));
+}
+
+void KitController::SetInteracDeleteKit() {
+  for (const auto& [id, entry] : listKitUser.Entries()) entry->SetInUse(id == KitActiveID);
+}
+
+void KitController::OnClickNewKit(Node& objInputKit) {
+  Node* field = objInputKit.FindChild("InputField");
+  if (!field) field = objInputKit.FindDescendant("InputField");
+  auto* input = field ? field->Get<TextInput>() : nullptr;
+  std::string typed = input ? input->Text() : std::string();
+  if (Trimmed(typed).empty()) {
+    Toast(Localization::Instance().Get("Name cannot empty!"));
+    return;
+  }
+  SettingsStore& store = Prefs::Current();
+  CountUserKit += 1;
+  store.SetInt("CountUserKit", CountUserKit);
+  if (auto flushed = store.Flush(); !flushed) Log::Error("Save CountUserKit: " + flushed.error().message);
+
+  std::string id = "UserKit_" + std::to_string(CountUserKit);
+  KitUser def{id, typed, "User", id, "", ""};
+  StartTask(GenerateNewKit(def));
+  CreateObjUserItem(def);
+  objInputKit.SetActive(false);
+}
+
+Task KitController::GenerateNewKit(KitUser def) {
+  std::string folder = DataFolder() + "/" + def.path + "/";
+  UtilFile::DeleteAllFilesInDirectory(folder);
+  UtilFile::CreateDir(folder);
+
+  auto templateRequest = Get(PackagedFolder::Url(packaged::kTemplateKit), WebOptions{});
+  Result<WebResponse> templateKit = co_await templateRequest;
+  if (!templateKit) {
+    Log::Error("Template kit: " + templateKit.error().message);
+    co_return;
+  }
+  auto document = JsonData::Parse(templateKit->Text());
+  if (!document) {
+    Log::Error("Template kit: " + document.error().message);
+    co_return;
+  }
+  document->id = def.id;
+  document->name = def.name;
+  document->author = "User";
+
+  auto silentRequest = Get(PackagedFolder::Url(packaged::kSilentWav), WebOptions{});
+  Result<WebResponse> silent = co_await silentRequest;
+  if (!silent) {
+    Log::Error("File Not found.");
+    co_return;
+  }
+
+  const std::pair<std::string_view, std::string_view> groups[] = {{kPadsGroup1, "PADS1_"}, {kPadsGroup2, "PADS2_"}};
+  for (const auto& [group, label] : groups) {
+    bool hasGroup = group == kPadsGroup1 ? document->pads_1.has_value() : document->pads_2.has_value();
+    if (!hasGroup) continue;
+    for (int i = 0; i < kPadCount; ++i) {
+      std::string_view pad = PadName(kAllPads[i]);
+      if (JsonItemPad* item = JsonDataExt::GetPad(*document, pad, group)) {
+        item->text = std::string(label) + std::to_string(i + 1);
+      }
+      std::string sound = folder + std::string(group) + "_" + std::string(pad) + ".wav";
+      if (auto written = Files::WriteBytes(sound, silent->bytes); !written) Log::Error(written.error().message);
+    }
+  }
+  if (auto written = Files::WriteText(folder + "kit.txt", document->ToJson()); !written) {
+    Log::Error(written.error().message);
+  }
+
+  ChangePosItemKit();
+  OnClickUsersKits();
+  OnClickUse(def.id);
+  SaveListKitUser();
+}
+
+void KitController::OnClickDeleteKit(const std::string& id) {
+  // The button is disabled for both; a call from elsewhere is refused too.
+  if (id == kDefaultKitId || id == KitActiveID) return;
+  ItemKit** found = listKitUser.Find(id);
+  if (!found) return;
+  ItemKit* item = *found;
+  listKitUser.Remove(id);
+  SettingsStore& store = Prefs::Current();
+  if (store.Has("UnLock_" + id)) {
+    store.Delete("UnLock_" + id);
+    if (auto flushed = store.Flush(); !flushed) Log::Error("Delete UnLock_" + id + ": " + flushed.error().message);
+  }
+  item->OnClickDelete(true);
+  ChangePosItemKit();
+  SaveListKitUser();
+}
+
+int KitController::NextMirror() {
+  int count = static_cast<int>(urlServerKit.size());
+  std::uniform_int_distribution<int> draw(0, count - 1);
+  int mirror = draw(random_);
+  if (countUpdateTry < count) {
+    while (count > 1 && mirror == indexDownload) mirror = draw(random_);
+    indexDownload = mirror;
+  }
+  return mirror;
+}
+
+Task KitController::UpdateListKits() {
+  while (true) {
+    if (!Device::Instance().IsNetworkReachable()) co_return;
+    SettingsStore& store = Prefs::Current();
+    bool isLimited = GetDailyLimit() == DailyLimit::OncePerDay && !ContentMirrors::IsOverridden();
+    if (isLimited && hasStoredUrlList_ && store.Has("DateUpdate") && store.GetText("DateUpdate") == Today()) {
+      co_return;
+    }
+    if (urlServerKit.empty()) co_return;
+    if (countUpdateTry >= kMaxUpdateTries) {
+      Log::Warning("Cannot load data kits! No more tries on this screen");
+      co_return;
+    }
+    std::string address = urlServerKit[NextMirror()] + fileUpdateKits;
+    countUpdateTry += 1;
+    auto request = Get(address, Settings().webOptions);
+    Result<WebResponse> response = co_await request;
+    if (!response) {
+      Log::Warning("Cannot load data kits!");
+      continue;
+    }
+    ApplyServerList(response->Text());
+    co_return;
+  }
+}
+
+bool KitController::ApplyServerList(const std::string& text) {
+  auto list = ListKitDefault::Parse(text);
+  if (!list) {
+    Log::Warning("Data kits not read: " + list.error().message);
+    return false;
+  }
+  ListKitDefault kept;
+  int added = 0;
+  for (const KitDef& kit : list->kits) {
+    if (!listKitURL.Contains(kit.id)) {
+      if (!IsUsableServerKit(kit)) continue;
+      CreateObjURLItem(kit);
+      ++added;
+    }
+    kept.kits.push_back(kit);
+  }
+  SettingsStore& store = Prefs::Current();
+  store.SetText("ListKitURLContent", kept.ToJson());
+  if (GetDailyLimit() == DailyLimit::OncePerDay) store.SetText("DateUpdate", Today());
+  if (auto flushed = store.Flush(); !flushed) Log::Error("Save ListKitURLContent: " + flushed.error().message);
+  hasStoredUrlList_ = true;
+  if (added > 0) ChangePosItemKitURL();
+  return true;
+}
+
+}  // namespace dp

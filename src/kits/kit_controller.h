@@ -1,0 +1,137 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "board/json_data.h"
+#include "kits/item_kit.h"
+#include "kits/item_kit_url.h"
+#include "kits/kit_def.h"
+#include "kits/kit_map.h"
+#include "kits/kit_user.h"
+#include "services/engine/component.h"
+#include "services/engine/node_template.h"
+#include "services/engine/task.h"
+#include "services/engine/weak_handle.h"
+#include "services/result.h"
+#include "services/web/web_request.h"
+
+namespace dp {
+
+// The kit catalogue of the board screen: the user kits (the default kit, new
+// kits, downloaded and imported ones) with the active kit, and the kits the
+// content server offers. It loads both lists from the settings store when the
+// screen starts, refreshes the server list once a screen, lays the rows out
+// under the list containers of the screen and answers the board and the
+// dialogs which kit is active and where its files lie.
+//
+// Links come with the screen; without row templates or containers the rows
+// are bare nodes under the controller's own node. The board waits for isInit.
+//
+// Main thread only.
+class KitController : public Component {
+ public:
+  static constexpr const char* kDefaultKitId = ItemKit::kDefaultKitId;
+  static constexpr const char* kDefaultKitPath = "KitDefault";
+
+  // How often the server list is fetched. OncePerDay: not again on the same
+  // local calendar day after a fetch that was stored, unless the stored list
+  // is missing or unreadable; a mirror override (--mirror) always fetches.
+  enum class DailyLimit { EveryStart, OncePerDay };
+  static void SetDailyLimit(DailyLimit limit);
+  static DailyLimit GetDailyLimit();
+  // Today's local date as "yyyy-MM-dd"; tests replace the clock.
+  static void SetToday(std::function<std::string()> today);
+  static std::string Today();
+  // Fetches of the server list per screen, retries included: a dead server
+  // is then not asked again and again for as long as the screen lives.
+  static constexpr int kMaxUpdateTries = 2 * 2;
+  // The limits of the server list fetch (tests on loopback turn proxies off).
+  static void SetWebOptions(WebOptions options);
+
+  // A server kit whose id or path could put its folder outside the data
+  // folder or onto a folder the app owns is refused, with what is wrong.
+  static Status CheckServerKit(const std::string& id, const std::string& path);
+
+  KitController();
+
+  // --- links set up with the screen
+  NodeTemplate itemKitSpawnUser;
+  NodeTemplate itemKitSpawnList;
+  WeakHandle<Node> contentKitUser;
+  WeakHandle<Node> contentKitURL;
+  WeakHandle<Node> contentKitInfo;
+  WeakHandle<Node> scrollUserKit;
+  WeakHandle<Node> scrollKitList;
+  WeakHandle<Node> btnNewKit;
+  std::shared_ptr<const Image> iconDef;
+  // The board's GenerateDrum: it starts its own build task with the document.
+  std::function<void(std::optional<JsonData>)> generateDrum;
+  // The "Share" and "Download" buttons of the rows, for the sharing and the
+  // download pieces.
+  std::function<void(const std::string& id)> onShareKit;
+  std::function<void(const std::string& id)> onDownloadKit;
+
+  // --- state
+  std::string KitActiveID = kDefaultKitId;
+  KitMap<ItemKit*> listKitUser;
+  KitMap<ItemKitURL*> listKitURL;
+  int CountUserKit = 0;
+  std::vector<std::string> urlServerKit;
+  std::string fileUpdateKits;
+  int countUpdateTry = 0;
+  int indexDownload = 0;
+  int countDownloadKit = 0;
+  bool isInit = false;
+
+  void Start() override;
+  void OnDestroy() override;
+
+  // --- queries
+  // The active kit's entry, or the default kit's when the active id is not
+  // listed; nullptr only when even that is missing.
+  ItemKit* GetKitInUse();
+  ItemKit* GetKitFromID(const std::string& id);
+  // The active kit's document when it has a pad group, else the default's.
+  std::optional<JsonData> GetJsonDataDrumKitActive();
+  // The sound file of a combined id in the active kit, when it exists.
+  std::optional<std::string> GetClipDrumKitActive(const std::string& id);
+
+  // --- commands
+  void OnClickUse(const std::string& id);
+  void SaveListKitUser();
+  void OnFinishEdit();
+  void OnClickUsersKits();
+  void OnClickListKits();
+  ItemKit& CreateObjUserItem(const KitUser& kitUser);
+  ItemKitURL& CreateObjURLItem(const KitDef& kitDef);
+  void ChangePosItemKit();
+  void ChangePosItemKitURL();
+  void SetInteracDeleteKit();
+  // The confirm button of the new-kit popup; its child "InputField" holds the name.
+  void OnClickNewKit(Node& objInputKit);
+  Task GenerateNewKit(KitUser def);
+  // The "Delete" button of a user row.
+  void OnClickDeleteKit(const std::string& id);
+
+  // The server list refresh, begun by Start.
+  Task UpdateListKits();
+
+ private:
+  Node& UserContent();
+  Node& UrlContent();
+  void LoadStoredLists();
+  int NextMirror();
+  std::string MirrorPrefixed(const std::string& address);
+  bool ApplyServerList(const std::string& text);
+  bool IsUsableServerKit(const KitDef& kit);
+
+  bool isReleased_ = false;
+  bool hasStoredUrlList_ = false;
+  std::mt19937 random_{std::random_device{}()};
+};
+
+}  // namespace dp

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kits/item_kit.h"
+#include "kits/kit_controller.h"
+#include "kits_fixture.h"
+#include "services/engine/node_template.h"
+#include "services/ui/button.h"
+#include "services/ui/image_view.h"
+#include "services/ui/text_label.h"
+
+namespace dp {
+
+// The board screen's catalogue with row templates shaped like the kit
+// dialog's, the default kit installed and the new-kit template packaged.
+class CatalogueTest : public KitsTest {
+ protected:
+  CatalogueTest() {
+    DeviceFacts facts = Device::Instance().Facts();
+    facts.networkReachable = false;
+    Device::Instance().SetFacts(facts);
+    WriteData("KitDefault/kit.txt", MakeKit("DefaultKit").ToJson());
+    WriteData("KitDefault/pads_1_a0.wav", "RIFF-default-a0");
+    WriteContent("kit.txt", MakeKit("Template").ToJson());
+    WriteContent("silent.wav", "RIFF-silent");
+  }
+
+  static std::unique_ptr<Node> UserRow() {
+    auto row = std::make_unique<Node>("row");
+    row->AddChild("Icon").Add<ImageView>();
+    row->AddChild("Name").Add<TextLabel>();
+    row->AddChild("Title").Add<TextLabel>();
+    row->AddChild("Author").Add<TextLabel>();
+    for (const char* name : {"Use", "Delete", "Share", "Youtube", "FB"}) row->AddChild(name).Add<Button>();
+    return row;
+  }
+  static std::unique_ptr<Node> ServerRow() {
+    auto row = std::make_unique<Node>("row");
+    row->AddChild("Icon").Add<ImageView>();
+    row->AddChild("Title").Add<TextLabel>();
+    row->AddChild("Author").Add<TextLabel>();
+    for (const char* name : {"Download", "Used", "Loading", "Youtube", "FB"}) row->AddChild(name).Add<Button>();
+    return row;
+  }
+
+  // The board screen comes up: the catalogue loads at its first frame.
+  void StartCatalogue() {
+    Node& screen = engine->Screen().AddChild("KitDialog");
+    Node& users = screen.AddChild("contentKitUser");
+    Node& servers = screen.AddChild("contentKitURL");
+    info = &screen.AddChild("contentKitInfo");
+    info->SetActive(false);
+    kits = &screen.AddChild("KitController").Add<KitController>();
+    kits->itemKitSpawnUser = NodeTemplate(UserRow);
+    kits->itemKitSpawnList = NodeTemplate(ServerRow);
+    kits->contentKitUser = &users;
+    kits->contentKitURL = &servers;
+    kits->contentKitInfo = info;
+    kits->generateDrum = [this](std::optional<JsonData> data) { generated.push_back(std::move(data)); };
+    Step();
+    ASSERT_TRUE(kits->isInit);
+  }
+
+  // The app is killed and started again: what was not flushed is lost.
+  void Restart() {
+    if (Node* dialog = engine->Screen().FindChild("KitDialog")) dialog->DestroyImmediate();
+    kits = nullptr;
+    OpenStore();
+    NewEngine();
+    ApiAds::Init();
+    generated.clear();
+    StartCatalogue();
+  }
+
+  std::vector<std::string> UserIds() const { return kits->listKitUser.Ids(); }
+  ItemKit& User(const std::string& id) { return **kits->listKitUser.Find(id); }
+  bool IsInteractable(Node& row, const char* child) { return row.FindChild(child)->Get<Button>()->IsInteractable(); }
+
+  KitController* kits = nullptr;
+  Node* info = nullptr;
+  std::vector<std::optional<JsonData>> generated;
+};
+
+}  // namespace dp

@@ -86,8 +86,17 @@ std::string ProgramOptions::Usage() {
          "  --seconds S            quit after S seconds of engine time\n"
          "  --audio-capture FILE   write everything the mixer plays to a WAV file\n"
          "  --screenshot FILE      write the screen to a PNG file at exit\n"
-         "  --script FILE          run an automation script\n"
-         "  --help                 this text\n";
+         "  --script FILE          run an automation script; the run ends when it is done,\n"
+         "                         or with --seconds at that time (unfinished steps fail)\n"
+         "  --help                 this text\n"
+         "\n"
+         "script steps, one a line, '#' starts a comment line:\n"
+         "  wait SECONDS | tap NODE | down NODE | up NODE | key NAME (Escape, Back, q, Tab, F1...)\n"
+         "  type TEXT | pick PATH | pick cancel | screenshot FILE | dump FILE\n"
+         "  expect NODE PROPERTY VALUE   (active, activeInHierarchy, text, interactable, tint, isOn, value)\n"
+         "NODE is a path of names from the screen's root (a/b/c) or a name unique on the screen.\n"
+         "\n"
+         "exit codes: 0 done, 1 a script step failed or the run could not start, 2 bad flags\n";
 }
 
 }  // namespace dp

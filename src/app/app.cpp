@@ -1,0 +1,309 @@
+#include "app/app.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include <SDL.h>
+
+#include "app/back_key.h"
+#include "app/headless_loop.h"
+#include "app/host_components.h"
+#include "app/input_router.h"
+#include "app/key_input.h"
+#include "app/screens.h"
+#include "app/script_runner.h"
+#include "app/window.h"
+#include "kits/content_mirrors.h"
+#include "kits/packaged_content.h"
+#include "kits/prefs.h"
+#include "services/audio/mixer.h"
+#include "services/bridge/bridge.h"
+#include "services/bridge/bridge_messages.h"
+#include "services/bridge/bridge_registry.h"
+#include "services/device/device.h"
+#include "services/device/scripted_file_picker.h"
+#include "services/engine/engine.h"
+#include "services/files/app_paths.h"
+#include "services/files/files.h"
+#include "services/l10n/localization.h"
+#include "services/log/log.h"
+#include "services/store/settings_store.h"
+#include "services/ui/canvas_rect.h"
+#include "services/ui/ui_input.h"
+#include "services/web/web_client.h"
+
+namespace dp {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A stalled window frame counts as at most this much engine time.
+constexpr double kMaxFrameSeconds = 1.0 / 3.0;
+// Slack for comparing engine time with --seconds after many 20 ms steps.
+constexpr double kTimeSlack = 5e-7;
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? std::string(value) : fallback;
+}
+
+std::string ProgramFolder() {
+  std::error_code error;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return ".";
+  return exe.parent_path().string();
+}
+
+}  // namespace
+
+App::App(ProgramOptions options) : options_(std::move(options)) {}
+
+App::~App() {
+  script_.reset();
+  router_.reset();
+  ui_.reset();
+  engine_.reset();
+  Bridge::SetCurrent(nullptr);
+  BridgeMessages::SetSink(nullptr);
+  Mixer::SetCurrent(nullptr);
+  mixer_.reset();
+  window_.reset();
+  Prefs::SetCurrent(nullptr);
+  store_.reset();
+  Log::CloseFile();
+}
+
+RunPaths App::ResolvePaths(const ProgramOptions& options) {
+  const std::string home = EnvOr("HOME", ".");
+  RunPaths paths;
+  paths.dataDir = options.dataDir.value_or(EnvOr("XDG_DATA_HOME", home + "/.local/share") + "/drumpads");
+  paths.settingsFile =
+      options.settingsFile.value_or(EnvOr("XDG_CONFIG_HOME", home + "/.config") + "/drumpads/settings.sqlite3");
+  paths.contentDir = options.contentDir.value_or(ProgramFolder() + "/content");
+  return paths;
+}
+
+Status App::Setup() {
+  paths_ = ResolvePaths(options_);
+  if (auto made = Files::CreateFolders(paths_.dataDir); !made) {
+    return Fail("Data folder " + paths_.dataDir + " not made: " + made.error().message);
+  }
+  if (!Log::OpenFile(paths_.dataDir + "/drumpads.log")) Log::Warning("No log file in " + paths_.dataDir);
+  AppPaths::SetPersistentDataPath(paths_.dataDir);
+  if (!Files::IsFolder(paths_.contentDir)) Log::Warning("No packaged content folder at " + paths_.contentDir);
+
+  auto store = SettingsStore::Open(paths_.settingsFile);
+  if (!store) return Fail("Settings " + paths_.settingsFile + " not opened: " + store.error().message);
+  store_ = std::move(*store);
+  Prefs::SetCurrent(store_.get());
+
+  WebClient::Instance().SetAllowedRoots({paths_.contentDir, paths_.dataDir});
+  if (!options_.mirrors.empty()) ContentMirrors::SetRoots(options_.mirrors);
+
+  auto window = Window::Create(options_.headless, paths_.contentDir);
+  if (!window) {
+    return Fail(window.error().message + (options_.headless ? "" : " (without a display, run with --headless)"));
+  }
+  window_ = std::move(*window);
+
+  Device& device = Device::Instance();
+  device.DetectFromSystem();
+  DeviceFacts facts = device.Facts();
+  facts.appVersion = kAppVersion;
+  facts.packageId = kPackageId;
+  facts.runMode = options_.preview ? RunMode::Preview : RunMode::Device;
+  if (options_.headless || facts.screenWidth <= 0 || facts.screenHeight <= 0) {
+    facts.screenWidth = static_cast<int>(kCanvasWidth);
+    facts.screenHeight = static_cast<int>(kCanvasHeight);
+  }
+  device.SetFacts(facts);
+
+  const std::string terms = paths_.contentDir + "/" + std::string(packaged::kLocalizationTable);
+  if (auto loaded = Localization::Instance().LoadFile(terms); !loaded) {
+    Log::Warning("Localization not loaded " + terms + ": " + loaded.error().message);
+  }
+
+  // Headless runs pull the mixer one frame at a time, so time is counted in samples.
+  mixer_ = std::make_unique<Mixer>(MixerConfig{.sampleRate = kSampleRate, .bufferFrames = kBufferFrames});
+  if (!options_.headless) (void)mixer_->OpenDevice();  // without a sound card it says so once and goes on
+  Mixer::SetCurrent(mixer_.get());
+  if (options_.audioCapture) {
+    if (auto started = mixer_->StartCapture(*options_.audioCapture); !started) {
+      return Fail("Audio capture " + *options_.audioCapture + ": " + started.error().message);
+    }
+  }
+
+  engine_ =
+      std::make_unique<Engine>(EngineOptions{.isHeadless = options_.headless, .targetFrameRate = kHeadlessFrameRate});
+  BridgeMessages::SetSink([](const std::string& objectName, const std::string& method, const std::string& text) {
+    Engine::SendMessage(objectName, method, text);
+  });
+  // Preview mode makes no native call at all, so there is no bridge to serve them.
+  if (!options_.preview) {
+    auto registry = std::make_shared<BridgeRegistry>();
+    RegisterHostComponents(*registry);
+    Bridge::SetCurrent(registry);
+  }
+
+  ui_ = std::make_unique<UiInput>(*engine_);
+  router_ = std::make_unique<InputRouter>(*ui_, KeyInput::Instance());
+  BackKey::Reset();
+
+  if (options_.script) {
+    auto script = AutomationScript::Load(*options_.script);
+    if (!script) return Fail(script.error().message);
+    picker_ = std::make_shared<ScriptedFilePicker>();
+    FilePicker::SetCurrent(picker_);
+    ScriptHost host;
+    host.key = [this](const std::string& name, bool isDown) { return KeyFromScript(name, isDown); };
+    host.screenshot = [this](const std::string& path) { return window_->SaveScreenshot(engine_->Roots(), path); };
+    host.picker = picker_;
+    script_ = std::make_unique<ScriptRunner>(std::move(*script), *engine_, *ui_, std::move(host));
+  }
+
+  RegisterScreens(*engine_);
+  if (auto loaded = engine_->LoadScreen(StartScreen()); !loaded) return Fail(loaded.error().message);
+  Log::Info(std::string("drumpads ") + kAppVersion + (options_.headless ? " headless" : "") +
+            (options_.preview ? " preview" : "") + ": data " + paths_.dataDir + ", content " + paths_.contentDir);
+  return {};
+}
+
+Status App::KeyFromScript(const std::string& name, bool isDown) {
+  const SDL_Keycode key = InputRouter::KeyFromName(name);
+  if (key == SDLK_UNKNOWN) return Fail("unknown key \"" + name + "\"");
+  // The same road as a key of the keyboard.
+  SDL_Event event{};
+  event.type = isDown ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.state = isDown ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.sym = key;
+  event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+  router_->Dispatch(event);
+  return {};
+}
+
+void App::HandleEvent(const void* sdlEvent, bool& isRunning) {
+  const SDL_Event& event = *static_cast<const SDL_Event*>(sdlEvent);
+  if (router_->Dispatch(event)) return;
+  switch (event.type) {
+    case SDL_QUIT:
+      isRunning = false;
+      break;
+    case SDL_APP_LOWMEMORY:
+      Device::Instance().NotifyLowMemory();
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) Device::Instance().NotifyPause();
+      if (event.window.event == SDL_WINDOWEVENT_RESTORED) Device::Instance().NotifyResume();
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        int width = 0;
+        int height = 0;
+        window_->PointSize(width, height);
+        router_->SetWindowSize(width, height);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+Result<bool> App::AfterFrame() {
+  if (script_) {
+    if (auto ran = script_->RunDue(); !ran) return Fail(ran.error().message);
+  }
+  const bool isTimeUp = options_.seconds && engine_->Time() + kTimeSlack >= *options_.seconds;
+  if (isTimeUp && script_ && !script_->IsDone()) {
+    return Fail(script_->Where() + ": the run ended (--seconds) before the script did");
+  }
+  if (isTimeUp) return false;
+  // Without --seconds a script ends the run when it is done.
+  if (script_ && script_->IsDone() && !options_.seconds) return false;
+  return true;
+}
+
+Status App::RunHeadless() {
+  HeadlessLoop loop(*engine_, *mixer_);
+  router_->SetWindowSize(static_cast<int>(kCanvasWidth), static_cast<int>(kCanvasHeight));
+  for (bool isRunning = true; isRunning;) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) HandleEvent(&event, isRunning);
+    if (!isRunning) break;
+    loop.StepFrame();
+    auto goOn = AfterFrame();
+    if (!goOn) return Fail(goOn.error().message);
+    isRunning = *goOn;
+  }
+  return {};
+}
+
+Status App::RunWindowed() {
+  int width = 0;
+  int height = 0;
+  window_->PointSize(width, height);
+  router_->SetWindowSize(width, height);
+  SDL_StartTextInput();
+  auto last = Clock::now();
+  auto deadline = last;
+  for (bool isRunning = true; isRunning;) {
+    const auto now = Clock::now();
+    const double seconds = std::min(std::chrono::duration<double>(now - last).count(), kMaxFrameSeconds);
+    last = now;
+    engine_->Step(seconds);
+    BackKey::EndFrame();
+    mixer_->Update();
+    window_->Present(engine_->Roots());
+    auto goOn = AfterFrame();
+    if (!goOn) return Fail(goOn.error().message);
+    isRunning = *goOn;
+
+    // Until the next frame is due, every event is handled the moment it
+    // arrives: a finger reaches the mixer within microseconds, not a frame later.
+    const auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1.0 / std::max(1, engine_->TargetFrameRate())));
+    deadline += period;
+    if (deadline < Clock::now()) deadline = Clock::now();
+    while (isRunning) {
+      const auto left = deadline - Clock::now();
+      if (left <= Clock::duration::zero()) break;
+      const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+      SDL_Event event;
+      if (milliseconds >= 1) {
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(milliseconds))) HandleEvent(&event, isRunning);
+      } else if (SDL_PollEvent(&event)) {
+        HandleEvent(&event, isRunning);
+      } else {
+        std::this_thread::sleep_for(left);
+      }
+    }
+  }
+  SDL_StopTextInput();
+  return {};
+}
+
+Status App::Finish() {
+  Status result;
+  Device::Instance().NotifyQuit();
+  if (options_.screenshot) {
+    if (auto saved = window_->SaveScreenshot(engine_->Roots(), *options_.screenshot); !saved) result = saved;
+  }
+  if (auto flushed = store_->Flush(); !flushed) Log::Error("Settings not saved: " + flushed.error().message);
+  if (auto stopped = mixer_->StopCapture(); !stopped && result) result = stopped;
+  return result;
+}
+
+int App::Run() {
+  if (auto ready = Setup(); !ready) {
+    Log::Error(ready.error().message);
+    return 1;
+  }
+  Status ran = options_.headless ? RunHeadless() : RunWindowed();
+  if (!ran) Log::Error(ran.error().message);
+  Status finished = Finish();
+  if (!finished) Log::Error(finished.error().message);
+  WebClient::Instance().Shutdown();
+  return ran && finished ? 0 : 1;
+}
+
+}  // namespace dp

@@ -1,0 +1,111 @@
+#include "app/automation_script.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <sstream>
+#include <utility>
+
+#include "services/files/files.h"
+
+namespace dp {
+namespace {
+
+constexpr std::array kProperties = {"active", "activeInHierarchy", "text", "interactable", "tint", "isOn", "value"};
+
+std::string Trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+// The first word of text and what follows it, trimmed.
+std::pair<std::string, std::string> SplitWord(const std::string& text) {
+  const auto end = text.find_first_of(" \t");
+  if (end == std::string::npos) return {text, {}};
+  return {text.substr(0, end), Trim(std::string_view(text).substr(end))};
+}
+
+Result<ScriptStep> ParseStep(const std::string& word, const std::string& rest) {
+  using Kind = ScriptStep::Kind;
+  ScriptStep step;
+  const auto wants = [&](const char* what) -> Result<ScriptStep> { return Fail("\"" + word + "\" wants " + what); };
+  if (word == "wait") {
+    double seconds = -1;
+    auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), seconds);
+    if (rest.empty() || error != std::errc() || end != rest.data() + rest.size() || !std::isfinite(seconds) ||
+        seconds < 0) {
+      return wants("a number of seconds of zero or more");
+    }
+    step.kind = Kind::Wait;
+    step.seconds = seconds;
+    return step;
+  }
+  if (word == "tap" || word == "down" || word == "up") {
+    if (rest.empty()) return wants("a node");
+    step.kind = word == "tap" ? Kind::Tap : word == "down" ? Kind::Down : Kind::Up;
+    step.node = rest;
+    return step;
+  }
+  if (word == "key" || word == "type" || word == "pick" || word == "screenshot" || word == "dump") {
+    if (rest.empty()) {
+      return wants(word == "key"    ? "a key name"
+                   : word == "type" ? "a text"
+                   : word == "pick" ? "a path or \"cancel\""
+                                    : "a file name");
+    }
+    step.kind = word == "key"          ? Kind::Key
+                : word == "type"       ? Kind::Type
+                : word == "pick"       ? Kind::Pick
+                : word == "screenshot" ? Kind::Screenshot
+                                       : Kind::Dump;
+    step.text = rest;
+    step.isCancel = step.kind == Kind::Pick && rest == "cancel";
+    return step;
+  }
+  if (word == "expect") {
+    auto [node, afterNode] = SplitWord(rest);
+    auto [property, value] = SplitWord(afterNode);
+    if (node.empty() || property.empty() || value.empty()) return wants("a node, a property and a value");
+    bool isKnown = false;
+    for (const char* known : kProperties) isKnown = isKnown || property == known;
+    if (!isKnown) {
+      return Fail("\"expect\" knows no property \"" + property +
+                  "\" (active, activeInHierarchy, text, interactable, tint, isOn, value)");
+    }
+    step.kind = Kind::Expect;
+    step.node = node;
+    step.property = property;
+    step.text = value;
+    return step;
+  }
+  return Fail("unknown step \"" + word + "\"");
+}
+
+}  // namespace
+
+Result<AutomationScript> AutomationScript::Parse(const std::string& text, const std::string& source) {
+  AutomationScript script;
+  script.source = source;
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    const std::string trimmed = Trim(line);
+    if (trimmed.empty() || trimmed.starts_with('#')) continue;
+    auto [word, rest] = SplitWord(trimmed);
+    auto step = ParseStep(word, rest);
+    if (!step) return Fail(source + ":" + std::to_string(number) + ": " + step.error().message);
+    step->line = number;
+    script.steps.push_back(std::move(*step));
+  }
+  return script;
+}
+
+Result<AutomationScript> AutomationScript::Load(const std::string& path) {
+  auto text = Files::ReadText(path);
+  if (!text) return Fail("Script " + path + " not read: " + text.error().message);
+  return Parse(*text, path);
+}
+
+}  // namespace dp

@@ -1,0 +1,354 @@
+#include "app/board_screen.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/key_input.h"
+#include "board/drum_item.h"
+#include "board/drum_manager.h"
+#include "board/id_pads.h"
+#include "board/logic_drum_audio.h"
+#include "board/pad.h"
+#include "kits/kit_controller.h"
+#include "kits/packaged_content.h"
+#include "kits/panel_edit_kit_controller.h"
+#include "music/midi_player_controller.h"
+#include "recording/record_controller.h"
+#include "services/audio/audio_source.h"
+#include "services/engine/node_template.h"
+#include "services/ui/animation_clip.h"
+#include "services/ui/animator.h"
+#include "services/ui/button.h"
+#include "services/ui/image_view.h"
+#include "services/ui/pointer_events.h"
+#include "services/ui/rect_transform.h"
+#include "services/ui/text_label.h"
+#include "shell/dialog_controller.h"
+
+namespace dp {
+namespace {
+
+// The landscape canvas, centre at the origin, y up.
+constexpr float kCanvasWidth = 1920;
+constexpr float kCanvasHeight = 1080;
+// Five columns and three rows of large pads under a slim top bar.
+constexpr float kPadWidth = 356;
+constexpr float kPadHeight = 292;
+constexpr float kPadGap = 16;
+constexpr float kPadAreaCentreY = -66;
+constexpr float kTopBarY = 470;
+constexpr double kGroupSlide = 0.18;
+
+// Three rows of five keys, a0 … c4, the rows as the pads lie.
+constexpr std::array<const char*, kPadCount> kPadKeys = {"1", "2", "3", "4", "5", "q", "w", "e",
+                                                         "r", "t", "a", "s", "d", "f", "g"};
+
+Node& AddBox(Node& parent, const char* name, Vec2 position, Vec2 size) {
+  Node& node = parent.AddChild(name);
+  auto& rect = RectTransform::Of(node);
+  rect.localPosition = position;
+  rect.size = size;
+  return node;
+}
+
+TextLabel& AddLabel(Node& node, std::string text, float fontSize, Color color, bool isBold = false) {
+  auto& label = node.Add<TextLabel>();
+  label.text = std::move(text);
+  label.fontSize = fontSize;
+  label.color = color;
+  label.isBold = isBold;
+  return label;
+}
+
+Button& AddButton(Node& parent, const char* name, Vec2 position, Vec2 size, const std::string& caption,
+                  Color background) {
+  Node& node = AddBox(parent, name, position, size);
+  node.Add<ImageView>().color = background;
+  Node& text = node.AddChild("Label");
+  AddLabel(text, caption, 34, {1, 1, 1, 1}, true);
+  return node.Add<Button>();
+}
+
+std::shared_ptr<AnimationClip> Clip(const char* name) {
+  auto clip = std::make_shared<AnimationClip>();
+  clip->name = name;
+  return clip;
+}
+
+// The pad: its skin, a flash layer the animations light, the loop indicator,
+// the number image and the label.
+std::unique_ptr<Node> BuildPad() {
+  auto pad = std::make_unique<Node>("Drum");
+  RectTransform::Of(*pad).size = {kPadWidth, kPadHeight};
+  pad->Add<ImageView>();
+  pad->Add<PointerEvents>();
+  auto& item = pad->Add<DrumItem>();
+  for (int i = 0; i < packaged::kNumberCount; ++i) item.sprNumber.push_back(packaged::NumberPath(i));
+
+  Node& flash = pad->AddChild("Flash");
+  flash.Add<ImageView>().color = {1, 1, 1, 0};
+
+  Node& editMark = pad->AddChild("EditMark");
+  editMark.Add<ImageView>().color = Color::FromBytes(255, 200, 40, 90);
+  editMark.SetActive(false);
+
+  Node& number = AddBox(*pad, "number", {0, 0}, {150, 150});
+  number.Add<ImageView>().preserveAspect = true;
+  Node& text = AddBox(*pad, "text", {0, 0}, {kPadWidth - 30, 90});
+  AddLabel(text, "", 40, {1, 1, 1, 1}, true);
+
+  // Loop pads: a ring in the corner, green while the loop sounds, with a
+  // stop button beside it and a bar along the bottom edge.
+  Node& loop = pad->AddChild("Loop");
+  loop.SetActive(false);
+  Node& off = AddBox(loop, "iconLoopOff", {kPadWidth / 2 - 40, kPadHeight / 2 - 40}, {44, 44});
+  off.Add<ImageView>().color = Color::FromBytes(255, 255, 255, 110);
+  Node& on = AddBox(loop, "iconLoopOn", {kPadWidth / 2 - 40, kPadHeight / 2 - 40}, {44, 44});
+  on.Add<ImageView>().color = Color::FromBytes(60, 240, 120);
+  on.SetActive(false);
+  Node& bar = AddBox(loop, "LoopOn", {0, -kPadHeight / 2 + 8}, {kPadWidth, 16});
+  bar.Add<ImageView>().color = Color::FromBytes(60, 240, 120);
+  bar.SetActive(false);
+  Button& stop = AddButton(loop, "btnLoopOff", {-kPadWidth / 2 + 60, kPadHeight / 2 - 40}, {100, 56}, "STOP",
+                           Color::FromBytes(200, 40, 40));
+  stop.GetNode().SetActive(false);
+
+  auto& animator = pad->Add<Animator>();
+  auto press = Clip("Touch");
+  press->AddTrack("Flash", AnimatedProperty::Alpha, {{0, 0.75f}, {0.05, 0.45f}});
+  press->AddTrack("", AnimatedProperty::Scale, {{0, 0.95f}});
+  animator.MapBool("Touch", true, press);
+  auto release = Clip("Release");
+  release->AddTrack("Flash", AnimatedProperty::Alpha, {{0, 0.45f}, {0.15, 0}});
+  release->AddTrack("", AnimatedProperty::Scale, {{0, 0.95f}, {0.1, 1}});
+  animator.MapBool("Touch", false, release);
+  auto ripple = Clip("OnAnimTouch");
+  ripple->AddTrack("Flash", AnimatedProperty::Alpha, {{0, 0.6f}, {0.3, 0}});
+  ripple->AddTrack("", AnimatedProperty::Scale, {{0, 1.05f}, {0.2, 1}});
+  animator.MapTrigger("OnAnimTouch", ripple);
+  auto editOn = Clip("EditOn");
+  editOn->AddTrack("EditMark", AnimatedProperty::Active, {{0, 1}});
+  animator.MapBool("Edit", true, editOn);
+  auto editOff = Clip("EditOff");
+  editOff->AddTrack("EditMark", AnimatedProperty::Active, {{0, 0}});
+  animator.MapBool("Edit", false, editOff);
+  return pad;
+}
+
+// The group containers slide: "Pads_1" true brings group 1 in from the left,
+// false brings group 2 in from the right.
+void MapGroupSlides(Animator& animator) {
+  auto showGroup1 = Clip("ShowPads1");
+  showGroup1->AddTrack("Pads1", AnimatedProperty::PositionX, {{0, -kCanvasWidth}, {kGroupSlide, 0}});
+  showGroup1->AddTrack("Pads2", AnimatedProperty::PositionX, {{0, 0}, {kGroupSlide, kCanvasWidth}});
+  animator.MapBool("Pads_1", true, showGroup1);
+  auto showGroup2 = Clip("ShowPads2");
+  showGroup2->AddTrack("Pads1", AnimatedProperty::PositionX, {{0, 0}, {kGroupSlide, -kCanvasWidth}});
+  showGroup2->AddTrack("Pads2", AnimatedProperty::PositionX, {{0, kCanvasWidth}, {kGroupSlide, 0}});
+  animator.MapBool("Pads_1", false, showGroup2);
+}
+
+float ColumnX(int column) { return (static_cast<float>(column) - 2) * (kPadWidth + kPadGap); }
+float RowY(int row) { return kPadAreaCentreY + (1 - static_cast<float>(row)) * (kPadHeight + kPadGap); }
+
+// The keyboard as a second way to touch: a key press is a touch of the pad of
+// the shown group, its release the finger leaving.
+class BoardKeys : public Component {
+ public:
+  WeakHandle<DrumManager> board;
+  WeakHandle<Node> help;
+
+  void OnEnable() override {
+    if (downListener_ != 0) return;
+    downListener_ = KeyInput::Instance().OnKeyDown([this](const std::string& key) { OnKeyDown(key); });
+    upListener_ = KeyInput::Instance().OnKeyUp([this](const std::string& key) { OnKeyUp(key); });
+  }
+  void OnDisable() override { RemoveListeners(); }
+  void OnDestroy() override { RemoveListeners(); }
+
+ private:
+  void RemoveListeners() {
+    if (downListener_ != 0) KeyInput::Instance().RemoveListener(downListener_);
+    if (upListener_ != 0) KeyInput::Instance().RemoveListener(upListener_);
+    downListener_ = upListener_ = 0;
+  }
+
+  void OnKeyDown(const std::string& key) {
+    DrumManager* drums = board.Get();
+    if (!drums) return;
+    if (key == "Tab") {
+      if (drums->groupActive == 1) {
+        drums->SetPadsToGroup_2();
+      } else {
+        drums->SetPadsToGroup_1();
+      }
+      return;
+    }
+    if (key == "F1" || key == "h") {
+      if (Node* overlay = help.Get()) overlay->SetActive(!overlay->IsActiveSelf());
+      return;
+    }
+    for (int i = 0; i < kPadCount; ++i) {
+      if (key != kPadKeys[i]) continue;
+      const DrumMap& group = drums->groupActive == 2 ? drums->drumList_Pads2 : drums->drumList_Pads1;
+      const auto found = group.find(PadName(kAllPads[i]));
+      if (found == group.end()) return;
+      // The release goes to the pad that was pressed, also after a group switch.
+      held_[i] = found->second;
+      found->second->OnPointerDown();
+      return;
+    }
+  }
+
+  void OnKeyUp(const std::string& key) {
+    for (int i = 0; i < kPadCount; ++i) {
+      if (key != kPadKeys[i]) continue;
+      if (DrumItem* pad = held_[i].Get()) pad->OnPointerUp();
+      held_[i].Reset();
+    }
+  }
+
+  KeyInput::ListenerId downListener_ = 0;
+  KeyInput::ListenerId upListener_ = 0;
+  std::array<WeakHandle<DrumItem>, kPadCount> held_;
+};
+
+void BuildHelp(Node& root, Node*& helpOut) {
+  Node& help = AddBox(root, "HelpKeys", {0, -40}, {1100, 640});
+  help.Add<ImageView>().color = Color::FromBytes(10, 12, 20, 235);
+  Node& title = AddBox(help, "Title", {0, 260}, {1000, 70});
+  AddLabel(title, "Keyboard", 54, {1, 1, 1, 1}, true);
+  const char* rows[] = {"1  2  3  4  5      top row", "Q  W  E  R  T      middle row", "A  S  D  F  G      bottom row",
+                        "Tab      switch pad group", "F1 / H      this help"};
+  float y = 150;
+  for (const char* row : rows) {
+    Node& line = AddBox(help, "Line", {0, y}, {1000, 70});
+    AddLabel(line, row, 40, Color::FromBytes(210, 215, 235));
+    y -= 95;
+  }
+  help.SetActive(false);
+  helpOut = &help;
+}
+
+}  // namespace
+
+void BuildBoardScreen(Node& root) {
+  Node& background = AddBox(root, "Background", {0, 0}, {kCanvasWidth, kCanvasHeight});
+  background.Add<ImageView>().color = Color::FromBytes(16, 17, 26);
+
+  // The controllers of the screen; the catalogue comes first so the board
+  // finds it ready one frame sooner.
+  Node& controllers = root.AddChild("Controllers");
+  auto& kits = controllers.Add<KitController>();
+  auto& audio = controllers.Add<LogicDrumAudio>();
+  auto& recorder = controllers.Add<RecordController>();
+  auto& midi = controllers.Add<MidiPlayerController>();
+  auto& dialogs = controllers.Add<DialogController>();
+  auto& panel = controllers.Add<PanelEditKitController>();
+  Node& boardNode = root.AddChild("DrumManager");
+  auto& board = boardNode.Add<DrumManager>();
+
+  // Pads.
+  Node& groups = root.AddChild("Groups");
+  MapGroupSlides(groups.Add<Animator>());
+  Node& group1 = groups.AddChild("Pads1");
+  Node& group2 = groups.AddChild("Pads2");
+  RectTransform::Of(group1).size = {kCanvasWidth, kCanvasHeight};
+  RectTransform::Of(group2).size = {kCanvasWidth, kCanvasHeight};
+  RectTransform::Of(group2).localPosition = {kCanvasWidth, 0};
+
+  Node& layout = root.AddChild("poketTrans15");
+  layout.SetActive(false);
+  for (Pad pad : kAllPads) {
+    const std::string name(PadName(pad));
+    const int row = name[0] - 'a';
+    const int column = name[1] - '0';
+    Node& slot = AddBox(layout, "slot", {ColumnX(column), RowY(row)}, {kPadWidth, kPadHeight});
+    slot.Add<idPads>().Set(name.substr(0, 1), name.substr(1));
+  }
+
+  // Top bar: kit info on the left, the group buttons, then play, stop,
+  // record and edit.
+  Node& bar = AddBox(root, "TopBar", {0, kTopBarY}, {kCanvasWidth, 140});
+  bar.Add<ImageView>().color = Color::FromBytes(26, 28, 42);
+
+  Node& info = AddBox(bar, "KitInfo", {-700, 0}, {520, 130});
+  Node& icon = AddBox(info, "iconKit", {-200, 0}, {110, 110});
+  icon.Add<ImageView>().preserveAspect = true;
+  AddLabel(AddBox(info, "lblKitName", {40, 24}, {340, 56}), "", 40, {1, 1, 1, 1}, true).alignment = TextAlignment::Left;
+  AddLabel(AddBox(info, "lblAuthor", {40, -28}, {340, 44}), "", 28, Color::FromBytes(170, 175, 200)).alignment =
+      TextAlignment::Left;
+  Button& fb = AddButton(bar, "btnFb", {-360, 24}, {70, 56}, "f", Color::FromBytes(59, 89, 152));
+  Button& youtube = AddButton(bar, "btnYoutube", {-360, -34}, {70, 56}, "YT", Color::FromBytes(200, 30, 30));
+  fb.GetNode().SetParent(info);
+  youtube.GetNode().SetParent(info);
+
+  auto groupButton = [&bar](const char* name, float x, const char* caption) -> Button& {
+    Node& node = AddBox(bar, name, {x, 0}, {200, 100});
+    node.Add<ImageView>().color = {0, 0, 0, 1};
+    AddBox(node, "icon", {0, -38}, {120, 8}).Add<ImageView>();
+    AddLabel(AddBox(node, "Label", {0, 6}, {200, 60}), caption, 34, {1, 1, 1, 1}, true);
+    return node.Add<Button>();
+  };
+  Button& pads1 = groupButton("btnPads_1", -120, "PADS 1");
+  Button& pads2 = groupButton("btnPads_2", 100, "PADS 2");
+  pads1.onClick.AddListener([&board] { board.SetPadsToGroup_1(); });
+  pads2.onClick.AddListener([&board] { board.SetPadsToGroup_2(); });
+
+  Button& play = AddButton(bar, "btnPlay", {380, 0}, {170, 100}, "PLAY", Color::FromBytes(40, 150, 80));
+  Button& stop = AddButton(bar, "btnStop", {380, 0}, {170, 100}, "STOP", Color::FromBytes(190, 50, 50));
+  stop.GetNode().SetActive(false);
+  Button& record = AddButton(bar, "btnRecord", {570, 0}, {170, 100}, "REC", Color::FromBytes(150, 30, 40));
+  Button& edit = AddButton(bar, "btnEdit", {780, 0}, {200, 100}, "EDIT", Color::FromBytes(70, 80, 120));
+  play.onClick.AddListener([&board] { board.btnClickPlay(); });
+  stop.onClick.AddListener([&board] { board.btnClickStop(); });
+  record.onClick.AddListener([&board] { board.btnStartRecorder(); });
+  // Until the kit edit panel has its own done button, the edit button ends
+  // edit mode as well.
+  edit.onClick.AddListener([&board] {
+    if (board.isEdit) {
+      board.FinishEdit();
+    } else {
+      board.OnClickEdit();
+    }
+  });
+  fb.onClick.AddListener([&board] { board.OnClickFacebook(); });
+  youtube.onClick.AddListener([&board] { board.OnClickYoutube(); });
+
+  Node* help = nullptr;
+  BuildHelp(root, help);
+  auto& keys = boardNode.Add<BoardKeys>();
+  keys.board = &board;
+  keys.help = help;
+
+  board.objDrum = NodeTemplate(&BuildPad);
+  board.mainObjectDrum_1 = &group1;
+  board.mainObjectDrum_2 = &group2;
+  board.poketTrans15 = &layout;
+  board.btnPads_1 = &pads1;
+  board.btnPads_2 = &pads2;
+  board.btnPlay = &play.GetNode();
+  board.btnStop = &stop.GetNode();
+  board.sourcePlay = std::make_shared<AudioSource>();
+  board.parentKitInfo = &info;
+  for (int i = 0; i < packaged::kSkinCount; ++i)
+    board.skinPadsDefault[static_cast<std::size_t>(i)] = packaged::SkinPath(i);
+  board.logicDrumAudio = &audio;
+  board.kitController = &kits;
+  board.recordController = &recorder;
+  board.midiPlayerController = &midi;
+  board.panelEditKitController = &panel;
+  board.dialogController = &dialogs;
+
+  // A kit switch in the catalogue rebuilds the board; the board outlives
+  // nothing it is asked to do here, both belong to this screen.
+  WeakHandle<DrumManager> boardHandle(&board);
+  kits.generateDrum = [boardHandle](std::optional<JsonData> dataKit) {
+    if (DrumManager* drums = boardHandle.Get()) drums->StartGenerateDrum(std::move(dataKit));
+  };
+}
+
+}  // namespace dp

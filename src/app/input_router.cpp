@@ -1,0 +1,126 @@
+#include "app/input_router.h"
+
+#include <cctype>
+
+#include "app/back_key.h"
+#include "app/key_input.h"
+
+namespace dp {
+namespace {
+
+// Canvas units scrolled by one notch of the wheel.
+constexpr float kWheelStep = 60;
+
+bool IsBack(SDL_Keycode key) { return key == SDLK_ESCAPE || key == SDLK_AC_BACK; }
+
+}  // namespace
+
+void InputRouter::SetWindowSize(int width, int height) {
+  windowWidth_ = width;
+  windowHeight_ = height;
+  view_ = CanvasView::Fit(static_cast<float>(width), static_cast<float>(height));
+}
+
+std::string InputRouter::KeyName(SDL_Keycode key) {
+  std::string name = SDL_GetKeyName(key);
+  if (name.size() == 1) name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+  return name;
+}
+
+SDL_Keycode InputRouter::KeyFromName(const std::string& name) {
+  if (name == "Back") return SDLK_AC_BACK;
+  return SDL_GetKeyFromName(name.c_str());
+}
+
+int InputRouter::FingerPointer(SDL_FingerID finger, bool allocate) {
+  if (auto found = fingers_.find(finger); found != fingers_.end()) return found->second;
+  if (!allocate) return -1;
+  int id = 1;
+  const auto isTaken = [this](int candidate) {
+    for (const auto& [_, used] : fingers_) {
+      if (used == candidate) return true;
+    }
+    return false;
+  };
+  while (isTaken(id)) ++id;
+  fingers_[finger] = id;
+  return id;
+}
+
+void InputRouter::OnKey(const SDL_KeyboardEvent& key, bool isDown) {
+  const SDL_Keycode code = key.keysym.sym;
+  if (IsBack(code)) {
+    if (isDown) {
+      BackKey::Press();
+    } else {
+      BackKey::Release();
+    }
+  }
+  if (isDown) {
+    // Editing keys repeat while held, as in any text field.
+    if (code == SDLK_BACKSPACE) ui_.Backspace();
+    if ((code == SDLK_RETURN || code == SDLK_KP_ENTER) && key.repeat == 0) ui_.Enter();
+    if (key.repeat == 0) keys_.KeyDown(KeyName(code));
+  } else {
+    keys_.KeyUp(KeyName(code));
+  }
+}
+
+bool InputRouter::Dispatch(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) return true;
+      if (event.type == SDL_MOUSEBUTTONDOWN) {
+        ui_.PointerDown(0, FromWindow(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
+      } else {
+        ui_.PointerUp(0, FromWindow(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
+      }
+      return true;
+    case SDL_MOUSEMOTION:
+      if (event.motion.which == SDL_TOUCH_MOUSEID || !ui_.IsPressing(0)) return true;
+      ui_.PointerMove(0, FromWindow(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)));
+      return true;
+    case SDL_MOUSEWHEEL:
+      if (event.wheel.which == SDL_TOUCH_MOUSEID) return true;
+      {
+        int x = 0;
+        int y = 0;
+        SDL_GetMouseState(&x, &y);
+        ui_.Wheel(FromWindow(static_cast<float>(x), static_cast<float>(y)), -event.wheel.preciseY * kWheelStep);
+      }
+      return true;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      // Finger positions are fractions of the window.
+      const Vec2 point = FromWindow(event.tfinger.x * static_cast<float>(windowWidth_),
+                                    event.tfinger.y * static_cast<float>(windowHeight_));
+      const int pointer = FingerPointer(event.tfinger.fingerId, event.type == SDL_FINGERDOWN);
+      if (pointer < 0) return true;
+      if (event.type == SDL_FINGERDOWN) {
+        ui_.PointerDown(pointer, point);
+      } else if (event.type == SDL_FINGERMOTION) {
+        ui_.PointerMove(pointer, point);
+      } else {
+        ui_.PointerUp(pointer, point);
+        fingers_.erase(event.tfinger.fingerId);
+      }
+      return true;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      OnKey(event.key, event.type == SDL_KEYDOWN);
+      return true;
+    case SDL_TEXTINPUT:
+      ui_.TypeText(event.text.text);
+      return true;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && ui_.IsPressing(0)) ui_.PointerCancel(0);
+      return false;
+    default:
+      return false;
+  }
+}
+
+}  // namespace dp

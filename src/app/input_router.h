@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include <SDL.h>
+
+#include "app/canvas_view.h"
+#include "services/ui/ui_input.h"
+
+namespace dp {
+
+class KeyInput;
+
+// Hands every SDL input event to the UI the moment it is taken off the queue:
+// fingers and the mouse to UiInput as canvas points (the mouse is pointer 0,
+// each finger gets its own id from 1 up while it touches), typed text to the
+// focused text input, keys to KeyInput, Escape and the Android back key to
+// BackKey. Mouse events that SDL makes up from touches are dropped, since the
+// finger itself already arrived. Main thread only.
+class InputRouter {
+ public:
+  InputRouter(UiInput& ui, KeyInput& keys) : ui_(ui), keys_(keys) {}
+
+  // The window's size in the points its mouse events use.
+  void SetWindowSize(int width, int height);
+  // True when the event was input (and has been handled).
+  bool Dispatch(const SDL_Event& event);
+
+  // Key names as KeyInput gives them: SDL's name, one letter in lower case.
+  static std::string KeyName(SDL_Keycode key);
+  // The key of a name ("Back" is the Android back key); SDLK_UNKNOWN for none.
+  static SDL_Keycode KeyFromName(const std::string& name);
+
+ private:
+  Vec2 FromWindow(float x, float y) const { return view_.ToCanvas({x, y}); }
+  void OnKey(const SDL_KeyboardEvent& key, bool isDown);
+  int FingerPointer(SDL_FingerID finger, bool allocate);
+
+  UiInput& ui_;
+  KeyInput& keys_;
+  int windowWidth_ = static_cast<int>(kCanvasWidth);
+  int windowHeight_ = static_cast<int>(kCanvasHeight);
+  CanvasView view_;
+  std::map<SDL_FingerID, int> fingers_;
+};
+
+}  // namespace dp

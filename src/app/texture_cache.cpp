@@ -1,0 +1,60 @@
+#include "app/texture_cache.h"
+
+#include "services/log/log.h"
+
+namespace dp {
+
+TextureCache::TextureCache(SDL_Renderer* renderer, std::string contentDir)
+    : renderer_(renderer), contentDir_(std::move(contentDir)) {}
+
+SdlTexture TextureCache::Upload(const Image& image) {
+  if (image.IsEmpty() || image.rgba.size() < static_cast<std::size_t>(image.width) * image.height * 4) return nullptr;
+  SdlTexture texture(
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, image.width, image.height));
+  if (!texture) {
+    Log::Error(std::string("Texture ") + std::to_string(image.width) + "x" + std::to_string(image.height) + ": " +
+               SDL_GetError());
+    return nullptr;
+  }
+  SDL_UpdateTexture(texture.get(), nullptr, image.rgba.data(), image.width * 4);
+  SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
+  return texture;
+}
+
+SDL_Texture* TextureCache::ForImage(const std::shared_ptr<const Image>& image) {
+  if (!image) return nullptr;
+  auto found = images_.find(image.get());
+  // Another image may have been made at the address of one that is gone.
+  if (found != images_.end() && found->second.image.lock() == image) return found->second.texture.get();
+  ImageEntry entry{image, Upload(*image)};
+  SDL_Texture* texture = entry.texture.get();
+  images_.insert_or_assign(image.get(), std::move(entry));
+  return texture;
+}
+
+SDL_Texture* TextureCache::ForResource(const std::string& resource) {
+  if (resource.empty()) return nullptr;
+  if (auto found = resources_.find(resource); found != resources_.end()) return found->second.get();
+  const std::string path = resource.starts_with("/") ? resource : contentDir_ + "/" + resource;
+  SdlTexture texture;
+  if (auto image = LoadImageFile(path)) {
+    texture = Upload(*image);
+  } else {
+    Log::Error("Image not loaded " + path + ": " + image.error().message);
+  }
+  SDL_Texture* raw = texture.get();
+  resources_.emplace(resource, std::move(texture));
+  return raw;
+}
+
+SDL_Texture* TextureCache::White() {
+  if (!white_) white_ = Upload(Image::Blank(1, 1, {1, 1, 1, 1}));
+  return white_.get();
+}
+
+void TextureCache::Sweep() {
+  std::erase_if(images_, [](const auto& entry) { return entry.second.image.expired(); });
+}
+
+}  // namespace dp

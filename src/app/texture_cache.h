@@ -1,0 +1,44 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include <SDL.h>
+
+#include "app/sdl_handles.h"
+#include "services/image/image.h"
+
+namespace dp {
+
+// Textures for the images the tree shows: decoded images by their pointer, and
+// packaged resources by path (relative to the packaged content folder, or
+// absolute), loaded once. A resource that cannot be loaded is logged once and
+// drawn as its tint. Main thread only.
+class TextureCache {
+ public:
+  TextureCache(SDL_Renderer* renderer, std::string contentDir);
+
+  // Null when there is nothing to draw (the caller fills with the tint).
+  SDL_Texture* ForImage(const std::shared_ptr<const Image>& image);
+  SDL_Texture* ForResource(const std::string& resource);
+  // A 1 × 1 white texture: tinted, it fills rectangles (rotation included).
+  SDL_Texture* White();
+  // Drops textures of images nobody holds any more.
+  void Sweep();
+
+ private:
+  struct ImageEntry {
+    std::weak_ptr<const Image> image;
+    SdlTexture texture;
+  };
+  SdlTexture Upload(const Image& image);
+
+  SDL_Renderer* renderer_;
+  std::string contentDir_;
+  std::map<const Image*, ImageEntry> images_;
+  std::map<std::string, SdlTexture> resources_;  // null: failed to load
+  SdlTexture white_;
+};
+
+}  // namespace dp

@@ -1,0 +1,136 @@
+#include "app/script_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/automation_script.h"
+#include "services/engine/engine.h"
+#include "services/ui/button.h"
+#include "services/ui/rect_transform.h"
+#include "services/ui/text_label.h"
+#include "services/ui/toggle.h"
+
+namespace dp {
+namespace {
+
+TEST(AutomationScript, RefusesBadLinesNamingTheLine) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"wait 1\njump Play\n", "run.txt:2: unknown step \"jump\""},
+      {"# comment\n\nwait soon\n", "run.txt:3: \"wait\" wants a number"},
+      {"wait -1\n", "run.txt:1: \"wait\" wants a number"},
+      {"tap\n", "run.txt:1: \"tap\" wants a node"},
+      {"expect Play active\n", "run.txt:1: \"expect\" wants a node, a property and a value"},
+      {"expect Play colour red\n", "run.txt:1: \"expect\" knows no property \"colour\""},
+      {"pick\n", "run.txt:1: \"pick\" wants a path"},
+  };
+  for (const auto& [text, message] : cases) {
+    auto script = AutomationScript::Parse(text, "run.txt");
+    ASSERT_FALSE(script) << text;
+    EXPECT_NE(script.error().message.find(message), std::string::npos) << script.error().message;
+  }
+}
+
+TEST(AutomationScript, ReadsEveryStepWithItsArguments) {
+  auto script = AutomationScript::Parse(
+      "  wait 0.5\ntap Menu/btnPlay\n# skip\ntype hello world\npick cancel\npick /tmp/a b.zip\n"
+      "expect lblTitle text Drum Kits\nkey F1\n",
+      "s");
+  ASSERT_TRUE(script) << script.error().message;
+  ASSERT_EQ(script->steps.size(), 7u);
+  EXPECT_EQ(script->steps[0].seconds, 0.5);
+  EXPECT_EQ(script->steps[1].node, "Menu/btnPlay");
+  EXPECT_EQ(script->steps[1].line, 2);
+  EXPECT_EQ(script->steps[2].text, "hello world");
+  EXPECT_TRUE(script->steps[3].isCancel);
+  EXPECT_EQ(script->steps[4].text, "/tmp/a b.zip");
+  EXPECT_FALSE(script->steps[4].isCancel);
+  EXPECT_EQ(script->steps[5].node, "lblTitle");
+  EXPECT_EQ(script->steps[5].property, "text");
+  EXPECT_EQ(script->steps[5].text, "Drum Kits");
+}
+
+// A screen with a button that counts clicks into a label, a toggle and two
+// nodes of the same name.
+class ScriptRunnerTest : public ::testing::Test {
+ protected:
+  ScriptRunnerTest() {
+    Node& root = engine_.Screen();
+    Node& button = root.AddChild("btnPlay");
+    RectTransform::Of(button).size = {200, 100};
+    Node& label = root.AddChild("lblCount");
+    RectTransform::Of(label).localPosition = {0, 300};
+    auto& text = label.Add<TextLabel>();
+    text.text = "0";
+    button.Add<Button>().onClick.AddListener([&text] { text.text = std::to_string(std::stoi(text.text) + 1); });
+    Node& toggle = root.AddChild("tglLoop");
+    RectTransform::Of(toggle).localPosition = {600, 0};
+    toggle.Add<Toggle>();
+    root.AddChild("A").AddChild("Twin");
+    root.AddChild("B").AddChild("Twin");
+    Node& hidden = root.AddChild("btnHidden");
+    hidden.Add<Button>();
+    hidden.SetActive(false);
+    engine_.Step(0.02);
+  }
+
+  // Runs the script to its end or its first failure.
+  Status Run(const std::string& text) {
+    auto script = AutomationScript::Parse(text, "t.txt");
+    if (!script) return Fail(script.error().message);
+    ScriptRunner runner(std::move(*script), engine_, ui_, {});
+    for (int frame = 0; frame < 500 && !runner.IsDone(); ++frame) {
+      if (auto ran = runner.RunDue(); !ran) return ran;
+      engine_.Step(0.02);
+    }
+    return {};
+  }
+
+  Engine engine_{EngineOptions{.isHeadless = true}};
+  UiInput ui_{engine_};
+};
+
+TEST_F(ScriptRunnerTest, TapsClickLikeAFingerAndExpectsHold) {
+  auto ran =
+      Run("tap btnPlay\ntap btnPlay\nexpect lblCount text 2\nexpect tglLoop isOn false\n"
+          "tap tglLoop\nexpect tglLoop isOn true\nexpect A/Twin active true\nwait 0.1\n");
+  EXPECT_TRUE(ran) << ran.error().message;
+}
+
+TEST_F(ScriptRunnerTest, FailingStepsNameTheirLineAndWhy) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"wait 0\ntap btnNone\n", "t.txt:2: tap: No node named \"btnNone\""},
+      {"tap A/Nothing\n", "t.txt:1: tap: no node at \"A/Nothing\""},
+      {"tap Twin\n", "t.txt:1: tap: 2 nodes are named \"Twin\""},
+      {"tap btnHidden\n", "t.txt:1: tap: node \"btnHidden\" is not shown"},
+      {"tap btnPlay\nexpect lblCount text 5\n", "t.txt:2: expect lblCount text: wanted \"5\", is \"1\""},
+      {"expect btnPlay interactable false\n", "t.txt:1: expect btnPlay interactable: wanted false, is true"},
+      {"expect lblCount isOn true\n", "t.txt:1: expect lblCount isOn: the node has no isOn"},
+      {"up btnPlay\n", "t.txt:1: up: \"btnPlay\" is not held"},
+      {"type hello\n", "t.txt:1: type: no text field has the focus"},
+      {"key q\n", "t.txt:1: key: no keyboard in this run"},
+  };
+  for (const auto& [text, message] : cases) {
+    auto ran = Run(text);
+    ASSERT_FALSE(ran) << text;
+    EXPECT_NE(ran.error().message.find(message), std::string::npos) << ran.error().message;
+  }
+}
+
+TEST_F(ScriptRunnerTest, WaitsForEngineTime) {
+  auto script = AutomationScript::Parse("wait 1\n", "t.txt");
+  ScriptRunner runner(std::move(*script), engine_, ui_, {});
+  const double start = engine_.Time();
+  int frames = 0;
+  for (; frames < 100; ++frames) {
+    ASSERT_TRUE(runner.RunDue());
+    if (runner.IsDone()) break;
+    engine_.Step(0.02);
+  }
+  EXPECT_EQ(frames, 50);
+  EXPECT_NEAR(engine_.Time() - start, 1.0, 1e-6);
+}
+
+}  // namespace
+}  // namespace dp

@@ -1,0 +1,114 @@
+// Runs the real program headless and looks at what it leaves behind.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "services/image/image.h"
+
+namespace dp {
+namespace {
+
+struct Outcome {
+  int code = -1;
+  std::string output;
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ =
+        std::filesystem::temp_directory_path() / ("drumpads_e2e_" + std::to_string(::getpid()) + "_" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+
+  // The program with its own data folder and settings; every argument is a
+  // path or flag made by the test itself.
+  Outcome Run(const std::string& flags) const {
+    const std::string command = std::string(DRUMPADS_BINARY_DIR) + "/drumpads --headless --data-dir '" + Path("data") +
+                                "' --settings '" + Path("settings.sqlite3") + "' " + flags + " 2>&1";
+    Outcome outcome;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return outcome;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) outcome.output.append(buffer, got);
+    const int status = ::pclose(pipe);
+    outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+  }
+
+  std::string WriteScript(const std::string& text) const {
+    const std::string path = Path("run.txt");
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(ProgramTest, OneSecondHeadlessWritesAPictureOfTheStartScreen) {
+  const Outcome outcome = Run("--seconds 1 --screenshot '" + Path("s.png") + "'");
+  ASSERT_EQ(outcome.code, 0) << outcome.output;
+  auto image = LoadImageFile(Path("s.png"));
+  ASSERT_TRUE(image) << image.error().message;
+  EXPECT_EQ(image->width, 1920);
+  EXPECT_EQ(image->height, 1080);
+  // The start screen's dark background, its orange button in the middle and
+  // the white caption on it.
+  EXPECT_EQ(image->GetPixel(20, 20), Color::FromBytes(24, 26, 38));
+  EXPECT_EQ(image->GetPixel(740, 540), Color::FromBytes(230, 90, 60));
+  int white = 0;
+  for (int x = 860; x < 1060; ++x) white += image->GetPixel(x, 540) == Color::FromBytes(255, 255, 255) ? 1 : 0;
+  EXPECT_GT(white, 5) << "no caption drawn on the button";
+}
+
+TEST_F(ProgramTest, ScriptAndFlagFailuresEndWithTheirCodeAndSayWhy) {
+  struct Case {
+    std::string script;  // empty: flags only
+    std::string flags;
+    int code;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"tap btnStart\nexpect lblStatus text Tapped 1\n", "", 0, ""},
+      {"wait 0.1\nwobble\n", "", 1, "run.txt:2: unknown step \"wobble\""},
+      {"wait 0.1\n\ntap btnMissing\n", "", 1, "run.txt:3: tap: No node named \"btnMissing\""},
+      {"expect lblStatus text Tapped 9\n", "", 1, "run.txt:1: expect lblStatus text: wanted \"Tapped 9\""},
+      {"key NoSuchKey\n", "", 1, "run.txt:1: key: unknown key \"NoSuchKey\""},
+      {"wait 5\n", "--seconds 0.5", 1, "run.txt:1: the run ended (--seconds) before the script did"},
+      {"", "--frobnicate", 2, "unknown flag \"--frobnicate\""},
+      {"", "--seconds -3", 2, "--seconds wants a number"},
+  };
+  for (const auto& c : cases) {
+    std::string flags = c.flags;
+    if (!c.script.empty()) flags += " --script '" + WriteScript(c.script) + "'";
+    const Outcome outcome = Run(flags);
+    EXPECT_EQ(outcome.code, c.code) << flags << "\n" << outcome.output;
+    EXPECT_NE(outcome.output.find(c.said), std::string::npos) << outcome.output;
+  }
+}
+
+TEST_F(ProgramTest, ScriptDumpsTheTreeAndTakesScreenshots) {
+  const Outcome outcome =
+      Run("--script '" +
+          WriteScript("tap btnStart\ndump " + Path("tree.json") + "\nscreenshot " + Path("mid.png") + "\n") + "'");
+  ASSERT_EQ(outcome.code, 0) << outcome.output;
+  std::ifstream tree(Path("tree.json"));
+  const std::string json((std::istreambuf_iterator<char>(tree)), std::istreambuf_iterator<char>());
+  EXPECT_NE(json.find("\"persistent\""), std::string::npos);
+  EXPECT_NE(json.find("\"Tapped 1\""), std::string::npos);
+  EXPECT_TRUE(LoadImageFile(Path("mid.png")));
+}
+
+}  // namespace
+}  // namespace dp

@@ -18,6 +18,7 @@
 #include "app/window.h"
 #include "kits/content_mirrors.h"
 #include "kits/packaged_content.h"
+#include "kits/packaged_folder.h"
 #include "kits/prefs.h"
 #include "services/audio/mixer.h"
 #include "services/bridge/bridge.h"
@@ -94,6 +95,7 @@ Status App::Setup() {
   if (!Log::OpenFile(paths_.dataDir + "/drumpads.log")) Log::Warning("No log file in " + paths_.dataDir);
   AppPaths::SetPersistentDataPath(paths_.dataDir);
   if (!Files::IsFolder(paths_.contentDir)) Log::Warning("No packaged content folder at " + paths_.contentDir);
+  PackagedFolder::SetPath(paths_.contentDir);
 
   auto store = SettingsStore::Open(paths_.settingsFile);
   if (!store) return Fail("Settings " + paths_.settingsFile + " not opened: " + store.error().message);

@@ -32,8 +32,8 @@ namespace dp {
 namespace {
 
 // The landscape canvas, centre at the origin, y up.
-constexpr float kCanvasWidth = 1920;
-constexpr float kCanvasHeight = 1080;
+constexpr float kScreenWidth = 1920;
+constexpr float kScreenHeight = 1080;
 // Five columns and three rows of large pads under a slim top bar.
 constexpr float kPadWidth = 356;
 constexpr float kPadHeight = 292;
@@ -142,12 +142,12 @@ std::unique_ptr<Node> BuildPad() {
 // false brings group 2 in from the right.
 void MapGroupSlides(Animator& animator) {
   auto showGroup1 = Clip("ShowPads1");
-  showGroup1->AddTrack("Pads1", AnimatedProperty::PositionX, {{0, -kCanvasWidth}, {kGroupSlide, 0}});
-  showGroup1->AddTrack("Pads2", AnimatedProperty::PositionX, {{0, 0}, {kGroupSlide, kCanvasWidth}});
+  showGroup1->AddTrack("Pads1", AnimatedProperty::PositionX, {{0, -kScreenWidth}, {kGroupSlide, 0}});
+  showGroup1->AddTrack("Pads2", AnimatedProperty::PositionX, {{0, 0}, {kGroupSlide, kScreenWidth}});
   animator.MapBool("Pads_1", true, showGroup1);
   auto showGroup2 = Clip("ShowPads2");
-  showGroup2->AddTrack("Pads1", AnimatedProperty::PositionX, {{0, 0}, {kGroupSlide, -kCanvasWidth}});
-  showGroup2->AddTrack("Pads2", AnimatedProperty::PositionX, {{0, kCanvasWidth}, {kGroupSlide, 0}});
+  showGroup2->AddTrack("Pads1", AnimatedProperty::PositionX, {{0, 0}, {kGroupSlide, -kScreenWidth}});
+  showGroup2->AddTrack("Pads2", AnimatedProperty::PositionX, {{0, kScreenWidth}, {kGroupSlide, 0}});
   animator.MapBool("Pads_1", false, showGroup2);
 }
 
@@ -236,7 +236,7 @@ void BuildHelp(Node& root, Node*& helpOut) {
 }  // namespace
 
 void BuildBoardScreen(Node& root) {
-  Node& background = AddBox(root, "Background", {0, 0}, {kCanvasWidth, kCanvasHeight});
+  Node& background = AddBox(root, "Background", {0, 0}, {kScreenWidth, kScreenHeight});
   background.Add<ImageView>().color = Color::FromBytes(16, 17, 26);
 
   // The controllers of the screen; the catalogue comes first so the board
@@ -256,9 +256,9 @@ void BuildBoardScreen(Node& root) {
   MapGroupSlides(groups.Add<Animator>());
   Node& group1 = groups.AddChild("Pads1");
   Node& group2 = groups.AddChild("Pads2");
-  RectTransform::Of(group1).size = {kCanvasWidth, kCanvasHeight};
-  RectTransform::Of(group2).size = {kCanvasWidth, kCanvasHeight};
-  RectTransform::Of(group2).localPosition = {kCanvasWidth, 0};
+  RectTransform::Of(group1).size = {kScreenWidth, kScreenHeight};
+  RectTransform::Of(group2).size = {kScreenWidth, kScreenHeight};
+  RectTransform::Of(group2).localPosition = {kScreenWidth, 0};
 
   Node& layout = root.AddChild("poketTrans15");
   layout.SetActive(false);
@@ -272,7 +272,7 @@ void BuildBoardScreen(Node& root) {
 
   // Top bar: kit info on the left, the group buttons, then play, stop,
   // record and edit.
-  Node& bar = AddBox(root, "TopBar", {0, kTopBarY}, {kCanvasWidth, 140});
+  Node& bar = AddBox(root, "TopBar", {0, kTopBarY}, {kScreenWidth, 140});
   bar.Add<ImageView>().color = Color::FromBytes(26, 28, 42);
 
   Node& info = AddBox(bar, "KitInfo", {-700, 0}, {520, 130});

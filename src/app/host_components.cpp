@@ -2,13 +2,16 @@
 
 #include <string>
 
+#include "board/native_audio_android.h"
 #include "host/ads/desktop_ads.h"
+#include "host/pad_player/desktop_pad_player.h"
 #include "platform/ads_settings.h"
 
 namespace dp {
 
 void RegisterHostComponents(BridgeRegistry& registry) {
   RegisterDesktopAds(registry, std::string(ads_settings::kJavaClassName));
+  RegisterDesktopPadPlayer(registry, NativeAudioAndroid::classJavaBridge);
 }
 
 }  // namespace dp

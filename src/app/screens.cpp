@@ -1,13 +1,18 @@
 #include "app/screens.h"
 
+#include "app/installer_screen.h"
 #include "app/placeholder_screen.h"
+#include "kits/splash_loader.h"
 
 namespace dp {
 
-// The installer screen "SplashLoader" leads to the board screen "DrumPads";
-// until both are registered below, the program opens on the placeholder.
-const char* StartScreen() { return kPlaceholderScreen; }
+// The installer screen copies the packaged content, then lets the board in.
+const char* StartScreen() { return kInstallerScreen; }
 
-void RegisterScreens(Engine& engine) { engine.RegisterScreen(kPlaceholderScreen, BuildPlaceholderScreen); }
+void RegisterScreens(Engine& engine) {
+  engine.RegisterScreen(kPlaceholderScreen, BuildPlaceholderScreen);
+  engine.RegisterScreen(kInstallerScreen, BuildInstallerScreen);
+  engine.RegisterScreen(SplashLoader::kBoardScreen, BuildPlaceholderScreen);
+}
 
 }  // namespace dp

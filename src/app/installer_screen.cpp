@@ -1,0 +1,53 @@
+#include "app/installer_screen.h"
+
+#include <string>
+
+#include "kits/splash_loader.h"
+#include "services/ui/image_view.h"
+#include "services/ui/rect_transform.h"
+#include "services/ui/text_label.h"
+
+namespace dp {
+namespace {
+
+Node& AddBox(Node& parent, const char* name, Vec2 position, Vec2 size) {
+  Node& node = parent.AddChild(name);
+  auto& rect = RectTransform::Of(node);
+  rect.localPosition = position;
+  rect.size = size;
+  return node;
+}
+
+TextLabel& AddLabel(Node& node, std::string text, float fontSize, Color color, bool isBold) {
+  auto& label = node.Add<TextLabel>();
+  label.text = std::move(text);
+  label.fontSize = fontSize;
+  label.color = color;
+  label.isBold = isBold;
+  return label;
+}
+
+}  // namespace
+
+void BuildInstallerScreen(Node& root) {
+  Node& background = AddBox(root, "Background", {0, 0}, {1920, 1080});
+  background.Add<ImageView>().color = Color::FromBytes(18, 20, 30);
+
+  // A row of eight lit pads in the skins' colours, so the first screen already
+  // looks like the instrument it opens.
+  for (int i = 0; i < 8; ++i) {
+    Node& pad = AddBox(root, ("Pad" + std::to_string(i + 1)).c_str(), {-735.0f + i * 210.0f, 150}, {170, 170});
+    pad.Add<ImageView>().resource = "Skins/SkinPad_" + std::to_string(i + 1) + ".png";
+  }
+
+  Node& title = AddBox(root, "lblTitle", {0, 380}, {1400, 160});
+  AddLabel(title, "drumpads", 130, Color::FromBytes(240, 240, 250), true);
+
+  Node& progress = AddBox(root, "txtProgress", {0, -200}, {1200, 90});
+  auto& label = AddLabel(progress, "Loading ... 0%", 56, Color::FromBytes(200, 205, 230), false);
+
+  auto& loader = root.Add<SplashLoader>();
+  loader.txtProgress = label;
+}
+
+}  // namespace dp

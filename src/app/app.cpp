@@ -167,7 +167,8 @@ Status App::Setup() {
   }
 
   RegisterScreens(*engine_);
-  if (auto loaded = engine_->LoadScreen(StartScreen()); !loaded) return Fail(loaded.error().message);
+  if (auto loaded = engine_->LoadScreen(options_.startScreen.value_or(StartScreen())); !loaded)
+    return Fail(loaded.error().message);
   Log::Info(std::string("drumpads ") + kAppVersion + (options_.headless ? " headless" : "") +
             (options_.preview ? " preview" : "") + ": data " + paths_.dataDir + ", content " + paths_.contentDir);
   return {};

@@ -64,6 +64,8 @@ Result<ProgramOptions> ProgramOptions::Parse(const std::vector<std::string>& arg
       status = text(options.screenshot);
     } else if (flag == "--script") {
       status = text(options.script);
+    } else if (flag == "--start-screen") {
+      status = text(options.startScreen);
     } else if (flag == "--help" || flag == "-h") {
       options.help = true;
     } else {
@@ -88,6 +90,7 @@ std::string ProgramOptions::Usage() {
          "  --screenshot FILE      write the screen to a PNG file at exit\n"
          "  --script FILE          run an automation script; the run ends when it is done,\n"
          "                         or with --seconds at that time (unfinished steps fail)\n"
+         "  --start-screen NAME    open that screen instead of the installer (development)\n"
          "  --help                 this text\n"
          "\n"
          "script steps, one a line, '#' starts a comment line:\n"

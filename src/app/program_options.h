@@ -21,6 +21,8 @@ struct ProgramOptions {
   std::optional<std::string> audioCapture;
   std::optional<std::string> screenshot;
   std::optional<std::string> script;
+  // Opens this screen instead of the installer (development and tests).
+  std::optional<std::string> startScreen;
   bool help = false;
 
   // Parses argv[1..]; an unknown flag or a bad value is an error whose message

@@ -36,7 +36,8 @@ class ProgramTest : public ::testing::Test {
   // path or flag made by the test itself.
   Outcome Run(const std::string& flags) const {
     const std::string command = std::string(DRUMPADS_BINARY_DIR) + "/drumpads --headless --data-dir '" + Path("data") +
-                                "' --settings '" + Path("settings.sqlite3") + "' " + flags + " 2>&1";
+                                "' --settings '" + Path("settings.sqlite3") + "' --start-screen Placeholder " + flags +
+                                " 2>&1";
     Outcome outcome;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return outcome;

@@ -1,5 +1,6 @@
 #include "app/screens.h"
 
+#include "app/board_screen.h"
 #include "app/installer_screen.h"
 #include "app/placeholder_screen.h"
 #include "kits/splash_loader.h"
@@ -12,7 +13,7 @@ const char* StartScreen() { return kInstallerScreen; }
 void RegisterScreens(Engine& engine) {
   engine.RegisterScreen(kPlaceholderScreen, BuildPlaceholderScreen);
   engine.RegisterScreen(kInstallerScreen, BuildInstallerScreen);
-  engine.RegisterScreen(SplashLoader::kBoardScreen, BuildPlaceholderScreen);
+  engine.RegisterScreen(SplashLoader::kBoardScreen, BuildBoardScreen);
 }
 
 }  // namespace dp

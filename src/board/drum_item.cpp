@@ -1,0 +1,195 @@
+#include "board/drum_item.h"
+
+#include "board/drum_manager.h"
+#include "board/logic_drum_audio.h"
+#include "board/pad.h"
+#include "board/skin_pad.h"
+#include "kits/item_kit.h"
+#include "kits/kit_controller.h"
+#include "recording/record_controller.h"
+#include "services/engine/node.h"
+#include "services/engine/task_waits.h"
+#include "services/log/log.h"
+#include "services/ui/animator.h"
+#include "services/ui/button.h"
+#include "services/ui/image_view.h"
+#include "services/ui/pointer_events.h"
+#include "services/ui/text_label.h"
+
+namespace dp {
+
+namespace {
+constexpr double kTouchLight = 0.1;
+}  // namespace
+
+DrumItem::DrumItem() {
+  RegisterMethod("OnPointerDown", [this] { OnPointerDown(); });
+  RegisterMethod("OnPointerUp", [this] { OnPointerUp(); });
+  RegisterMethod("OnClickLoopOff", [this] { OnClickLoopOff(); });
+}
+
+void DrumItem::BindInput() {
+  if (isBound_) return;
+  isBound_ = true;
+  if (auto* touch = GetNode().Get<PointerEvents>()) {
+    touch->onPointerDown.AddListener([this](const PointerEvent&) { OnPointerDown(); });
+    touch->onPointerUp.AddListener([this](const PointerEvent&) { OnPointerUp(); });
+  }
+  if (Node* loopOff = GetNode().Find("Loop/btnLoopOff")) {
+    if (auto* button = loopOff->Get<Button>()) button->onClick.AddListener([this] { OnClickLoopOff(); });
+  }
+}
+
+void DrumItem::SetId(const std::string& value) {
+  idDrum = value;
+  GetNode().SetName(value);
+}
+
+void DrumItem::SetColor(int value) {
+  idColor = static_cast<int>(SkinPadFromColor(value));
+  auto* skin = GetNode().Get<ImageView>();
+  if (!skin) return;
+  DrumManager* board = drumManager.Get();
+  KitController* kits = board ? board->kitController.Get() : nullptr;
+  ItemKit* kit = kits ? kits->GetKitInUse() : nullptr;
+  std::shared_ptr<const Image> own = kit ? kit->GetTextureSkin(idColor) : nullptr;
+  if (own) {
+    skin->image = std::move(own);
+    return;
+  }
+  skin->image.reset();
+  if (board) skin->resource = board->skinPadsDefault[static_cast<std::size_t>(idColor)];
+}
+
+std::string DrumItem::text() const {
+  Node* label = GetNode().FindChild("text");
+  auto* view = label ? label->Get<TextLabel>() : nullptr;
+  return view ? view->text : std::string();
+}
+
+void DrumItem::SetText(const std::string& value) {
+  Node* label = GetNode().FindChild("text");
+  if (auto* view = label ? label->Get<TextLabel>() : nullptr) view->text = value;
+}
+
+bool DrumItem::loop() const {
+  Node* loopNode = GetNode().FindChild("Loop");
+  return loopNode && loopNode->IsActiveInHierarchy();
+}
+
+void DrumItem::SetLoop(bool value) {
+  if (Node* loopNode = GetNode().FindChild("Loop")) loopNode->SetActive(value);
+  isSoundLoop = false;
+  RefreshLoopIndicator();
+}
+
+bool DrumItem::isNumber() const {
+  Node* number = GetNode().FindChild("number");
+  return number && number->IsActiveInHierarchy();
+}
+
+void DrumItem::SetIsNumber(bool value) {
+  if (Node* number = GetNode().FindChild("number")) {
+    number->SetActive(value);
+    const auto index = static_cast<std::size_t>(NumberIndex());
+    if (value && index < sprNumber.size()) {
+      if (auto* image = number->Get<ImageView>()) image->resource = sprNumber[index];
+    }
+  }
+  if (Node* label = GetNode().FindChild("text")) label->SetActive(!value);
+}
+
+int DrumItem::NumberIndex() const {
+  const auto pad = PadFromName(idDrum);
+  const int position = pad ? static_cast<int>(*pad) : 0;
+  return idGroup == kPadsGroup1 ? position : kPadCount + position;
+}
+
+float DrumItem::GetVolume() const { return volume / 100.0f * DrumManager::volMasterDrum; }
+
+void DrumItem::OnPointerDown() {
+  DrumManager* board = drumManager.Get();
+  if (board) board->CloseAllDialog();
+  if (board && board->isEdit) {
+    board->drumEdit = this;
+    board->OnDrumItemEdit();
+    Log::Info("Edit " + idDrum);
+    return;
+  }
+  if (!isSoundLoop) {
+    isSoundLoop = true;
+    RefreshLoopIndicator();
+  }
+  const bool isLoop = loop();
+  if (auto* audio = logicDrumAudio.Get()) audio->OneShot(idWithGroup(), GetVolume(), isLoop);
+  SetAnimBool("Touch", true);
+  if (auto* recorder = recordController.Get()) recorder->AddDrumTouched(idWithGroup(), isLoop);
+  if (isAnimTouch && board) board->OnDrumTouchAnim(idDrum);
+}
+
+void DrumItem::OnPointerUp() { SetAnimBool("Touch", false); }
+
+void DrumItem::OnClickLoopOff() {
+  if (!isSoundLoop) return;
+  Stop();
+}
+
+void DrumItem::Stop() {
+  if (isSoundLoop) {
+    isSoundLoop = false;
+    RefreshLoopIndicator();
+  }
+  if (auto* audio = logicDrumAudio.Get()) audio->StopAudio(idWithGroup());
+  if (auto* recorder = recordController.Get()) recorder->AddStopDrum(idWithGroup());
+  SetAnimBool("Touch", false);
+}
+
+void DrumItem::PlaySound() {
+  if (auto* audio = logicDrumAudio.Get()) audio->OneShot(idWithGroup(), GetVolume(), loop());
+}
+
+void DrumItem::SendTouchRec(bool) {
+  Log::Info("Reac " + idWithGroup());
+  // The pad's loop flag of today decides, not the one of the recording, so
+  // a pad made a loop pad after recording plays as a loop.
+  if (auto* audio = logicDrumAudio.Get()) audio->OneShot(idWithGroup(), GetVolume(), loop());
+  if (!isSoundLoop) {
+    isSoundLoop = true;
+    RefreshLoopIndicator();
+  }
+  SetAnimBool("Touch", true);
+  StartTask(DelayTouchEnd());
+}
+
+void DrumItem::SendStopTouchRec() {
+  Log::Info("Stop Rec " + idWithGroup());
+  if (auto* audio = logicDrumAudio.Get()) audio->StopAudio(idWithGroup());
+  isSoundLoop = false;
+  RefreshLoopIndicator();
+}
+
+void DrumItem::SetOnAnim() {
+  if (Animator* animator = GetAnimator()) animator->SetTrigger("OnAnimTouch");
+}
+
+Task DrumItem::DelayTouchEnd() {
+  co_await WaitSeconds(kTouchLight);
+  SetAnimBool("Touch", false);
+}
+
+void DrumItem::RefreshLoopIndicator() {
+  Node* loopNode = GetNode().FindChild("Loop");
+  if (!loopNode) return;
+  if (Node* off = loopNode->FindChild("iconLoopOff")) off->SetActive(!isSoundLoop);
+  for (const char* name : {"iconLoopOn", "btnLoopOff", "LoopOn"}) {
+    if (Node* on = loopNode->FindChild(name)) on->SetActive(isSoundLoop);
+  }
+}
+
+Animator* DrumItem::GetAnimator() const { return GetNode().Get<Animator>(); }
+
+void DrumItem::SetAnimBool(const char* parameter, bool value) {
+  if (Animator* animator = GetAnimator()) animator->SetBool(parameter, value);
+}
+
+}  // namespace dp

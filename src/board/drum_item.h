@@ -1,0 +1,88 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "services/engine/component.h"
+#include "services/engine/task.h"
+#include "services/engine/weak_handle.h"
+
+namespace dp {
+
+class Animator;
+class DrumManager;
+class LogicDrumAudio;
+class RecordController;
+
+// One pad of the board: a touch target showing a skin, a number image or a
+// label, and on loop pads a loop indicator with a loop-off button. A touch
+// plays the pad's sound, lights it, reports the touch to the recorder and may
+// start the touch ripple. The board builds the pads from its pad template,
+// whose node carries this component with an ImageView (the skin), an
+// Animator ("Touch", "Edit", "OnAnimTouch") and PointerEvents, and the
+// children "Loop" ("iconLoopOff", "iconLoopOn", "btnLoopOff", "LoopOn"),
+// "number" and "text". Main thread only.
+class DrumItem : public Component {
+ public:
+  std::string idDrum;   // position name, a0 … c4
+  std::string idX;      // row letter
+  std::string idY;      // column digit
+  std::string idGroup;  // "pads_1" or "pads_2"
+  bool isSoundLoop = false;
+  int idColor = 0;
+  bool isAnimTouch = false;
+  float volume = 100;  // percent
+  // The thirty number images (resource names): 0 … 14 for group 1, 15 … 29
+  // for group 2, each group in a0 … c4 order.
+  std::vector<std::string> sprNumber;
+
+  WeakHandle<LogicDrumAudio> logicDrumAudio;
+  WeakHandle<DrumManager> drumManager;
+  WeakHandle<RecordController> recordController;
+
+  DrumItem();
+
+  // Wires the node's PointerEvents and the loop-off button to this pad; a
+  // second call changes nothing.
+  void BindInput();
+
+  std::string idWithGroup() const { return idGroup + "_" + idDrum; }
+  const std::string& id() const { return idDrum; }
+  void SetId(const std::string& value);
+  int color() const { return idColor; }
+  // Values outside 0 … 7 show skin 0; the kit's own skin image wins over the
+  // built-in one.
+  void SetColor(int value);
+  std::string text() const;
+  void SetText(const std::string& value);
+  // The pad loops when its "Loop" child is shown.
+  bool loop() const;
+  void SetLoop(bool value);
+  bool isNumber() const;
+  void SetIsNumber(bool value);
+  // The number image of this pad's position and group.
+  int NumberIndex() const;
+  // volume / 100 × the board's master volume.
+  float GetVolume() const;
+
+  void OnPointerDown();
+  void OnPointerUp();
+  void OnClickLoopOff();
+  void Stop();
+  // Plays the pad as a touch would, without light, loop state, recording or ripple.
+  void PlaySound();
+  // A touch and a stop from recording playback: no report, no ripple.
+  void SendTouchRec(bool isLoop);
+  void SendStopTouchRec();
+  void SetOnAnim();
+
+ private:
+  void RefreshLoopIndicator();
+  void SetAnimBool(const char* parameter, bool value);
+  Animator* GetAnimator() const;
+  Task DelayTouchEnd();
+
+  bool isBound_ = false;
+};
+
+}  // namespace dp

@@ -2,10 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "services/device/scripted_file_picker.h"
 #include "services/files/files.h"
+#include "services/log/log.h"
 #include "services/ui/rect_transform.h"
 #include "services/ui/ui_tree.h"
 
@@ -119,6 +121,10 @@ Result<bool> ScriptRunner::Run(const ScriptStep& step) {
         isStarted_ = true;
         tapPointer_ = nextPointer_++;
         tapPoint_ = *point;
+        // The moment of each tap, for runs that are measured afterwards.
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.3f", engine_.Time());
+        Log::Info(Where() + ": tap " + step.node + " at " + seconds + " s");
         ui_.PointerDown(tapPointer_, tapPoint_);
         return false;
       }

@@ -112,8 +112,13 @@ std::unique_ptr<Node> BuildPad() {
   Node& bar = AddBox(loop, "LoopOn", {0, -kPadHeight / 2 + 8}, {kPadWidth, 16});
   bar.Add<ImageView>().color = Color::FromBytes(60, 240, 120);
   bar.SetActive(false);
-  Button& stop = AddButton(loop, "btnLoopOff", {-kPadWidth / 2 + 60, kPadHeight / 2 - 40}, {100, 56}, "STOP",
+  Button& stop = AddButton(loop, "btnLoopOff", {-kPadWidth / 2 + 80, kPadHeight / 2 - 40}, {130, 56}, "STOP",
                            Color::FromBytes(200, 40, 40));
+  if (Node* caption = stop.GetNode().FindChild("Label")) {
+    TextLabel* label = caption->Get<TextLabel>();
+    label->fontSize = 28;
+    label->wraps = false;
+  }
   stop.GetNode().SetActive(false);
 
   auto& animator = pad->Add<Animator>();

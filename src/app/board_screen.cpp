@@ -89,7 +89,9 @@ std::unique_ptr<Node> BuildPad() {
   for (int i = 0; i < packaged::kNumberCount; ++i) item.sprNumber.push_back(packaged::NumberPath(i));
 
   Node& flash = pad->AddChild("Flash");
-  flash.Add<ImageView>().color = {1, 1, 1, 0};
+  auto& light = flash.Add<ImageView>();
+  light.resource = std::string(packaged::kFlashImage);
+  light.color = {1, 1, 1, 0};
 
   Node& editMark = pad->AddChild("EditMark");
   editMark.Add<ImageView>().color = Color::FromBytes(255, 200, 40, 90);

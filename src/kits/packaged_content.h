@@ -26,6 +26,9 @@ inline std::string SkinPath(int index) {
   return std::string(kSkinsFolder) + "SkinPad_" + std::to_string(index + 1) + ".png";
 }
 
+// The light laid over a touched pad, whatever its skin.
+inline constexpr std::string_view kFlashImage = "Skins/Flash.png";
+
 // Number images of the pads, number image i (0..29) shows i + 1: "Numbers/1.png" … "Numbers/30.png".
 inline constexpr std::string_view kNumbersFolder = "Numbers/";
 inline constexpr int kNumberCount = 30;

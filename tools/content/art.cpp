@@ -196,6 +196,24 @@ std::vector<uint8_t> SkinImage(int index) {
   return canvas.Bytes();
 }
 
+// The light a touched pad gives off: the tile's shape in white with its glow,
+// laid over any skin.
+std::vector<uint8_t> FlashImage() {
+  Canvas canvas(kSkinSize, kSkinSize);
+  const float size = static_cast<float>(kSkinSize);
+  const float inset = size * 0.08f;
+  const float half = size / 2 - inset;
+  const float radius = size * 0.14f;
+  for (int y = 0; y < canvas.height; ++y) {
+    for (int x = 0; x < canvas.width; ++x) {
+      float d = RoundedBox(x + 0.5f, y + 0.5f, size / 2, size / 2, half, half, radius);
+      float alpha = d > 0 ? 0.9f * std::exp(-d / (inset * 0.45f)) : 1.0f;
+      canvas.Blend(x, y, {1, 1, 1}, alpha);
+    }
+  }
+  return canvas.Bytes();
+}
+
 std::vector<uint8_t> NumberImage(int number) {
   Canvas canvas(kNumberSize, kNumberSize);
   TextDrawer::Instance().Draw(canvas, std::to_string(number), 72, kNumberSize / 2.0f, kNumberSize / 2.0f,

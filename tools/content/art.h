@@ -14,6 +14,7 @@ inline constexpr int kNumberSize = 128;
 inline constexpr int kIconSize = 256;
 
 std::vector<uint8_t> SkinImage(int index);
+std::vector<uint8_t> FlashImage();
 std::vector<uint8_t> NumberImage(int number);
 std::vector<uint8_t> KitIcon(double hue, const std::string& text);
 std::vector<uint8_t> PackIcon(double hue, const std::string& text);

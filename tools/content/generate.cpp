@@ -75,6 +75,8 @@ Status GenerateResources(const fs::path& content) {
   Jobs jobs;
   jobs.Add([content] { return WriteText(content / packaged::kTemplateKit, TemplateKitDocument().dump()); });
   jobs.Add([content] { return WriteWav(content / packaged::kSilentWav, Silence()); });
+  jobs.Add(
+      [content] { return WritePng(content / std::string(packaged::kFlashImage), kSkinSize, kSkinSize, FlashImage()); });
   for (int i = 0; i < packaged::kSkinCount; ++i)
     jobs.Add([content, i] { return WritePng(content / packaged::SkinPath(i), kSkinSize, kSkinSize, SkinImage(i)); });
   for (int i = 0; i < packaged::kNumberCount; ++i)

@@ -18,19 +18,19 @@ endfunction()
 
 # drumpads_test(NAME [LIBS targets...])
 # A GoogleTest program tests_NAME from the .cpp files of the calling folder,
-# registered with CTest test by test.
+# registered with CTest test by test; tests/support/test_environment.cpp gives
+# each one a dummy sound card and an offscreen display.
 function(drumpads_test name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_executable(tests_${name} ${sources})
+  add_executable(tests_${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp)
   target_include_directories(tests_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(tests_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(tests_${name} PRIVATE
     DRUMPADS_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     DRUMPADS_BINARY_DIR="${PROJECT_BINARY_DIR}")
   include(GoogleTest)
-  gtest_discover_tests(tests_${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")
+  gtest_discover_tests(tests_${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # Adds every sub-folder of the calling folder that has a CMakeLists.txt.

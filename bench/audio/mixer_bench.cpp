@@ -1,12 +1,12 @@
 // The road from a finger to the sound, measured against the real mixer.
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstring>
-#include <map>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -106,14 +106,22 @@ BENCHMARK(BM_TapToSoundDelay)
     ->Unit(benchmark::kMillisecond);
 
 // An input thread posts taps straight into its own ring while the main loop
-// crawls at 20 frames per second; the audio thread drains every callback. The
-// wait is measured by the mixer: callback start minus the tap's time. With
-// through_frame_loop the taps go through the main loop instead, as they would
-// if input were read once per frame.
+// crawls at 20 frames per second; a simulated device renders one period at a
+// time (woken by the scheduler, so its stamps are late by the wake-up jitter).
+// With through_frame_loop the taps go through the main loop instead, as they
+// would if input were read once per frame. Counters:
+//   event_to_ring_*: input event → its command in the ring the callback reads
+//     (what the frame loop must not delay);
+//   event_to_callback_*: input event → taken by the next callback, measured by
+//     the mixer; bounded below by the callback period, whatever the input path;
+//   onset_err_*: the sample where the tap's voice begins minus the sample heard
+//     at event time plus the fixed delay, on the device's true clock; this is
+//     what says timing does not hang on when the callback runs.
 void BM_InputToAudioThread(benchmark::State& state) {
   const int block = static_cast<int>(state.range(0));
   const bool throughFrameLoop = state.range(1) != 0;
-  const auto period = std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 * block / kRate));
+  const double nsPerSample = 1e9 / kRate;
+  const auto period = std::chrono::nanoseconds(std::llround(block * nsPerSample));
   constexpr auto kRun = std::chrono::milliseconds(1500);
   constexpr auto kFrame = std::chrono::milliseconds(50);
 
@@ -121,37 +129,53 @@ void BM_InputToAudioThread(benchmark::State& state) {
     Mixer mixer({.sampleRate = kRate, .bufferFrames = block});
     mixer.SetClock(MonotonicNs);
     MixerChannel* input = mixer.OpenChannel();
-    auto clip = MakeClip(480, 1, kRate, 0.1f);
+    auto click = AudioClip::FromSamples({1.0f}, 1, kRate).value();
+    std::atomic<bool> isTapping{true};
     std::atomic<bool> isRunning{true};
 
+    // The device's true clock: sample s is due at originNs + s * nsPerSample.
+    const auto origin = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+    const std::int64_t originNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(origin.time_since_epoch()).count();
+    std::vector<std::int64_t> onsets;
+    onsets.reserve(100000);
     std::thread audio([&] {
       std::vector<float> out(static_cast<std::size_t>(block) * 2);
-      auto next = std::chrono::steady_clock::now();
+      auto next = origin;
       while (isRunning.load()) {
-        next += period;
         std::this_thread::sleep_until(next);
+        next += period;
+        const std::int64_t blockStart = mixer.RenderedFrames();
         mixer.RenderOnAudioThread(out.data(), block, MonotonicNs());
+        for (int i = 0; i < block; ++i)
+          if (out[2 * i] != 0.0f && onsets.size() < onsets.capacity()) onsets.push_back(blockStart + i);
       }
     });
 
     std::mutex pendingMutex;
     std::vector<std::int64_t> pending;  // taps waiting for the next frame
+    std::vector<std::int64_t> eventNs;  // every tap, in order
+    std::vector<double> toRingNs;
     std::thread tapper([&] {
       std::mt19937 random(7);
       std::uniform_int_distribution<int> gapUs(500, 4000);
-      while (isRunning.load()) {
+      std::this_thread::sleep_until(origin + std::chrono::milliseconds(20));  // the device clock has settled
+      while (isTapping.load()) {
         std::this_thread::sleep_for(std::chrono::microseconds(gapUs(random)));
         const std::int64_t at = MonotonicNs();
+        eventNs.push_back(at);
         if (throughFrameLoop) {
           std::lock_guard lock(pendingMutex);
           pending.push_back(at);
         } else {
-          input->Send(MixerCommand{.kind = MixerCommand::Kind::Start, .tag = 2}, clip, at);
+          input->Send(MixerCommand{.kind = MixerCommand::Kind::Start, .tag = 2}, click, at);
+          toRingNs.push_back(static_cast<double>(MonotonicNs() - at));
           input->Collect();
         }
       }
     });
 
+    std::vector<double> frameToRingNs;
     const auto end = std::chrono::steady_clock::now() + kRun;
     while (std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(kFrame);
@@ -160,19 +184,58 @@ void BM_InputToAudioThread(benchmark::State& state) {
         std::lock_guard lock(pendingMutex);
         taps.swap(pending);
       }
-      for (std::int64_t at : taps) mixer.MainChannel().Send({.kind = MixerCommand::Kind::Start, .tag = 1}, clip, at);
+      for (std::int64_t at : taps) {
+        mixer.MainChannel().Send({.kind = MixerCommand::Kind::Start, .tag = 1}, click, at);
+        frameToRingNs.push_back(static_cast<double>(MonotonicNs() - at));
+      }
       mixer.Update();
     }
-    isRunning = false;
+    isTapping = false;
     tapper.join();
+    {
+      std::lock_guard lock(pendingMutex);
+      for (std::int64_t at : pending) {
+        mixer.MainChannel().Send({.kind = MixerCommand::Kind::Start, .tag = 1}, click, at);
+        frameToRingNs.push_back(static_cast<double>(MonotonicNs() - at));
+      }
+    }
+    // Let the last taps sound before the device stops.
+    std::this_thread::sleep_for(kFrame);
+    isRunning = false;
     audio.join();
 
+    const std::vector<double>& ring = throughFrameLoop ? frameToRingNs : toRingNs;
+    state.counters["taps"] = static_cast<double>(eventNs.size());
+    state.counters["event_to_ring_p50_us"] = Percentile(ring, 0.50) / 1e3;
+    state.counters["event_to_ring_p99_us"] = Percentile(ring, 0.99) / 1e3;
+    state.counters["event_to_ring_max_us"] = ring.empty() ? 0 : *std::max_element(ring.begin(), ring.end()) / 1e3;
     const CommandWaitStats waits = mixer.CommandWaits();
-    state.counters["taps"] = static_cast<double>(waits.count);
-    state.counters["p50_ms"] = waits.PercentileNs(0.50) / 1e6;
-    state.counters["p99_ms"] = waits.PercentileNs(0.99) / 1e6;
-    state.counters["max_ms"] = waits.maxNs / 1e6;
+    state.counters["event_to_callback_p50_ms"] = waits.PercentileNs(0.50) / 1e6;
+    state.counters["event_to_callback_p99_ms"] = waits.PercentileNs(0.99) / 1e6;
+    state.counters["event_to_callback_max_ms"] = waits.maxNs / 1e6;
     state.counters["period_ms"] = 1e3 * block / kRate;
+    // Taps of one frame collide on one sample when they go through the frame
+    // loop, so onsets are told apart, and matched to taps in order, only on the
+    // direct road.
+    if (!throughFrameLoop) {
+      std::vector<double> errors;
+      const std::size_t matched = std::min(onsets.size(), eventNs.size());
+      for (std::size_t i = 0; i < matched; ++i) {
+        const double wanted =
+            std::round(static_cast<double>(eventNs[i] - originNs) / nsPerSample) + mixer.fixedDelayFrames();
+        errors.push_back(static_cast<double>(onsets[i]) - wanted);
+      }
+      std::vector<double> absolute(errors.size());
+      std::transform(errors.begin(), errors.end(), absolute.begin(), [](double e) { return std::abs(e); });
+      state.counters["onsets_unmatched"] = std::abs(static_cast<double>(onsets.size()) - eventNs.size());
+      state.counters["onset_abs_err_p99_samples"] = Percentile(absolute, 0.99);
+      state.counters["onset_err_min_samples"] = errors.empty() ? 0 : *std::min_element(errors.begin(), errors.end());
+      state.counters["onset_err_max_samples"] = errors.empty() ? 0 : *std::max_element(errors.begin(), errors.end());
+      // The spread is the jitter a listener could hear; a constant offset is
+      // the device thread's least wake-up lateness, which no stamp can see.
+      state.counters["onset_err_spread_samples"] =
+          state.counters["onset_err_max_samples"] - state.counters["onset_err_min_samples"];
+    }
   }
 }
 BENCHMARK(BM_InputToAudioThread)
@@ -180,7 +243,8 @@ BENCHMARK(BM_InputToAudioThread)
     ->Args({32, 0})
     ->Args({64, 0})
     ->Args({256, 0})
-    ->Args({32, 1})
+    ->Args({1024, 0})
+    ->Args({256, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -213,92 +277,106 @@ void BM_CallbackBudget(benchmark::State& state) {
 }
 BENCHMARK(BM_CallbackBudget)->MinTime(0.5);
 
-// A plain voice (stereo clip at the output rate) against copying the same
-// sample bytes from the same places. The voices play a kit of 30 half-second
-// pad sounds, each voice at its own place in its clip. The per-voice cost is
-// the block's cost above an empty mixer, divided by the voices.
-// Per clip length: voices → per-voice ns and voice/copy ratio, for the flatness counters.
-std::map<std::int64_t, std::map<int, std::pair<double, double>>> perVoice;
-
-void BM_MixerEfficiency(benchmark::State& state) {
+// What one voice costs in a block, as a player meets it: a kit of 30 distinct
+// pad clips of about a second (11 MB of samples at the output rate: more than
+// a core's caches), each voice reading its own clip at its own place. Between
+// callbacks the rest of the program runs, so the lines each voice reads next
+// are flushed from the caches before every block: the data comes from memory
+// whether one voice sounds or 256 (left in cache, one voice would sit in L2
+// and look cheaper than it ever is in the program). The per-voice cost is a
+// block's cost above an empty mixer's, divided by the voices, the median over
+// rounds that take the voice counts in turn (so a frequency change or a noisy
+// neighbour hits them all alike). resampled: mono 44.1 kHz pads on a 48 kHz
+// device, as the kits ship; otherwise stereo at the output rate.
+void BM_PerVoiceCost(benchmark::State& state) {
   constexpr int kBlock = 128;
-  constexpr int kBlocks = 4000;
-  const int voices = static_cast<int>(state.range(0));
-  const std::int64_t clipFrames = state.range(1);
-  std::vector<std::shared_ptr<const AudioClip>> clips;
-  for (int i = 0; i < 30; ++i) clips.push_back(MakeClip(clipFrames, 2, kRate, 0.001f));
-  const std::int64_t frames = clips[0]->frames();
-  std::vector<std::int64_t> positions(voices);
-  for (int i = 0; i < voices; ++i) positions[i] = (i * 7919LL) % frames;
+  constexpr int kRounds = 15;
+  constexpr int kBlocksPerRound = 150;
+  const bool resampled = state.range(0) != 0;
+  const int clipRate = resampled ? 44100 : kRate;
+  const int channels = resampled ? 1 : 2;
+  constexpr std::array<int, 5> kCounts = {1, 4, 16, 64, 256};
+
+  std::vector<std::shared_ptr<const AudioClip>> kit;
+  for (int i = 0; i < 30; ++i) kit.push_back(MakeClip(clipRate + 97 * i, channels, clipRate, 0.001f));
+
+  struct Case {
+    std::unique_ptr<Mixer> mixer;
+    std::vector<std::uint32_t> slots;  // where each voice reports its place
+    std::vector<const AudioClip*> clips;
+    std::vector<double> voiceNs;  // per round
+  };
   std::vector<float> out(kBlock * 2);
-
   Mixer empty({.sampleRate = kRate, .bufferFrames = kBlock});
-  Mixer mixer({.sampleRate = kRate, .bufferFrames = kBlock});
-  for (int i = 0; i < voices; ++i)
-    mixer.MainChannel().Send({.kind = MixerCommand::Kind::Start, .loop = true, .tag = 1, .position = positions[i]},
-                             clips[i % 30]);
-  mixer.RenderFrames(out.data(), kBlock);
-
-  double mixNs = 0;
-  double emptyNs = 0;
-  double copyNs = 0;
-  for (auto _ : state) {
-    std::int64_t begin = MonotonicNs();
-    for (int b = 0; b < kBlocks; ++b) {
-      empty.RenderOnAudioThread(out.data(), kBlock, empty.NowNs());
-      benchmark::DoNotOptimize(out.data());
+  std::vector<Case> cases;
+  for (int voices : kCounts) {
+    Case c;
+    c.mixer = std::make_unique<Mixer>(MixerConfig{.sampleRate = kRate, .bufferFrames = kBlock});
+    for (int i = 0; i < voices; ++i) {
+      const auto& clip = kit[i % 30];
+      const std::uint32_t slot = c.mixer->AcquirePositionSlot();
+      c.mixer->MainChannel().Send({.kind = MixerCommand::Kind::Start,
+                                   .loop = true,
+                                   .primary = true,
+                                   .tag = std::uint64_t(i + 1),
+                                   .position = (i * 7919LL) % clip->frames(),
+                                   .positionSlot = slot},
+                                  clip);
+      c.slots.push_back(slot);
+      c.clips.push_back(clip.get());
     }
-    emptyNs = static_cast<double>(MonotonicNs() - begin) / kBlocks;
+    c.mixer->RenderFrames(out.data(), kBlock);  // the voices wait out the fixed delay
+    c.mixer->RenderFrames(out.data(), kBlock);
+    if (c.mixer->ActiveVoices() != voices) state.SkipWithError("voices did not start");
+    cases.push_back(std::move(c));
+  }
 
-    begin = MonotonicNs();
-    for (int b = 0; b < kBlocks; ++b) {
-      mixer.RenderOnAudioThread(out.data(), kBlock, mixer.NowNs());
-      benchmark::DoNotOptimize(out.data());
-    }
-    mixNs = static_cast<double>(MonotonicNs() - begin) / kBlocks;
-
-    // The baseline walks the clips the same way: each block reads the next
-    // 128 frames of every voice's clip, wrapping at its end.
-    begin = MonotonicNs();
-    for (int b = 0; b < kBlocks; ++b) {
-      for (int i = 0; i < voices; ++i) {
-        const float* data = clips[i % 30]->data();
-        std::int64_t& position = positions[i];
-        const std::int64_t chunk = std::min<std::int64_t>(kBlock, frames - position);
-        std::memcpy(out.data(), data + position * 2, static_cast<std::size_t>(chunk) * 2 * sizeof(float));
-        if (chunk < kBlock)
-          std::memcpy(out.data() + chunk * 2, data, static_cast<std::size_t>(kBlock - chunk) * 2 * sizeof(float));
-        position = (position + kBlock) % frames;
-        benchmark::DoNotOptimize(out.data());
+  // The clip frames a voice reads in the next block, flushed from every cache.
+  const std::int64_t reach = static_cast<std::int64_t>(std::ceil(kBlock * double(clipRate) / kRate)) + 2;
+  const auto flush = [&](Case& c) {
+    for (std::size_t v = 0; v < c.slots.size(); ++v) {
+      const AudioClip& clip = *c.clips[v];
+      const std::int64_t from = Mixer::FrameOf(c.mixer->ReadPositionSlot(c.slots[v]));
+      for (std::int64_t f = from; f < from + reach; f += 64 / (4 * channels)) {
+        const float* line = clip.data() + (f % clip.frames()) * channels;
+        _mm_clflush(line);
       }
+      _mm_clflush(clip.data() + ((from + reach - 1) % clip.frames()) * channels);
     }
-    copyNs = static_cast<double>(MonotonicNs() - begin) / kBlocks;
+    _mm_mfence();
+  };
+  const auto timeBlocks = [&](Mixer& mixer, Case* c) {
+    std::int64_t spent = 0;
+    for (int b = 0; b < kBlocksPerRound; ++b) {
+      if (c) flush(*c);
+      const std::int64_t begin = MonotonicNs();
+      mixer.RenderOnAudioThread(out.data(), kBlock, mixer.NowNs());
+      spent += MonotonicNs() - begin;
+      benchmark::DoNotOptimize(out.data());
+    }
+    return static_cast<double>(spent) / kBlocksPerRound;
+  };
+
+  std::vector<double> emptyNs;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      const double fixedNs = timeBlocks(empty, nullptr);
+      emptyNs.push_back(fixedNs);
+      for (std::size_t i = 0; i < cases.size(); ++i)
+        cases[i].voiceNs.push_back((timeBlocks(*cases[i].mixer, &cases[i]) - fixedNs) / kCounts[i]);
+    }
   }
-  const double voiceNs = (mixNs - emptyNs) / voices;
-  const double copyVoiceNs = copyNs / voices;
-  auto& series = perVoice[clipFrames];
-  series[voices] = {voiceNs, voiceNs / copyVoiceNs};
-  state.counters["block_fixed_ns"] = emptyNs;
-  state.counters["voice_ns"] = voiceNs;
-  state.counters["copy_ns"] = copyVoiceNs;
-  state.counters["ratio_to_copy"] = voiceNs / copyVoiceNs;
-  // Max over min so far in this series (the 256-voice row covers 1..256).
-  double lowNs = 1e300, highNs = 0, lowRatio = 1e300, highRatio = 0;
-  for (const auto& [n, value] : series) {
-    lowNs = std::min(lowNs, value.first);
-    highNs = std::max(highNs, value.first);
-    lowRatio = std::min(lowRatio, value.second);
-    highRatio = std::max(highRatio, value.second);
+  double low = 1e300, high = 0;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const double median = Percentile(cases[i].voiceNs, 0.5);
+    state.counters["ns_per_voice_at_" + std::to_string(kCounts[i])] = median;
+    low = std::min(low, median);
+    high = std::max(high, median);
   }
-  state.counters["flatness"] = highNs / lowNs;
-  state.counters["flatness_vs_copy"] = highRatio / lowRatio;
+  state.counters["block_fixed_ns"] = Percentile(emptyNs, 0.5);
+  state.counters["max_over_min"] = high / low;
 }
-// Half-second pads (the kit's sounds outgrow the caches at many voices) and
-// 2048-frame ones (everything stays in cache: the mixer's own scaling).
-BENCHMARK(BM_MixerEfficiency)
-    ->ArgNames({"voices", "clip_frames"})
-    ->ArgsProduct({{1, 4, 16, 64, 120, 256}, {kRate / 2, 2048}})
-    ->Iterations(3);
+BENCHMARK(BM_PerVoiceCost)->ArgNames({"resampled"})->Arg(0)->Arg(1)->Iterations(1);
 
 }  // namespace
 }  // namespace dp

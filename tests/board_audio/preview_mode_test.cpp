@@ -50,6 +50,13 @@ class PreviewModeTest : public ::testing::Test {
     return left;
   }
 
+  // A stop is heard one fixed delay after the call and then fades out over the
+  // mixer's fade: from there on, silence.
+  bool FallsSilent() {
+    const auto out = Render(2 * kBlock + mixer.fadeFrames());
+    return IsSilent(std::vector<float>(out.begin() + kBlock + mixer.fadeFrames(), out.end()));
+  }
+
   static bool IsSilent(const std::vector<float>& samples) {
     for (float s : samples) {
       if (s != 0.0f) return false;
@@ -83,17 +90,18 @@ TEST_F(PreviewModeTest, TouchingAPlayingLoopRestartsItFromItsBeginningAtTheNewGa
   EXPECT_FLOAT_EQ(out[kBlock], test::SoundFolder::RampAt(0));
   EXPECT_FLOAT_EQ(out[kBlock + 599], test::SoundFolder::RampAt(599));
 
-  player->OneShot("pads_1_b2", 0.5f, true);
-  out = Render(kBlock);
-  EXPECT_FLOAT_EQ(out[0], 0.5f * test::SoundFolder::RampAt(0));
-  EXPECT_FLOAT_EQ(out[1], 0.5f * test::SoundFolder::RampAt(1));
+  player->OneShot("pads_1_b2", 0.5f, true);  // heard, like a tap, one fixed delay later
+  out = Render(2 * kBlock);
+  EXPECT_FLOAT_EQ(out[kBlock - 1], test::SoundFolder::RampAt(600 + kBlock - 1));
+  EXPECT_FLOAT_EQ(out[kBlock], 0.5f * test::SoundFolder::RampAt(0));
+  EXPECT_FLOAT_EQ(out[kBlock + 1], 0.5f * test::SoundFolder::RampAt(1));
   EXPECT_EQ(mixer.ActiveVoices(), 1);  // the same loop, not a second one over it
 
   out = Render(2000);  // and it goes on looping
   EXPECT_FLOAT_EQ(out[1999], 0.5f * test::SoundFolder::RampAt((kBlock + 1999) % 1000));
 
   player->StopAudio("pads_1_b2");
-  EXPECT_TRUE(IsSilent(Render(kBlock)));
+  EXPECT_TRUE(FallsSilent());
 }
 
 TEST_F(PreviewModeTest, LoadingALoopIdAsAOneShotStopsAndDropsTheLoop) {
@@ -102,7 +110,7 @@ TEST_F(PreviewModeTest, LoadingALoopIdAsAOneShotStopsAndDropsTheLoop) {
   EXPECT_FLOAT_EQ(Render(2 * kBlock)[kBlock + 5], 0.25f);
 
   Load(folder.Constant("hit.wav", kRate, 0.5f, kRate), "pads_2_a0", false);
-  EXPECT_TRUE(IsSilent(Render(kBlock)));  // the loop was stopped
+  EXPECT_TRUE(FallsSilent());  // the loop was stopped
   EXPECT_EQ(mixer.ActiveVoices(), 0);
 
   player->OneShot("pads_2_a0", 1.0f, true);  // no loop source any more
@@ -159,7 +167,7 @@ TEST_F(PreviewModeTest, StoppingAOneShotPadSilencesEveryRingingOneShot) {
   player->OneShot("pads_1_a1", 1.0f, false);
   EXPECT_FLOAT_EQ(Render(2 * kBlock)[kBlock + 5], 0.5f);
   player->StopAudio("pads_1_a0");
-  EXPECT_TRUE(IsSilent(Render(kBlock)));
+  EXPECT_TRUE(FallsSilent());
 }
 
 TEST_F(PreviewModeTest, ThePreviewPlaysAFileOnceAtFullVolume) {
@@ -180,7 +188,7 @@ TEST_F(PreviewModeTest, ClearingEmptiesTheStoreAndDropsLoadsStillOnTheirWay) {
   ASSERT_TRUE(player->LoadAudio(folder.Constant("old.wav", kRate, 0.5f, kRate), "pads_1_a1", false));
   player->ClearClipData();
   engine.Step(0.02);  // the old kit's clip arrives after the clear
-  EXPECT_TRUE(IsSilent(Render(kBlock)));
+  EXPECT_TRUE(FallsSilent());
   player->OneShot("pads_1_a0", 1.0f, true);
   player->OneShot("pads_1_a1", 1.0f, false);
   EXPECT_TRUE(IsSilent(Render(2 * kBlock)));

@@ -91,14 +91,19 @@ TEST_F(DesktopPadPlayerTest, ALoopPlaysUntilStopAndRetriggeringRestartsIt) {
   auto out = Render(kBlock + 2600);
   EXPECT_FLOAT_EQ(out[kBlock + 2599], test::SoundFolder::RampAt(599));  // third time round
 
+  // The old loop sounds up to the new one's first sample and fades out over it.
   PlayLoop("pads_2_b1", 0.5f);
-  out = Render(2 * kBlock);
-  EXPECT_FLOAT_EQ(out[kBlock], 0.5f * test::SoundFolder::RampAt(0));
+  out = Render(3 * kBlock);
+  const int fade = mixer.fadeFrames();
+  EXPECT_FLOAT_EQ(out[kBlock - 1], test::SoundFolder::RampAt(600 + kBlock - 1));
+  EXPECT_GT(out[kBlock], 0.5f * test::SoundFolder::RampAt(0));
+  EXPECT_FLOAT_EQ(out[kBlock + fade], 0.5f * test::SoundFolder::RampAt(fade));
   EXPECT_EQ(mixer.ActiveVoices(), 1);
 
-  Stop("pads_2_b1");
-  out = Render(2 * kBlock);
-  EXPECT_TRUE(IsSilent(std::vector<float>(out.begin() + kBlock, out.end())));
+  Stop("pads_2_b1");  // heard one fixed delay after the call, then faded
+  out = Render(2 * kBlock + fade);
+  EXPECT_FLOAT_EQ(out[kBlock - 1], 0.5f * test::SoundFolder::RampAt(2 * kBlock + kBlock - 1));
+  EXPECT_TRUE(IsSilent(std::vector<float>(out.begin() + kBlock + fade, out.end())));
   EXPECT_EQ(mixer.ActiveVoices(), 0);
 }
 
@@ -112,7 +117,7 @@ TEST_F(DesktopPadPlayerTest, StopSilencesOnlyThatId) {
   Stop("pads_1_a0");
   Stop("pads_2_c4");  // never loaded
   auto out = Render(3 * kBlock);
-  EXPECT_FLOAT_EQ(out[2 * kBlock], 0.25f);
+  EXPECT_FLOAT_EQ(out[kBlock + mixer.fadeFrames()], 0.25f);
   EXPECT_EQ(mixer.ActiveVoices(), 1);
 }
 
@@ -164,7 +169,7 @@ TEST_F(DesktopPadPlayerTest, OnDestroyReleasesEverythingAndLaterCallsAreHarmless
   PlayLoop("pads_1_a0", 1.0f);
   Render(2 * kBlock);
   Call("OnDestroy");
-  Render(kBlock);
+  Render(2 * kBlock + mixer.fadeFrames());
   EXPECT_EQ(mixer.ActiveVoices(), 0);
   EXPECT_EQ(mixer.MainChannel().RetainedClips(), 0u);
 

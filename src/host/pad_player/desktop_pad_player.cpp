@@ -101,20 +101,20 @@ bool DesktopPadPlayer::Load(const std::string& path, const std::string& id) {
   return true;
 }
 
-void DesktopPadPlayer::Start(Sound& sound, float vol, bool loop) {
+void DesktopPadPlayer::Start(Sound& sound, float vol, bool loop, std::int64_t timeNs) {
   Mixer* mixer = ActiveMixer();
   if (!mixer || !sound.clip) return;
   if (sound.tag == 0) sound.tag = mixer->NewTag();
   MixerCommand command{
       .kind = MixerCommand::Kind::Start, .loop = loop, .primary = loop, .tag = sound.tag, .gain = std::max(vol, 0.0f)};
-  mixer->MainChannel().Send(command, sound.clip, mixer->NowNs());
+  mixer->MainChannel().Send(command, sound.clip, timeNs);
 }
 
 void DesktopPadPlayer::Play(const std::string& id, float vol) {
   if (isDestroyed_) return;
   auto it = bank_.find(id);
   if (it == bank_.end()) return;
-  Start(it->second, vol, false);
+  if (Mixer* mixer = ActiveMixer()) Start(it->second, vol, false, mixer->NowNs());
 }
 
 void DesktopPadPlayer::PlayLoop(const std::string& id, float vol) {
@@ -125,11 +125,13 @@ void DesktopPadPlayer::PlayLoop(const std::string& id, float vol) {
   Mixer* mixer = ActiveMixer();
   if (!mixer) return;
   // The loop is the id's primary voice: retriggering replaces it, and the
-  // id's one-shots ring on.
+  // id's one-shots ring on. Stop and start carry one time, so the old loop
+  // fades out from the very sample the new one begins at.
+  const std::int64_t now = mixer->NowNs();
   if (sound.isLooping && sound.tag != 0) {
-    mixer->MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::StopPrimary, .tag = sound.tag});
+    mixer->MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::StopPrimary, .tag = sound.tag}, nullptr, now);
   }
-  Start(sound, vol, true);
+  Start(sound, vol, true, now);
   sound.isLooping = true;
 }
 

@@ -17,7 +17,8 @@ class Mixer;
 // combined id, voices straight on the mixer. Each id has a mixer tag of its
 // own, so "Stop" silences that id's loop and one-shots and nothing else. A
 // voice is stamped with the time of the call, so a tap sounds at its time plus
-// the mixer's fixed delay. The mixer's channel keeps every clip a voice still
+// the mixer's fixed delay, and a stop falls silent (after a short fade) at its
+// time plus the same delay. The mixer's channel keeps every clip a voice still
 // reads until the voice has ended, so replacing or releasing a sound never
 // pulls samples from under the audio thread.
 //
@@ -51,7 +52,7 @@ class DesktopPadPlayer : public BridgeComponent {
   };
 
   Mixer* ActiveMixer();
-  void Start(Sound& sound, float vol, bool loop);
+  void Start(Sound& sound, float vol, bool loop, std::int64_t timeNs);
 
   Mixer* fixedMixer_ = nullptr;
   Mixer* mixer_ = nullptr;  // the mixer the tags below belong to

@@ -50,7 +50,10 @@ void AudioSource::PlayDelayed(double seconds) {
 
 void AudioSource::StartClip(std::int64_t extraDelayFrames) {
   if (!mixer_ || !clip_) return;
-  if (hasPrimary_) mixer_->MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::StopPrimary, .tag = tag_});
+  // One time for both, so the old voice fades out where the new one begins.
+  const std::int64_t now = mixer_->NowNs();
+  if (hasPrimary_)
+    mixer_->MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::StopPrimary, .tag = tag_}, nullptr, now);
   ++sequence_;
   MixerCommand command{.kind = MixerCommand::Kind::Start,
                        .loop = loop_,
@@ -63,7 +66,7 @@ void AudioSource::StartClip(std::int64_t extraDelayFrames) {
                        .sequence = sequence_};
   requestedFrame_ = command.position;
   startFrame_ = 0;
-  hasPrimary_ = mixer_->MainChannel().Send(command, clip_);
+  hasPrimary_ = mixer_->MainChannel().Send(command, clip_, now);
 }
 
 void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> clip, float volumeScale) {

@@ -10,8 +10,10 @@ class Mixer;
 
 // A sound emitter on the mixer: its own clip with volume, loop and position,
 // plus one-shots mixed over it. All its voices share one tag, so Stop silences
-// the clip and every one-shot still ringing. Without a mixer (none current when
-// it was made) every call does nothing. Main thread only.
+// the clip and every one-shot still ringing. Like a play, every change is heard
+// the mixer's fixed delay after the call, and a stop fades out briefly rather
+// than cutting. Without a mixer (none current when it was made) every call does
+// nothing. Main thread only.
 class AudioSource {
  public:
   // Plays through the process-wide current mixer.
@@ -24,7 +26,7 @@ class AudioSource {
   // A new clip takes effect at the next Play; a sounding clip plays on.
   void SetClip(std::shared_ptr<const AudioClip> clip);
   const std::shared_ptr<const AudioClip>& clip() const { return clip_; }
-  // Applies at once to everything the source plays, one-shots included.
+  // Applies to everything the source plays, one-shots included.
   void SetVolume(float volume);
   float volume() const { return volume_; }
   void SetLoop(bool loop);

@@ -40,9 +40,17 @@ struct CommandWaitStats {
 };
 
 // The program's one mixer: stereo float output, preallocated voices, commands
-// from producers through lock-free rings. A voice starts exactly at the time its
+// from producers through lock-free rings. Every command that changes what sounds
+// (start, stop, volume, position, loop) takes effect exactly at the time its
 // request was made plus a fixed delay (one buffer period), placed to the sample
-// inside the buffer, so taps keep their rhythm whatever the buffer size.
+// inside the buffer, so taps and stops keep their rhythm whatever the buffer
+// size. Commands of equal time act in the order they were sent: a stop and a
+// start of one tag at one time hand over on the same sample.
+//
+// A stopped voice fades out over kFadeSeconds instead of being cut, which would
+// click. When every voice is busy a new start takes the place of the oldest
+// one-shot (a loop only if nothing but loops sound); the one giving way fades out
+// in a spare slot of its own, so the new voice never waits for it.
 //
 // It runs on the SDL audio device (OpenDevice) or in pull mode, where the program
 // renders frames itself (RenderFrames) and time is the mixer's own sample clock
@@ -54,7 +62,15 @@ struct CommandWaitStats {
 // mixer only through a channel of their own (OpenChannel).
 class Mixer {
  public:
+  // Voices that may sound at once; a start beyond them steals the oldest.
   static constexpr int kVoices = 256;
+  // Slots beyond kVoices where stolen voices fade out.
+  static constexpr int kFadeSlots = 32;
+  static constexpr int kSlots = kVoices + kFadeSlots;
+  // Timed commands held on the audio thread until their sample; more wait in
+  // the rings.
+  static constexpr int kPendingCommands = 1024;
+  static constexpr double kFadeSeconds = 0.003;
   static constexpr int kMaxChannels = 4;
   static constexpr int kPositionSlots = 1024;
   static constexpr int kMaxBufferFrames = 4096;
@@ -112,7 +128,10 @@ class Mixer {
   int sampleRate() const { return config_.sampleRate; }
   int bufferFrames() const { return config_.bufferFrames; }
   int fixedDelayFrames() const { return fixedDelay_; }
+  // Length of a stopped voice's fade-out, in output frames.
+  int fadeFrames() const { return fadeFrames_; }
   std::int64_t RenderedFrames() const { return rendered_.load(std::memory_order_acquire); }
+  // Voices in use, those still fading out included.
   int ActiveVoices() const { return activeCountPublished_.load(std::memory_order_relaxed); }
   CommandWaitStats CommandWaits() const;
 
@@ -124,6 +143,12 @@ class Mixer {
   static constexpr int kFrameBits = 40;
 
   struct Voice {
+    enum class State : std::uint8_t {
+      Playing,  // sounding or waiting for its start sample; counts towards kVoices
+      Doomed,   // stolen: fades out from the sample its successor starts at
+      Fading,   // stopped: fadeLeft frames to go
+      Ended,    // waiting for room in its channel's event ring
+    };
     const AudioClip* clip = nullptr;
     const float* data = nullptr;
     std::int64_t frames = 0;
@@ -132,39 +157,69 @@ class Mixer {
     std::int64_t position = 0;   // clip frame
     std::uint32_t fraction = 0;  // between position and position + 1, of 2^32
     std::int64_t startSample = 0;
+    std::uint64_t order = 0;  // of the command that started it; later commands act on it
     std::uint64_t tag = 0;
     float gain = 1.0f;
     float sourceGain = 1.0f;
+    int fadeLeft = 0;
+    State state = State::Playing;
     bool loop = false;
     bool primary = false;
-    bool ended = false;  // waiting for room in its channel's event ring
     std::uint32_t channel = 0;
     std::uint32_t positionSlot = 0;
     std::uint32_t sequence = 0;
   };
 
-  void ApplyOnAudioThread(const MixerCommand& command);
-  void StartOnAudioThread(const MixerCommand& command, std::uint32_t channel, std::int64_t blockStart);
-  // Mixes voice into out[offset..frames); false when the voice has played out.
-  bool MixVoiceOnAudioThread(Voice& voice, float* out, int offset, int frames);
+  // A command waiting on the audio thread for the sample it acts at. Sorted by
+  // sample, then by order, so commands of equal time keep the order they were
+  // sent in.
+  struct Timed {
+    MixerCommand command;
+    std::int64_t sample = 0;
+    std::uint64_t order = 0;
+    int victim = -1;  // a steal: the voice slot that gives way, if it still holds victimOrder
+    std::uint64_t victimOrder = 0;
+  };
+
+  void DrainCommandsOnAudioThread(std::int64_t blockStart, std::int64_t callbackNs);
+  void ScheduleOnAudioThread(const Timed& timed);
+  void ApplyOnAudioThread(const Timed& timed);
+  void StartOnAudioThread(const MixerCommand& command, std::uint32_t channel, std::int64_t blockStart,
+                          std::uint64_t order);
+  // Makes room for a start at sample when every voice is busy; false when none
+  // can be had.
+  bool StealOnAudioThread(std::int64_t sample, std::uint64_t order);
+  void StopVoiceOnAudioThread(Voice& voice, std::int64_t sample);
+  // Mixes every voice over out[from..to) of the block that starts at blockStart.
+  void MixRangeOnAudioThread(float* out, std::int64_t blockStart, int from, int to);
+  // Mixes voice into out[begin..end); false when the voice has played out.
+  bool MixVoiceOnAudioThread(Voice& voice, float* out, int begin, int end);
   void RecordWaitOnAudioThread(std::int64_t waitNs);
   void DrainCapture();
+  void SetRate(int sampleRate);
 
   MixerConfig config_;
   int fixedDelay_;
+  int fadeFrames_ = 0;
+  float fadeStep_ = 0.0f;  // gain lost per frame of a fade
   std::function<std::int64_t()> clock_;
   std::atomic<std::int64_t> rendered_{0};
 
   std::array<std::unique_ptr<MixerChannel>, kMaxChannels> channels_;
   std::atomic<int> channelCount_{0};
 
-  // Audio-thread state: voices, the free list and the list of sounding ones.
-  std::array<Voice, kVoices> voices_{};
-  std::array<std::uint16_t, kVoices> freeVoices_{};
-  int freeCount_ = kVoices;
-  std::array<std::uint16_t, kVoices> activeVoices_{};
+  // Audio-thread state: voices, the free list, the list of those in use and
+  // the timed commands not yet due.
+  std::array<Voice, kSlots> voices_{};
+  std::array<std::uint16_t, kSlots> freeVoices_{};
+  int freeCount_ = kSlots;
+  std::array<std::uint16_t, kSlots> activeVoices_{};
   int activeCount_ = 0;
+  int playingCount_ = 0;  // voices in State::Playing
   std::atomic<int> activeCountPublished_{0};
+  std::array<Timed, kPendingCommands> pending_{};
+  int pendingCount_ = 0;
+  std::uint64_t nextOrder_ = 1;
   DeviceClock deviceClock_;
 
   std::unique_ptr<std::atomic<std::uint64_t>[]> positionSlots_;

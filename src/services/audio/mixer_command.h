@@ -8,12 +8,13 @@ class AudioClip;
 
 // What a producer thread asks of the mixer's audio thread. Plain data, copied
 // through a lock-free ring; the clip it names is kept alive by the sending
-// channel until the audio thread reports the voice ended.
+// channel until the audio thread reports the voice ended. Every kind acts at
+// timeNs plus the mixer's fixed delay, on voices started by earlier commands.
 struct MixerCommand {
   enum class Kind : std::uint8_t {
     Start,        // a new voice of clip under tag
-    Stop,         // every voice of tag
-    StopPrimary,  // the primary voice of tag (a source's own clip, not its one-shots)
+    Stop,         // every voice of tag, with a short fade-out
+    StopPrimary,  // the primary voice of tag (a source's own clip, not its one-shots), faded likewise
     SetVolume,    // the source gain of every voice of tag
     SetPosition,  // the play position of the primary voice of tag, in clip frames
     SetLoop,      // whether the primary voice of tag loops

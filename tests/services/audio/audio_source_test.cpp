@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "services/audio/audio_clip.h"
 #include "services/audio/mixer.h"
 
@@ -50,13 +52,16 @@ TEST_F(AudioSourceTest, OneShotsMixOverTheClipAndStopSilencesAll) {
   EXPECT_FLOAT_EQ(out[kBlock + 5], 0.5f * (0.25f + 0.25f + 0.5f));
   EXPECT_TRUE(source.IsPlaying());
 
-  source.SetVolume(1.0f);  // applies to the one-shots already ringing too
-  out = Step();
-  EXPECT_FLOAT_EQ(out[5], 1.0f);
+  source.SetVolume(1.0f);  // applies to the one-shots already ringing too, one fixed delay later
+  out = Step(2 * kBlock);
+  EXPECT_FLOAT_EQ(out[kBlock - 1], 0.5f);
+  EXPECT_FLOAT_EQ(out[kBlock], 1.0f);
 
-  source.Stop();
-  out = Step();
-  EXPECT_FLOAT_EQ(out[5], 0.0f);
+  source.Stop();  // heard, like a play, one fixed delay later, then faded out
+  EXPECT_TRUE(source.IsPlaying());
+  out = Step(2 * kBlock + mixer_.fadeFrames());
+  EXPECT_FLOAT_EQ(out[kBlock - 1], 1.0f);
+  EXPECT_TRUE(std::all_of(out.begin() + kBlock + mixer_.fadeFrames(), out.end(), [](float s) { return s == 0; }));
   EXPECT_FALSE(source.IsPlaying());
 }
 
@@ -70,9 +75,10 @@ TEST_F(AudioSourceTest, SettingPositionToZeroRestartsALoop) {
   EXPECT_EQ(source.timeSamples(), 600);
   source.SetTimeSamples(0);
   EXPECT_EQ(source.timeSamples(), 0);  // what was asked, until the audio thread has it
-  auto out = Step();
-  EXPECT_FLOAT_EQ(out[0], ramp->samples()[0]);
-  EXPECT_FLOAT_EQ(out[1], ramp->samples()[1]);
+  auto out = Step(2 * kBlock);         // it moves one fixed delay after the call
+  EXPECT_FLOAT_EQ(out[kBlock - 1], ramp->samples()[(600 + kBlock - 1) % 1000]);
+  EXPECT_FLOAT_EQ(out[kBlock], ramp->samples()[0]);
+  EXPECT_FLOAT_EQ(out[kBlock + 1], ramp->samples()[1]);
   EXPECT_EQ(source.timeSamples(), kBlock);
   out = Step(2000);  // and it goes on looping
   EXPECT_FLOAT_EQ(out[1999], ramp->samples()[(kBlock + 1999) % 1000]);
@@ -84,10 +90,10 @@ TEST_F(AudioSourceTest, PlayReplacesTheClipVoiceAndEndsOnItsOwn) {
   source.SetClip(Constant(300, 0.5f));
   source.Play();
   Step();
-  source.Play();  // restarts rather than doubling
-  auto out = Step(2 * kBlock);
-  EXPECT_FLOAT_EQ(out[kBlock + 1], 0.5f);
-  Step(4 * kBlock);
+  source.Play();  // restarts rather than doubling: the old voice fades out as the new one begins
+  auto out = Step(3 * kBlock);
+  EXPECT_FLOAT_EQ(out[kBlock + mixer_.fadeFrames()], 0.5f);
+  Step(3 * kBlock);
   EXPECT_FALSE(source.IsPlaying());
   EXPECT_EQ(mixer_.MainChannel().RetainedClips(), 0u);
 }

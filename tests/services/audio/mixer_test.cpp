@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "services/audio/audio_clip.h"
@@ -137,8 +138,9 @@ TEST(Mixer, LoopRepeatsSeamlesslyUntilStopped) {
   for (int i = 64; i < 64 * 20; ++i) ASSERT_FLOAT_EQ(out[i], ramp[(i - 64) % 37]) << i;
 
   mixer.MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::Stop, .tag = 7}, nullptr, now);
-  const auto after = Render(mixer, now, 256, 64);
-  EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](float s) { return s == 0; }));
+  const auto after = Render(mixer, now, 512, 64);
+  EXPECT_FLOAT_EQ(after[63], ramp[(64 * 20 - 64 + 63) % 37]);  // heard up to the stop's own sample
+  EXPECT_TRUE(std::all_of(after.begin() + 64 + mixer.fadeFrames(), after.end(), [](float s) { return s == 0; }));
 }
 
 TEST(Mixer, StopByTagSilencesOnlyThatTag) {
@@ -152,8 +154,8 @@ TEST(Mixer, StopByTagSilencesOnlyThatTag) {
   EXPECT_FLOAT_EQ(out[200], 0.625f);
   mixer.MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::Stop, .tag = 1}, nullptr, now);
   mixer.MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::Stop, .tag = 99}, nullptr, now);  // harmless
-  out = Render(mixer, now, 256, 64);
-  for (float s : out) ASSERT_FLOAT_EQ(s, 0.125f);
+  out = Render(mixer, now, 512, 64);
+  for (std::size_t i = 64 + mixer.fadeFrames(); i < out.size(); ++i) ASSERT_FLOAT_EQ(out[i], 0.125f) << i;
   mixer.MainChannel().Collect();
   EXPECT_EQ(mixer.MainChannel().VoicesOfTag(1), 0);
   EXPECT_EQ(mixer.MainChannel().VoicesOfTag(2), 1);
@@ -192,11 +194,165 @@ TEST(Mixer, VolumePositionAndLoopApplyToTheTaggedPrimaryVoice) {
   mixer.MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::SetVolume, .tag = 3, .sourceGain = 0.5f}, nullptr,
                            now);
   mixer.MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::SetLoop, .loop = false, .tag = 3}, nullptr, now);
-  auto out = Render(mixer, now, 64, 64);
-  EXPECT_FLOAT_EQ(out[0], 0.25f);
-  EXPECT_FLOAT_EQ(out[10], 0.255f);
+  auto out = Render(mixer, now, 128, 64);
+  EXPECT_FLOAT_EQ(out[63], 0.511f);  // all three act one fixed delay after their request, together
+  EXPECT_FLOAT_EQ(out[64], 0.25f);
+  EXPECT_FLOAT_EQ(out[74], 0.255f);
   out = Render(mixer, now, 1024, 64);
   EXPECT_FLOAT_EQ(out[1023], 0.0f);  // no longer looping: it played out
+}
+
+// A stop, like a start, acts at its request time plus the fixed delay, to the
+// sample and whatever the block size; the voice then fades out.
+class MixerStopTimingTest : public ::testing::TestWithParam<TimingCase> {
+ protected:
+  // A loop of constant level, sounding from well before the stop.
+  void StartLoop(Mixer& mixer, std::int64_t& now, float level) {
+    mixer.SetClock([&] { return now; });
+    mixer.MainChannel().Send(Start(1, true), Constant(1000, level), 0);
+    Render(mixer, now, 4 * GetParam().block, GetParam().block);
+  }
+};
+
+TEST_P(MixerStopTimingTest, StopSilencesFromRequestTimePlusFixedDelayThenFades) {
+  const auto [block, offset] = GetParam();
+  Mixer mixer({.sampleRate = kRate, .bufferFrames = block});
+  std::int64_t now = 0;
+  StartLoop(mixer, now, 1.0f);
+  const std::int64_t requested = 3 * block + offset;
+  mixer.MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::Stop, .tag = 1}, nullptr, NsAt(requested));
+  const auto out = Render(mixer, now, 4 * block, block);
+  const std::int64_t stopAt = requested + block - 4 * block;  // index into out
+  const int fade = mixer.fadeFrames();
+  std::int64_t firstQuieter = -1;
+  for (std::size_t i = 0; i < out.size() && firstQuieter < 0; ++i)
+    if (out[i] < 1.0f) firstQuieter = static_cast<std::int64_t>(i);
+  EXPECT_NEAR(static_cast<double>(firstQuieter), static_cast<double>(stopAt), 1.0);
+  ASSERT_LE(firstQuieter + fade, static_cast<std::int64_t>(out.size()));
+  EXPECT_GT(out[firstQuieter + fade - 1], 0.0f);  // the fade lasts its full length
+  EXPECT_TRUE(std::all_of(out.begin() + firstQuieter + fade, out.end(), [](float s) { return s == 0; }));
+}
+
+TEST_P(MixerStopTimingTest, StopAndStartOfATagAtOneTimeHandOverOnTheSameSample) {
+  // A retriggered loop: the new voice's first sample is where the old one's
+  // fade begins, with no gap and no overlap beyond the fade.
+  const auto [block, offset] = GetParam();
+  Mixer mixer({.sampleRate = kRate, .bufferFrames = block});
+  std::int64_t now = 0;
+  StartLoop(mixer, now, 0.5f);
+  const std::int64_t requested = 3 * block + offset;
+  mixer.MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::StopPrimary, .tag = 1}, nullptr,
+                           NsAt(requested));  // this loop is no source's primary: left alone
+  mixer.MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::Stop, .tag = 1}, nullptr, NsAt(requested));
+  mixer.MainChannel().Send(Start(1, true, 0.25f), Constant(1000, 1.0f), NsAt(requested));
+  const auto out = Render(mixer, now, 4 * block, block);
+  const std::int64_t handover = requested + block - 4 * block;
+  const int fade = mixer.fadeFrames();
+  for (std::int64_t i = 0; i < handover; ++i) ASSERT_FLOAT_EQ(out[i], 0.5f) << i;
+  for (int k = 0; k < fade; ++k)
+    ASSERT_NEAR(out[handover + k], 0.25f + 0.5f * static_cast<float>(fade - k) / static_cast<float>(fade + 1), 1e-6)
+        << k;
+  for (std::size_t i = handover + fade; i < out.size(); ++i) ASSERT_FLOAT_EQ(out[i], 0.25f) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, MixerStopTimingTest,
+                         ::testing::Values(TimingCase{64, 0}, TimingCase{64, 63}, TimingCase{128, 17},
+                                           TimingCase{256, 0}, TimingCase{256, 255}, TimingCase{512, 300},
+                                           TimingCase{1024, 1}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.block) + "_" + std::to_string(info.param.offsetInBlock);
+                         });
+
+TEST(Mixer, AStoppedVoiceFadesToZeroWithoutAJump) {
+  struct Case {
+    const char* name;
+    int channels;
+    int rate;  // another rate than the mixer's goes through the resampler
+  };
+  for (const Case c : {Case{"mono", 1, kRate}, Case{"stereo", 2, kRate}, Case{"resampled", 1, 44100}}) {
+    Mixer mixer({.sampleRate = kRate, .bufferFrames = 64});
+    std::int64_t now = 0;
+    mixer.SetClock([&] { return now; });
+    mixer.MainChannel().Send(Start(1), Clip(std::vector<float>(20000 * c.channels, 0.8f), c.channels, c.rate), 0);
+    Render(mixer, now, 256, 64);
+    mixer.MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::Stop, .tag = 1}, nullptr, now);
+    const auto out = Render(mixer, now, 512, 64);
+    const int fade = mixer.fadeFrames();
+    EXPECT_EQ(fade, std::lround(Mixer::kFadeSeconds * kRate)) << c.name;
+    const float step = 0.8f / static_cast<float>(fade + 1);
+    float largest = 0.0f;
+    for (std::size_t i = 1; i < out.size(); ++i) largest = std::max(largest, std::abs(out[i] - out[i - 1]));
+    EXPECT_LE(largest, step * 1.001f) << c.name;
+    EXPECT_FLOAT_EQ(out[63], 0.8f) << c.name;
+    EXPECT_GT(out[64 + fade - 1], 0.0f) << c.name;
+    EXPECT_EQ(out[64 + fade], 0.0f) << c.name;
+  }
+}
+
+TEST(Mixer, AStopBeforeADelayedStartKeepsItSilent) {
+  Mixer mixer({.sampleRate = kRate, .bufferFrames = 64});
+  auto start = Start(1);
+  start.extraDelayFrames = 1000;
+  mixer.MainChannel().Send(start, Constant(100, 0.5f));
+  mixer.MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::Stop, .tag = 1});
+  std::vector<float> out(2048 * 2);
+  mixer.RenderFrames(out.data(), 2048);
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float s) { return s == 0; }));
+  mixer.MainChannel().Collect();
+  EXPECT_EQ(mixer.MainChannel().VoicesOfTag(1), 0);
+}
+
+TEST(Mixer, WithEveryVoiceBusyANewStartStealsTheOldestOneShot) {
+  struct Case {
+    const char* name;
+    bool oneShots;  // false: every voice is a loop, so the oldest loop goes
+  };
+  for (const Case c : {Case{"one-shots and a loop", true}, Case{"only loops", false}}) {
+    Mixer mixer({.sampleRate = kRate, .bufferFrames = 64});
+    std::int64_t now = 0;
+    mixer.SetClock([&] { return now; });
+    // The oldest voice is a loop at 1/16; then the oldest one-shot (or the
+    // second loop) at 1/8; the rest fill every voice at 1/1024.
+    auto level = Constant(48000, 1.0f);
+    mixer.MainChannel().Send(Start(1, true, 1.0f / 16), level, NsAt(0));
+    mixer.MainChannel().Send(Start(2, !c.oneShots, 1.0f / 8), level, NsAt(1));
+    for (int i = 2; i < Mixer::kVoices; ++i)
+      mixer.MainChannel().Send(Start(3, !c.oneShots, 1.0f / 1024), level, NsAt(2));
+    auto out = Render(mixer, now, 256, 64);
+    ASSERT_EQ(mixer.ActiveVoices(), Mixer::kVoices);
+    const float rest = 254.0f / 1024;
+    EXPECT_FLOAT_EQ(out[200], 1.0f / 16 + 1.0f / 8 + rest) << c.name;
+
+    mixer.MainChannel().Send(Start(4, false, 0.25f), level, now);
+    out = Render(mixer, now, 512, 64);
+    const int fade = mixer.fadeFrames();
+    EXPECT_FLOAT_EQ(out[63], 1.0f / 16 + 1.0f / 8 + rest) << c.name;
+    EXPECT_GT(out[64], out[63]) << c.name;  // the new voice starts on its sample
+    const float kept = c.oneShots ? 1.0f / 16 : 1.0f / 8;
+    EXPECT_FLOAT_EQ(out[64 + fade], kept + rest + 0.25f) << c.name;
+    mixer.MainChannel().Collect();
+    EXPECT_EQ(mixer.MainChannel().VoicesOfTag(c.oneShots ? 2 : 1), 0) << c.name;
+  }
+}
+
+TEST(Mixer, ABurstOfStartsBeyondTheSpareSlotsIsHeardAndLeaksNothing) {
+  Mixer mixer({.sampleRate = kRate, .bufferFrames = 64});
+  std::int64_t now = 0;
+  mixer.SetClock([&] { return now; });
+  auto fill = Constant(4800, 1.0f / 1024);
+  for (int i = 0; i < Mixer::kVoices; ++i) mixer.MainChannel().Send(Start(1), fill, NsAt(0));
+  Render(mixer, now, 128, 64);
+  // More new starts at once than there are slots to fade the stolen ones in.
+  for (int i = 0; i < Mixer::kFadeSlots + 40; ++i) mixer.MainChannel().Send(Start(2), fill, now);
+  Render(mixer, now, 128, 64);
+  mixer.MainChannel().Collect();
+  EXPECT_EQ(mixer.MainChannel().VoicesOfTag(2), Mixer::kFadeSlots + 40);  // every new start got a voice
+  Render(mixer, now, 9600, 64);
+  mixer.MainChannel().Collect();
+  EXPECT_EQ(mixer.ActiveVoices(), 0);
+  EXPECT_EQ(mixer.MainChannel().VoicesOfTag(1), 0);
+  EXPECT_EQ(mixer.MainChannel().VoicesOfTag(2), 0);
+  EXPECT_EQ(mixer.MainChannel().RetainedClips(), 0u);
 }
 
 TEST(Mixer, CaptureWritesEverythingRendered) {

@@ -43,7 +43,7 @@ void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { s
 namespace dp {
 namespace {
 
-TEST(MixerRenderPath, AllocatesNothingWith120Voices) {
+TEST(MixerRenderPath, AllocatesNothingWith120VoicesStopsAndSteals) {
   counted = 0;
   isCounting = true;
   auto* probe = new int(1);  // the hook itself must see allocations
@@ -74,6 +74,14 @@ TEST(MixerRenderPath, AllocatesNothingWith120Voices) {
       mixer.MainChannel().Send({.kind = MixerCommand::Kind::SetVolume, .tag = 3, .sourceGain = 0.5f}, nullptr, now);
       mixer.MainChannel().Send({.kind = MixerCommand::Kind::SetPosition, .tag = 4, .position = 10}, nullptr, now);
       mixer.MainChannel().Send({.kind = MixerCommand::Kind::Stop, .tag = 5}, nullptr, now);
+      mixer.MainChannel().Send({.kind = MixerCommand::Kind::StopPrimary, .tag = 6}, nullptr, now);
+    }
+    if (block == 200) {
+      // More starts than voices: the oldest one-shots are stolen and fade out.
+      for (int i = 0; i < Mixer::kVoices; ++i) {
+        MixerCommand start{.kind = MixerCommand::Kind::Start, .tag = std::uint64_t(i % 30)};
+        mixer.MainChannel().Send(start, clips[i % 30], now);
+      }
     }
     now = mixer.RenderedFrames() * 1'000'000'000 / 48000;
     counted = 0;

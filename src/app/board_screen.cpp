@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/key_input.h"
+#include "app/screen_layout.h"
 #include "board/drum_item.h"
 #include "board/drum_manager.h"
 #include "board/id_pads.h"
@@ -45,23 +46,6 @@ constexpr double kGroupSlide = 0.18;
 // Three rows of five keys, a0 … c4, the rows as the pads lie.
 constexpr std::array<const char*, kPadCount> kPadKeys = {"1", "2", "3", "4", "5", "q", "w", "e",
                                                          "r", "t", "a", "s", "d", "f", "g"};
-
-Node& AddBox(Node& parent, const char* name, Vec2 position, Vec2 size) {
-  Node& node = parent.AddChild(name);
-  auto& rect = RectTransform::Of(node);
-  rect.localPosition = position;
-  rect.size = size;
-  return node;
-}
-
-TextLabel& AddLabel(Node& node, std::string text, float fontSize, Color color, bool isBold = false) {
-  auto& label = node.Add<TextLabel>();
-  label.text = std::move(text);
-  label.fontSize = fontSize;
-  label.color = color;
-  label.isBold = isBold;
-  return label;
-}
 
 Button& AddButton(Node& parent, const char* name, Vec2 position, Vec2 size, const std::string& caption,
                   Color background) {

@@ -3,32 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "app/screen_layout.h"
 #include "services/ui/button.h"
 #include "services/ui/image_view.h"
-#include "services/ui/rect_transform.h"
-#include "services/ui/text_label.h"
 
 namespace dp {
-namespace {
-
-Node& AddBox(Node& parent, const char* name, Vec2 position, Vec2 size) {
-  Node& node = parent.AddChild(name);
-  auto& rect = RectTransform::Of(node);
-  rect.localPosition = position;
-  rect.size = size;
-  return node;
-}
-
-TextLabel& AddLabel(Node& node, std::string text, float fontSize, Color color, bool isBold = false) {
-  auto& label = node.Add<TextLabel>();
-  label.text = std::move(text);
-  label.fontSize = fontSize;
-  label.color = color;
-  label.isBold = isBold;
-  return label;
-}
-
-}  // namespace
 
 void BuildPlaceholderScreen(Node& root) {
   Node& background = AddBox(root, "Background", {0, 0}, {1920, 1080});

@@ -1,26 +1,12 @@
 #include "kits/loading_scene.h"
 
-#include <exception>
-#include <string>
-
 #include "kits/prefs.h"
 #include "platform/api_ads.h"
+#include "platform/java_call_error.h"
 #include "services/engine/engine.h"
 #include "services/log/log.h"
 
 namespace dp {
-namespace {
-
-template <class Call>
-void Guarded(const char* what, Call call) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    Log::Error(std::string(what) + ": " + error.what());
-  }
-}
-
-}  // namespace
 
 LoadingScene::LoadingScene() {
   RegisterMethod("IniAds", [this] { IniAds(); });

@@ -1,6 +1,5 @@
 #include "kits/splash_loader.h"
 
-#include <exception>
 #include <filesystem>
 #include <utility>
 
@@ -11,6 +10,7 @@
 #include "kits/prefs.h"
 #include "kits/util_file.h"
 #include "platform/api_ads.h"
+#include "platform/java_call_error.h"
 #include "services/device/device.h"
 #include "services/engine/await_request.h"
 #include "services/engine/engine.h"
@@ -23,16 +23,6 @@
 
 namespace dp {
 namespace {
-
-// A failed Java call is logged and the start-up goes on: no failure stops the launch.
-template <class Call>
-void Guarded(const char* what, Call call) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    Log::Error(std::string(what) + ": " + error.what());
-  }
-}
 
 // Awaited as a named local: g++ 12 destroys temporaries of a co_await
 // operand twice.

@@ -1,8 +1,9 @@
 #include "platform/custom_banner.h"
 
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <stdexcept>
+
+#include "services/json/json.h"
 
 namespace dp {
 namespace {
@@ -15,13 +16,6 @@ struct TooDeep : std::runtime_error {
 };
 
 bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
-
-// A field is present when the key is there with a text value.
-std::optional<std::string> TextField(const nlohmann::json& object, const char* key) {
-  auto found = object.find(key);
-  if (found == object.end() || !found->is_string()) return std::nullopt;
-  return found->get<std::string>();
-}
 
 }  // namespace
 
@@ -55,18 +49,19 @@ Result<CustomBanner> CustomBanner::FromJson(std::string_view text) {
   }
   if (!json.is_object()) return Fail("Promotion record refused: not a JSON object");
 
-  auto com = TextField(json, "com");
-  auto title = TextField(json, "title");
-  auto imgUrl = TextField(json, "imgUrl");
+  // A field is present when the key is there with a text value.
+  auto com = Json::GetText(json, "com");
+  auto title = Json::GetText(json, "title");
+  auto imgUrl = Json::GetText(json, "imgUrl");
   if (!imgUrl || IsBlank(*imgUrl)) return Fail("Promotion record refused: no imgUrl");
   if (!title) return Fail("Promotion record refused: no title");
   if (!com || IsBlank(*com)) return Fail("Promotion record refused: no com");
 
   CustomBanner record;
-  record.id = TextField(json, "id").value_or("");
+  record.id = Json::TextOr(json, "id");
   record.com = *com;
   record.title = *title;
-  record.desc = TextField(json, "desc").value_or("");
+  record.desc = Json::TextOr(json, "desc");
   record.imgUrl = *imgUrl;
   return record;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
+
+#include "services/log/log.h"
 
 namespace dp {
 
@@ -13,5 +16,16 @@ class JavaCallError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// Runs call and logs a failure it throws as an error under what, for the
+// start-up steps: no failed Java call stops the launch.
+template <class Call>
+void Guarded(const char* what, Call call) {
+  try {
+    call();
+  } catch (const std::exception& error) {
+    Log::Error(std::string(what) + ": " + error.what());
+  }
+}
 
 }  // namespace dp

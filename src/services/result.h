@@ -11,7 +11,8 @@ struct Error {
   std::string message;
 };
 
-// An operation that can fail returns its value or an Error.
+// An operation that can fail returns its value or an Error. Plain data: any
+// thread.
 template <class T>
 using Result = std::expected<T, Error>;
 using Status = std::expected<void, Error>;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -7,6 +6,7 @@
 #include "kits/util_file.h"
 #include "services/files/files.h"
 #include "services/log/log.h"
+#include "support/temp_folder.h"
 
 namespace dp {
 namespace {
@@ -14,22 +14,16 @@ namespace fs = std::filesystem;
 
 class FileHelpersTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kits_files_XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-    AppUtils::SetPersistentDataPath(root_.string() + "/");
-  }
-  void TearDown() override {
-    AppUtils::SetPersistentDataPath("");
-    fs::remove_all(root_);
-  }
-  std::string At(const std::string& name) const { return (root_ / name).string(); }
+  void SetUp() override { AppUtils::SetPersistentDataPath(root_.string() + "/"); }
+  void TearDown() override { AppUtils::SetPersistentDataPath(""); }
+  std::string At(const std::string& name) const { return folder_.At(name); }
   void Write(const std::string& name, const std::string& text) {
     fs::create_directories((root_ / name).parent_path());
     ASSERT_TRUE(Files::WriteText(At(name), text));
   }
 
-  fs::path root_;
+  test::TempFolder folder_{"kits_files"};
+  const fs::path& root_ = folder_.Path();
 };
 
 TEST_F(FileHelpersTest, DeleteAllFilesInDirectoryNeedsAFileAtTheTop) {

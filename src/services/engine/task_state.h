@@ -32,6 +32,7 @@ enum class TaskWait { None, ScaledTime, RealTime, NextFrame, EndOfFrame, Request
 
 // The scheduler's record of one started task: its frame, its owner and what it
 // waits for. The awaitables fill in the wait; only the scheduler resumes.
+// Main thread only.
 class TaskState : public std::enable_shared_from_this<TaskState> {
  public:
   void Suspend(std::coroutine_handle<> at, TaskWait kind, std::int64_t dueNanos = 0) {

@@ -4,7 +4,8 @@
 
 namespace dp {
 
-// A colour with channels from 0 to 1, as tints and pixels are given.
+// A colour with channels from 0 to 1, as tints and pixels are given. Plain
+// data: any thread.
 struct Color {
   float r = 1, g = 1, b = 1, a = 1;
 

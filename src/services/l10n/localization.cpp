@@ -2,42 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "services/json/json.h"
 #include "services/log/log.h"
 
 namespace dp {
-namespace {
-
-// nlohmann's parser recurses once per nesting level with no limit of its own,
-// so a hostile file of nested brackets would overflow the stack: count the
-// depth first, outside strings.
-bool NestingWithin(std::string_view json, int maxDepth) {
-  int depth = 0;
-  bool inString = false;
-  bool escaped = false;
-  for (char c : json) {
-    if (inString) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      if (++depth > maxDepth) return false;
-    } else if (c == '}' || c == ']') {
-      --depth;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 Localization& Localization::Instance() {
   static Localization localization;
@@ -60,13 +30,11 @@ Status Localization::LoadFile(const std::string& path) {
 }
 
 Status Localization::LoadText(std::string_view json, const std::string& source) {
-  if (json.size() > kMaxTableBytes) return Fail("Localization " + source + ": over the size limit");
-  if (!NestingWithin(json, kMaxDepth)) return Fail("Localization " + source + ": nested too deeply");
-  const auto document = nlohmann::json::parse(json, nullptr, false);
-  if (document.is_discarded()) return Fail("Localization " + source + ": not valid JSON");
-  if (!document.is_object()) return Fail("Localization " + source + ": the table is not an object of terms");
+  auto document = Json::Parse(json, {.maxBytes = kMaxTableBytes, .maxDepth = kMaxDepth});
+  if (!document) return Fail("Localization " + source + ": " + document.error().message);
+  if (!document->is_object()) return Fail("Localization " + source + ": the table is not an object of terms");
   decltype(table_) table;
-  for (const auto& [term, texts] : document.items()) {
+  for (const auto& [term, texts] : document->items()) {
     if (!texts.is_object()) return Fail("Localization " + source + ": term \"" + term + "\" has no language table");
     auto& entry = table[term];
     for (const auto& [language, text] : texts.items()) {

@@ -1,13 +1,13 @@
 #include "services/files/files.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <thread>
 
 #include "services/files/app_paths.h"
+#include "support/temp_folder.h"
 
 namespace dp {
 namespace {
@@ -15,14 +15,10 @@ namespace fs = std::filesystem;
 
 class FilesTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "files_test_XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-  }
-  void TearDown() override { fs::remove_all(root_); }
-  std::string At(const std::string& name) const { return (root_ / name).string(); }
+  std::string At(const std::string& name) const { return folder_.At(name); }
 
-  fs::path root_;
+  test::TempFolder folder_{"files_test"};
+  const fs::path& root_ = folder_.Path();
 };
 
 TEST_F(FilesTest, AReaderSeesTheOldFileOrTheNewOneNeverATornOne) {

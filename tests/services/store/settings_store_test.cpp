@@ -9,6 +9,7 @@
 
 #include "services/files/files.h"
 #include "services/log/log.h"
+#include "support/temp_folder.h"
 
 namespace dp {
 namespace {
@@ -18,21 +19,15 @@ const std::string kHostileKey = "it's \"quoted\"'); DROP TABLE prefs; --";
 
 class SettingsStoreTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "store_test_XXXXXX").string();
-    folder_ = ::mkdtemp(pattern.data());
-    path_ = (folder_ / "config" / "settings.sqlite3").string();
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   std::unique_ptr<SettingsStore> OpenStore() {
     auto store = SettingsStore::Open(path_);
     EXPECT_TRUE(store) << store.error().message;
     return store ? std::move(*store) : nullptr;
   }
 
-  fs::path folder_;
-  std::string path_;
+  test::TempFolder temp_{"store_test"};
+  const fs::path& folder_ = temp_.Path();
+  std::string path_ = (folder_ / "config" / "settings.sqlite3").string();
 };
 
 TEST_F(SettingsStoreTest, FlushedSettingsOutliveTheProcessAndUnflushedOnesAreLost) {

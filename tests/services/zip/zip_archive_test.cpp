@@ -1,7 +1,6 @@
 #include "services/zip/zip_archive.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <cstring>
@@ -11,23 +10,13 @@
 
 #include "services/files/files.h"
 #include "services/log/log.h"
+#include "support/temp_folder.h"
 
 namespace dp {
 namespace {
 namespace fs = std::filesystem;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "zip_test_XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using test::TempFolder;
 
 // Every file and folder below root with the content of each file ("<dir>" for folders).
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
@@ -192,7 +181,7 @@ TEST(ZipArchiveTest, RefusesHostileArchivesAndLeavesTheTargetAsItWas) {
   Log::SetQuiet(true);
   for (const auto& hostile : HostileCases()) {
     SCOPED_TRACE(hostile.label);
-    TempFolder root;
+    TempFolder root{"zip_test"};
     fs::path archive = root.Path() / "in" / "hostile.zip";
     fs::create_directories(archive.parent_path());
     hostile.make(archive);
@@ -212,7 +201,7 @@ TEST(ZipArchiveTest, RefusesHostileArchivesAndLeavesTheTargetAsItWas) {
 }
 
 TEST(ZipArchiveTest, PackListsEachFoldersFilesBeforeItsSubFoldersAndUnpacksToTheSameTree) {
-  TempFolder root;
+  TempFolder root{"zip_test"};
   fs::path kit = root.Path() / "kit";
   Write(kit / "pads_1_a0.wav", std::string(5000, 'w'));
   Write(kit / "kit.txt", "{\"id\":\"UserKit_1\"}");
@@ -247,7 +236,7 @@ TEST(ZipArchiveTest, PackListsEachFoldersFilesBeforeItsSubFoldersAndUnpacksToThe
 }
 
 TEST(ZipArchiveTest, UnpackOverAKitFolderReplacesTheArchivesFilesAndKeepsTheOthers) {
-  TempFolder root;
+  TempFolder root{"zip_test"};
   fs::path source = root.Path() / "source";
   Write(source / "kit.txt", "new document");
   Write(source / "skins" / "SkinPad_1.png", "new skin");
@@ -268,7 +257,7 @@ TEST(ZipArchiveTest, UnpackOverAKitFolderReplacesTheArchivesFilesAndKeepsTheOthe
 }
 
 TEST(ZipArchiveTest, UnpackRefusesToWriteThroughALinkInTheTarget) {
-  TempFolder root;
+  TempFolder root{"zip_test"};
   fs::path source = root.Path() / "source";
   Write(source / "sub" / "x.txt", "x");
   fs::path archive = root.Path() / "a.zip";
@@ -284,7 +273,7 @@ TEST(ZipArchiveTest, UnpackRefusesToWriteThroughALinkInTheTarget) {
 }
 
 TEST(ZipArchiveTest, FailedOrEmptyPackLeavesNoArchive) {
-  TempFolder root;
+  TempFolder root{"zip_test"};
   fs::path kit = root.Path() / "kit";
   Write(kit / "kit.txt", "doc");
   fs::create_directories(root.Path() / "empty");
@@ -300,7 +289,7 @@ TEST(ZipArchiveTest, FailedOrEmptyPackLeavesNoArchive) {
 }
 
 TEST(ZipArchiveTest, UnpackReportsAFileThatIsNoArchive) {
-  TempFolder root;
+  TempFolder root{"zip_test"};
   Write(root.Path() / "not.zip", "this is not a zip archive at all");
   Status result = ZipArchive::Unpack((root.Path() / "not.zip").string(), (root.Path() / "out").string());
   ASSERT_FALSE(result);

@@ -1,0 +1,26 @@
+#include "app/screen_layout.h"
+
+#include <utility>
+
+#include "services/ui/rect_transform.h"
+
+namespace dp {
+
+Node& AddBox(Node& parent, const char* name, Vec2 position, Vec2 size) {
+  Node& node = parent.AddChild(name);
+  auto& rect = RectTransform::Of(node);
+  rect.localPosition = position;
+  rect.size = size;
+  return node;
+}
+
+TextLabel& AddLabel(Node& node, std::string text, float fontSize, Color color, bool isBold) {
+  auto& label = node.Add<TextLabel>();
+  label.text = std::move(text);
+  label.fontSize = fontSize;
+  label.color = color;
+  label.isBold = isBold;
+  return label;
+}
+
+}  // namespace dp

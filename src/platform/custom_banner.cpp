@@ -26,7 +26,7 @@ std::string CustomBanner::ToJson() const {
   json["title"] = title;
   json["desc"] = desc;
   json["imgUrl"] = imgUrl;
-  return json.dump();
+  return Json::Write(json);
 }
 
 Result<CustomBanner> CustomBanner::FromJson(std::string_view text) {

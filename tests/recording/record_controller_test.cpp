@@ -17,7 +17,9 @@ namespace {
 
 class Recorder : public BoardTest {
  protected:
-  Recorder() { RecordController::SetNow([] { return std::string("2026-12-23_22-41"); }); }
+  Recorder() {
+    RecordController::SetNow([] { return std::string("2026-12-23_22-41"); });
+  }
   ~Recorder() override { RecordController::SetNow(nullptr); }
 
   void Start() {
@@ -123,8 +125,8 @@ TEST_F(Recorder, TwoTouchesOfOneFrameShareATimeAndReplayOneFrameApart) {
   board->PlayItemRecorded(take);
   // Frame 1 replays the group, then a0 at 0.04 s, b1 a frame late, c4 on
   // time; at 0.12 s the take starts over.
-  const std::vector<std::vector<std::string>> expected = {{}, {"pads_1_a0"}, {"pads_1_b1"}, {"pads_1_c4"},
-                                                          {}, {},            {},            {"pads_1_a0"}};
+  const std::vector<std::vector<std::string>> expected = {{}, {"pads_1_a0"}, {"pads_1_b1"}, {"pads_1_c4"}, {}, {},
+                                                          {}, {"pads_1_a0"}};
   EXPECT_EQ(PlaybackFrames(8), expected);
 }
 
@@ -199,7 +201,9 @@ TEST_F(Recorder, UnknownPadsAreSkippedOneFrameEach) {
   Start();
   Records take;
   take.timeLength = 1;
-  take.itemRecord = {{0, "pads_3_a0", false, true}, {0, "", false, true}, {0, "pads_1_z9", false, false},
+  take.itemRecord = {{0, "pads_3_a0", false, true},
+                     {0, "", false, true},
+                     {0, "pads_1_z9", false, false},
                      {0, "pads_1_a2", false, true}};
   board->PlayItemRecorded(take);
   const auto played = PlaybackFrames(5);
@@ -215,8 +219,8 @@ TEST_F(Recorder, PlaybackStartsOverAtTheTakesLength) {
   // The group event at time 0 takes the first frame, so a3 comes a frame
   // late the first time; from the start-over at 0.1 s on, every event is on
   // its frame, five frames a round.
-  const std::vector<std::vector<std::string>> expected = {{}, {"pads_1_a3"}, {"pads_1_b2"}, {}, {},
-                                                          {"pads_1_a3"}, {}, {"pads_1_b2"}, {}, {}};
+  const std::vector<std::vector<std::string>> expected = {
+      {}, {"pads_1_a3"}, {"pads_1_b2"}, {}, {}, {"pads_1_a3"}, {}, {"pads_1_b2"}, {}, {}};
   EXPECT_EQ(PlaybackFrames(10), expected);
 }
 

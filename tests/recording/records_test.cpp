@@ -47,9 +47,8 @@ TEST(RecordingFile, ReadsBackWhatItWroteToTheLastBitOfEveryTime) {
 }
 
 TEST(RecordingFile, TakesKeysInAnyOrderAndMissingOnesAsAbsent) {
-  auto take = Records::Parse(
-      R"({"itemRecord":[{"Play":true,"idDrum":"pads_1_a0","time":1.5},{}],"id":"UserRecord_9",)"
-      R"("timeLength":"long","extra":[1,2]})");
+  auto take = Records::Parse(R"({"itemRecord":[{"Play":true,"idDrum":"pads_1_a0","time":1.5},{}],"id":"UserRecord_9",)"
+                             R"("timeLength":"long","extra":[1,2]})");
   ASSERT_TRUE(take) << take.error().message;
   EXPECT_EQ(take->id, "UserRecord_9");
   EXPECT_EQ(take->name, "");

@@ -56,7 +56,21 @@ std::string RecordController::FolderPath() { return AppUtils::PersistentDataPath
 
 std::string RecordController::FilePath(const std::string& id) { return FolderPath() + id + ".txt"; }
 
-Result<Records> RecordController::ReadRecord(const std::string& id) { return Records::Read(FilePath(id)); }
+Status RecordController::CheckId(const std::string& id) {
+  if (id.empty()) return Fail("Record id is empty");
+  if (id == "." || id == "..") return Fail("Record id \"" + id + "\" names a folder");
+  for (const char c : id) {
+    if (Files::InvalidFileNameChars().find(c) != std::string::npos) {
+      return Fail("Record id \"" + id + "\" is not a plain file name");
+    }
+  }
+  return {};
+}
+
+Result<Records> RecordController::ReadRecord(const std::string& id) {
+  if (auto checked = CheckId(id); !checked) return Fail("Read Record " + checked.error().message);
+  return Records::Read(FilePath(id));
+}
 
 void RecordController::Update() {
   if (!isRecording) return;

@@ -54,7 +54,11 @@ class RecordController : public Component {
   // data folder + "/UserRecord/", and the file of a recording id in it.
   static std::string FolderPath();
   static std::string FilePath(const std::string& id);
-  // The recording saved under id.
+  // Whether id can name a file of the folder: ids also come from inside
+  // recording files and from messages, and one holding a separator or ".."
+  // would reach a file elsewhere.
+  static Status CheckId(const std::string& id);
+  // The recording saved under id; an id that fails CheckId is refused.
   static Result<Records> ReadRecord(const std::string& id);
 
   void Update() override;

@@ -288,5 +288,21 @@ TEST_F(Recorder, TheBoardPlaysASavedRecordingByItsId) {
   EXPECT_TRUE(log.Has(LogLevel::Error, "Read Record "));
 }
 
+TEST_F(Recorder, IdsThatReachOutsideTheFolderAreRefused) {
+  Start();
+  // A file that would parse as a recording lies beside the folder.
+  Records stray;
+  stray.timeLength = 1;
+  stray.itemRecord = {{0, "pads_1_a0", false, true}};
+  ASSERT_TRUE(Files::WriteText(dataDir + "/stray.txt", stray.ToJson()));
+  ASSERT_TRUE(Files::CreateFolders(RecordController::FolderPath()));
+  for (const std::string id : {"../stray", "", "..", "a/b", "a\\b"}) {
+    auto take = RecordController::ReadRecord(id);
+    ASSERT_FALSE(take) << id;
+    EXPECT_NE(take.error().message.find("Read Record Record id"), std::string::npos) << take.error().message;
+  }
+  EXPECT_TRUE(RecordController::CheckId("UserRecord_12"));
+}
+
 }  // namespace
 }  // namespace dp

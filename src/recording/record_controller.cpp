@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <exception>
+#include <limits>
 #include <utility>
 
 #include "kits/app_utils.h"
@@ -105,7 +106,12 @@ void RecordController::StopRecording() {
 
 void RecordController::Save() {
   SettingsStore* store = Prefs::HasCurrent() ? &Prefs::Current() : nullptr;
-  const int counter = store ? store->GetInt(kCounterKey, 0) : 0;
+  int counter = store ? store->GetInt(kCounterKey, 0) : 0;
+  if (counter < 0 || counter == std::numeric_limits<int>::max()) {
+    // A damaged value; the files already there are still never written over.
+    Log::Warning(std::string(kCounterKey) + " " + std::to_string(counter) + " is out of range, counting from 0");
+    counter = 0;
+  }
   const std::string folder = FolderPath();
   if (auto made = Files::CreateFolders(folder); !made) Log::Error("Save Record " + made.error().message);
 

@@ -17,9 +17,10 @@ namespace dp {
 // ".txt", the object below as compact JSON with its keys in field order.
 // Plain data: any thread.
 struct Records {
-  // A recording is one object holding one array of flat objects; a long
-  // evening of drumming stays far below the size cap.
-  static constexpr JsonLimits kLimits{.maxBytes = 16u << 20, .maxDepth = 4};
+  // A recording is one object holding one array of flat objects. An event
+  // takes about 70 bytes, so the size cap holds hours of busy drumming while
+  // a hostile file of empty events still cannot make millions of them.
+  static constexpr JsonLimits kLimits{.maxBytes = 8u << 20, .maxDepth = 4};
 
   // "Record " + the local date and time when recording stopped, "yyyy-MM-dd_HH-mm".
   std::string name;

@@ -155,6 +155,12 @@ TEST_F(Recorder, LostSettingsNeverWriteOverAKeptRecording) {
   EXPECT_EQ(*Files::ReadText(RecordController::FilePath("UserRecord_1")), first);
   EXPECT_EQ(Saved("UserRecord_3").itemRecord.at(1).idDrum, "pads_2_c4");
   EXPECT_EQ(store->GetInt("CounterRecorded"), 3);
+
+  // A damaged counter counts from 0 again, past the files still there.
+  store->SetInt("CounterRecorded", -7);
+  RecordFrames({{"pads_2_c3"}});
+  EXPECT_EQ(Saved("UserRecord_4").itemRecord.at(1).idDrum, "pads_2_c3");
+  EXPECT_EQ(*Files::ReadText(RecordController::FilePath("UserRecord_1")), first);
 }
 
 TEST_F(Recorder, AFailedWriteLeavesNoHalfFileAndTheOlderRecordingsAsTheyWere) {

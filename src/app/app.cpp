@@ -16,6 +16,7 @@
 #include "app/screens.h"
 #include "app/script_runner.h"
 #include "app/window.h"
+#include "host/media_player/desktop_media_player.h"
 #include "kits/content_mirrors.h"
 #include "kits/packaged_content.h"
 #include "kits/packaged_folder.h"
@@ -146,6 +147,7 @@ Status App::Setup() {
   // Preview mode makes no native call at all, so there is no bridge to serve them.
   if (!options_.preview) {
     auto registry = std::make_shared<BridgeRegistry>();
+    if (options_.soundfont) DesktopMediaPlayer::soundfontPath = *options_.soundfont;
     RegisterHostComponents(*registry);
     Bridge::SetCurrent(registry);
   }
@@ -198,8 +200,11 @@ void App::HandleEvent(const void* sdlEvent, bool& isRunning) {
       Device::Instance().NotifyLowMemory();
       break;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) Device::Instance().NotifyPause();
-      if (event.window.event == SDL_WINDOWEVENT_RESTORED) Device::Instance().NotifyResume();
+      // Losing the focus counts as going to the background: the music holds.
+      if (event.window.event == SDL_WINDOWEVENT_MINIMIZED || event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+        Device::Instance().NotifyPause();
+      if (event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+        Device::Instance().NotifyResume();
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         int width = 0;
         int height = 0;

@@ -236,7 +236,8 @@ void BuildBoardScreen(Node& root) {
   auto& kits = controllers.Add<KitController>();
   auto& audio = controllers.Add<LogicDrumAudio>();
   auto& recorder = controllers.Add<RecordController>();
-  auto& midi = controllers.Add<MidiPlayerController>();
+  // The media player's status messages go to this node by name.
+  auto& midi = controllers.AddChild(MidiPlayerController::kReceiverName).Add<MidiPlayerController>();
   auto& dialogs = controllers.Add<DialogController>();
   auto& panel = controllers.Add<PanelEditKitController>();
   Node& boardNode = root.AddChild("DrumManager");
@@ -335,6 +336,7 @@ void BuildBoardScreen(Node& root) {
   board.kitController = &kits;
   board.recordController = &recorder;
   board.midiPlayerController = &midi;
+  midi.drumManager = &board;
   board.panelEditKitController = &panel;
   board.dialogController = &dialogs;
 

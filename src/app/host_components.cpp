@@ -4,7 +4,9 @@
 
 #include "board/native_audio_android.h"
 #include "host/ads/desktop_ads.h"
+#include "host/media_player/desktop_media_player.h"
 #include "host/pad_player/desktop_pad_player.h"
+#include "music/midi_player_controller.h"
 #include "platform/ads_settings.h"
 
 namespace dp {
@@ -12,6 +14,7 @@ namespace dp {
 void RegisterHostComponents(BridgeRegistry& registry) {
   RegisterDesktopAds(registry, std::string(ads_settings::kJavaClassName));
   RegisterDesktopPadPlayer(registry, NativeAudioAndroid::classJavaBridge);
+  RegisterDesktopMediaPlayer(registry, MidiPlayerController::comMediaPlayer, MidiPlayerController::kReceiverName);
 }
 
 }  // namespace dp

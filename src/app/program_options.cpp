@@ -60,6 +60,8 @@ Result<ProgramOptions> ProgramOptions::Parse(const std::vector<std::string>& arg
       options.seconds = *seconds;
     } else if (flag == "--audio-capture") {
       status = text(options.audioCapture);
+    } else if (flag == "--soundfont") {
+      status = text(options.soundfont);
     } else if (flag == "--screenshot") {
       status = text(options.screenshot);
     } else if (flag == "--script") {
@@ -87,6 +89,8 @@ std::string ProgramOptions::Usage() {
          "  --headless             no window; fixed 20 ms frames as fast as possible\n"
          "  --seconds S            quit after S seconds of engine time\n"
          "  --audio-capture FILE   write everything the mixer plays to a WAV file\n"
+         "  --soundfont FILE       the General MIDI soundfont for MIDI songs\n"
+         "                         (default /usr/share/sounds/sf2/default-GM.sf2)\n"
          "  --screenshot FILE      write the screen to a PNG file at exit\n"
          "  --script FILE          run an automation script; the run ends when it is done,\n"
          "                         or with --seconds at that time (unfinished steps fail)\n"

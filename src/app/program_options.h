@@ -19,6 +19,8 @@ struct ProgramOptions {
   bool headless = false;
   std::optional<double> seconds;
   std::optional<std::string> audioCapture;
+  // The General MIDI soundfont of the media player.
+  std::optional<std::string> soundfont;
   std::optional<std::string> screenshot;
   std::optional<std::string> script;
   // Opens this screen instead of the installer (development and tests).

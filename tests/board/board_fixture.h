@@ -209,6 +209,7 @@ class BoardTest : public ::testing::Test {
     board->kitController = kits;
     board->recordController = recorder;
     board->midiPlayerController = midi;
+    midi->drumManager = board;
     board->panelEditKitController = panel;
     board->dialogController = dialogs;
     kits->generateDrum = [this](std::optional<JsonData> kit) { board->StartGenerateDrum(std::move(kit)); };

@@ -103,6 +103,7 @@ Mixer::Mixer(MixerConfig config)
 
 Mixer::~Mixer() {
   device_.Close();
+  for (auto& slot : streamSlots_) slot.store(nullptr, std::memory_order_release);
   (void)StopCapture();
   Mixer* self = this;
   currentMixer.compare_exchange_strong(self, nullptr);
@@ -164,8 +165,52 @@ std::int64_t Mixer::NowNs() const {
       std::llround(static_cast<double>(rendered_.load(std::memory_order_acquire)) * 1e9 / config_.sampleRate));
 }
 
+bool Mixer::AttachStream(std::shared_ptr<MixerStream> stream) {
+  if (!stream) return false;
+  for (int i = 0; i < kMaxStreams; ++i) {
+    if (streams_[i] == stream) return true;
+  }
+  for (int i = 0; i < kMaxStreams; ++i) {
+    if (streams_[i]) continue;
+    streams_[i] = std::move(stream);
+    streamSlots_[i].store(streams_[i].get(), std::memory_order_release);
+    return true;
+  }
+  return false;
+}
+
+void Mixer::DetachStream(const MixerStream* stream) {
+  for (int i = 0; i < kMaxStreams; ++i) {
+    if (!stream || streams_[i].get() != stream) continue;
+    streamSlots_[i].store(nullptr, std::memory_order_release);
+    // The block being rendered may have read the slot before it was cleared.
+    retiredStreams_.push_back({std::move(streams_[i]), rendered_.load(std::memory_order_acquire)});
+    streams_[i].reset();
+  }
+  if (!HasDevice()) retiredStreams_.clear();
+}
+
+void Mixer::ReleaseRetiredStreams() {
+  const std::int64_t rendered = rendered_.load(std::memory_order_acquire);
+  std::erase_if(retiredStreams_, [rendered](const RetiredStream& retired) { return rendered > retired.renderedAt; });
+}
+
+void Mixer::SetMusicVolume(float volume) {
+  musicVolume_.store(std::clamp(volume, 0.0f, 1.0f), std::memory_order_relaxed);
+}
+
+void Mixer::MixStreamsOnAudioThread(float* out, int frames) {
+  const float target = musicVolume_.load(std::memory_order_relaxed);
+  for (auto& slot : streamSlots_) {
+    if (MixerStream* stream = slot.load(std::memory_order_acquire))
+      stream->MixOnAudioThread(out, frames, musicGainApplied_, target);
+  }
+  musicGainApplied_ = target;
+}
+
 void Mixer::Update() {
   MainChannel().Collect();
+  ReleaseRetiredStreams();
   if (isIdleClockRunning_) {
     // No sound card: the mix still runs for the time that passed, so voices end,
     // positions move and a capture still records.
@@ -324,6 +369,7 @@ void Mixer::RenderOnAudioThread(float* out, int frames, std::int64_t callbackNs)
   }
   activeCount_ = kept;
 
+  MixStreamsOnAudioThread(out, frames);
   for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
   if (isCapturing_.load(std::memory_order_acquire) && captureRing_) {
     const auto samples = static_cast<std::size_t>(frames) * 2;

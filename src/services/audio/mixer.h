@@ -10,6 +10,7 @@
 
 #include "services/audio/device_clock.h"
 #include "services/audio/mixer_channel.h"
+#include "services/audio/mixer_stream.h"
 #include "services/audio/spsc_ring.h"
 #include "services/result.h"
 
@@ -74,6 +75,7 @@ class Mixer {
   static constexpr int kMaxChannels = 4;
   static constexpr int kPositionSlots = 1024;
   static constexpr int kMaxBufferFrames = 4096;
+  static constexpr int kMaxStreams = 2;
 
   explicit Mixer(MixerConfig config = {});
   ~Mixer();
@@ -110,6 +112,16 @@ class Mixer {
   MixerChannel& MainChannel() { return *channels_[0]; }
   // Null when every channel is taken.
   MixerChannel* OpenChannel();
+
+  // A streaming source (music) mixes into the output at the music volume from
+  // the next block on, before the final clip; false when every stream slot is
+  // taken. Detaching stops it at the next block; the mixer keeps the stream
+  // alive until the audio thread can no longer be inside it.
+  bool AttachStream(std::shared_ptr<MixerStream> stream);
+  void DetachStream(const MixerStream* stream);
+  // The gain of every stream, 0 to 1.
+  void SetMusicVolume(float volume);
+  float musicVolume() const { return musicVolume_.load(std::memory_order_relaxed); }
 
   // A tag no one else uses, for a group of voices (a source, a pad).
   std::uint64_t NewTag() { return nextTag_++; }
@@ -197,6 +209,8 @@ class Mixer {
   void RecordWaitOnAudioThread(std::int64_t waitNs);
   void DrainCapture();
   void SetRate(int sampleRate);
+  void MixStreamsOnAudioThread(float* out, int frames);
+  void ReleaseRetiredStreams();
 
   MixerConfig config_;
   int fixedDelay_;
@@ -253,6 +267,18 @@ class Mixer {
   double idleCarryFrames_ = 0.0;
   std::vector<float> idleScratch_;
   std::uint64_t nextTag_ = 1;
+
+  // Streams: owned here on the main thread, read through the slots on the
+  // audio thread; a detached one waits until a later block has begun.
+  std::array<std::shared_ptr<MixerStream>, kMaxStreams> streams_;
+  std::array<std::atomic<MixerStream*>, kMaxStreams> streamSlots_{};
+  struct RetiredStream {
+    std::shared_ptr<MixerStream> stream;
+    std::int64_t renderedAt = 0;
+  };
+  std::vector<RetiredStream> retiredStreams_;
+  std::atomic<float> musicVolume_{1.0f};
+  float musicGainApplied_ = 1.0f;  // audio thread
 };
 
 }  // namespace dp

@@ -1,0 +1,78 @@
+#pragma once
+
+// The Recorded tab of the play dialog: the saved recordings, each a row that
+// plays it on the board, deletes it or shares it as a mixed WAV file. Sharing
+// renders the recording offline through the audio converter: every pad touch
+// becomes one input of a mix that delays the pad's sound file by the touch's
+// time and scales it by the pad's volume; the WAV is handed to the share
+// sheet. While the mix runs a loading overlay covers the tab and the back key
+// gives up on it.
+//
+// Main thread only.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "recording/records.h"
+#include "services/engine/component.h"
+#include "services/engine/node_template.h"
+#include "services/engine/weak_handle.h"
+
+namespace dp {
+
+class DrumManager;
+class Node;
+
+class TabRecordController : public Component {
+ public:
+  // Devices with less memory do not export.
+  static constexpr int kMinMemoryMB = 1800;
+  static constexpr float kFirstRowY = -98;
+  static constexpr float kRowStep = 202;
+  static constexpr float kBaseHeight = 10;
+  static constexpr float kRowHeight = 205;
+
+  // --- links set up with the screen
+  WeakHandle<Node> content;
+  // A row: clickable, with children "Title", "Title Kit", "Delete", "Share".
+  NodeTemplate objItem;
+  WeakHandle<DrumManager> drumManager;
+  // Its parent is the loading overlay.
+  WeakHandle<Node> imgLoading;
+  // The store page of the app, followed by its package id, in the share.
+  std::string storePagePrefix;
+
+  // --- state
+  std::vector<std::pair<std::string, Records>> itemRecords;  // in the order read
+  bool encoderBusy = false;
+
+  TabRecordController();
+
+  // Each showing reads new recordings and rebuilds the list.
+  void OnEnable() override;
+  void Update() override;
+
+  void Play(const std::string& id);
+  void Delete(const std::string& id);
+  void Share(const std::string& id);
+
+  // The volume of pad id for recording, as the mix's decimal text.
+  std::string getVolDrum(const Records& recording, const std::string& id) const;
+  // The pad's sound file in the kit in use, or "" when it has none.
+  std::string getFileDrum(const Records& recording, const std::string& id) const;
+
+  // data folder + "/UserRecord/" and data folder + "/ShareKit/".
+  static std::string RecordFolder();
+  static std::string ShareFolder();
+
+ private:
+  void ReadRecords();
+  void RebuildList();
+  const Records* Find(const std::string& id) const;
+  void Export(const Records& recording);
+  void OnExported(const Records& recording, const std::string& output, const std::string& report);
+  Node* LoadingOverlay() const;
+};
+
+}  // namespace dp

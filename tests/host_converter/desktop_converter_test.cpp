@@ -145,7 +145,8 @@ TEST_F(DesktopConverterTest, AFailingRunIsReportedOnceWithFfmpegsMessage) {
   EXPECT_TRUE(done.empty());
   ASSERT_EQ(errors.size(), 1u);
   // ffmpeg's own words, naming the file.
-  EXPECT_NE(errors[0].find("not audio.mp3: Invalid"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find(At("not audio.mp3") + ": Invalid"), std::string::npos) << errors[0];
+  EXPECT_EQ(errors[0].find("file:"), std::string::npos) << errors[0];
   EXPECT_FALSE(std::filesystem::exists(At("out.wav")));
 
   // A command line that cannot be split is an error too, without running anything.

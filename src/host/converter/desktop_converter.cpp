@@ -43,6 +43,22 @@ std::string TemporaryOutput(const std::string& output) {
   return (target.parent_path() / name).string();
 }
 
+// ffmpeg names the files as they were handed to it; the report names them as
+// the command did.
+std::string AsInCommand(std::string message, const std::vector<std::string>& args, const std::string& temporary) {
+  auto replace = [&message](const std::string& from, const std::string& to) {
+    for (auto at = message.find(from); at != std::string::npos; at = message.find(from, at + to.size())) {
+      message.replace(at, from.size(), to);
+    }
+  };
+  replace("file:" + temporary, args.back());
+  replace(temporary, args.back());
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] == "-i") replace("file:" + args[i + 1], args[i + 1]);
+  }
+  return message;
+}
+
 std::string Trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
   return text;
@@ -72,7 +88,7 @@ std::pair<const char*, std::string> RunFfmpeg(ConverterJob& job) {
   }
   if (outcome->exitCode != 0) {
     std::filesystem::remove(temporary, ignored);
-    std::string message = Trimmed(outcome->errorText);
+    std::string message = AsInCommand(Trimmed(outcome->errorText), job.args, temporary);
     if (outcome->signal != 0) {
       message =
           "ffmpeg was killed by signal " + std::to_string(outcome->signal) + (message.empty() ? "" : ": ") + message;

@@ -249,5 +249,37 @@ TEST_F(MixTest, AnInputThatIsNotAPlainPadWavGoesToFfmpeg) {
   EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(MixTest, FiveThousandTouchesExportInOnePiece) {
+  // Far past what ffmpeg can open at once, and past the length of one argument.
+  ASSERT_TRUE(test::WritePadWav(At("kick.wav"), Tone(0.3, 44100, 1, 60, 0.2f)));
+  ASSERT_TRUE(test::WritePadWav(At("hat.wav"), Tone(0.05, 44100, 1, 6000, 0.2f)));
+  std::vector<ffmpeg_command::MixInput> inputs;
+  for (int k = 0; k < 5000; ++k) {
+    inputs.push_back({At(k % 3 ? "hat.wav" : "kick.wav"), ffmpeg_command::FormatNumber(0.8f),
+                      ffmpeg_command::FormatNumber(float(k) * 60.0f)});
+  }
+  const auto mixed = Mix(inputs, At("long.wav"), true);
+  EXPECT_TRUE(errors.empty());
+  // The last kick, at 299.88 s, rings for 0.3 s, past the last hat.
+  EXPECT_NEAR(mixed.Seconds(), 299.88 + 0.3, 0.001);
+}
+
+TEST_F(DesktopConverterTest, WithLogsOnTheLogLinesComeBeforeTheOneReport) {
+  ASSERT_TRUE(test::WritePadWav(At("in.wav"), Tone(0.2, 44100, 1, 220)));
+  std::vector<std::string> order;
+  FFMpegWrapper::Mp3ToWavMono(
+      At("in.wav"), At("out.wav"), [&](const std::string&) { order.push_back("done"); }, Into(errors),
+      [&](const std::string&) { order.push_back("log"); });
+  FFMpegWrapper::Init(true);
+  FFMpegWrapper::Mp3ToWavMono(
+      At("in.wav"), At("out.wav"), [&](const std::string&) { order.push_back("done"); }, Into(errors),
+      [&](const std::string&) { order.push_back("log"); });
+  Frames();
+  ASSERT_GE(order.size(), 2u);
+  EXPECT_EQ(order.back(), "done");
+  EXPECT_EQ(std::count(order.begin(), order.end(), "done"), 1);
+  EXPECT_TRUE(errors.empty());
+}
+
 }  // namespace
 }  // namespace dp

@@ -1,5 +1,7 @@
 #include "editing/ffmpeg_wrapper.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "editing/ffmpeg_command.h"
@@ -27,6 +29,11 @@ void CallConverter(const std::string& method, const BridgeArgs& args) {
   }
   auto done = Bridge::Current().CallVoid(*javaClass, method, args);
   if (!done) Log::Warning("FFMpegWrapper " + method + " failed: " + done.error().message);
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(a, b, error);
 }
 
 bool HoldsQuote(const std::string& path) { return path.find('"') != std::string::npos; }
@@ -92,7 +99,9 @@ void FFMpegWrapper::Mp3ToWavMono(const std::string& inFile, const std::string& o
   OnLogs = std::move(onLog);
   Cancel();
   if (RefusedInput(inFile, outFile, OnErrors)) return;
-  if (Files::IsFile(outFile)) (void)Files::Delete(outFile);
+  // A pad sound converted onto itself must not be deleted before it is read;
+  // the converter replaces the output only once the new one is whole.
+  if (Files::IsFile(outFile) && !IsSameFile(inFile, outFile)) (void)Files::Delete(outFile);
   Execute(ffmpeg_command::MonoCommand(inFile, outFile));
 }
 

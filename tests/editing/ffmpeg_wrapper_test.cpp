@@ -118,6 +118,12 @@ TEST_F(FFMpegWrapperTest, MonoConversionDeletesAnOldOutputBeforeTheJobButEffectL
   EXPECT_EQ(bridge->CallsOf("Execute").size(), 2u);
 }
 
+TEST_F(FFMpegWrapperTest, ASoundConvertedOntoItselfIsNotDeletedFirst) {
+  FFMpegWrapper::Mp3ToWavMono(input, folder.At(".") + "/in put.mp3", {}, {}, {});
+  EXPECT_TRUE(std::filesystem::exists(input));
+  EXPECT_EQ(bridge->CallsOf("Execute").size(), 1u);
+}
+
 TEST_F(FFMpegWrapperTest, EffectOfAMissingFileKeepsTheHandlersOfTheJobBefore) {
   std::vector<std::string> done, refused;
   FFMpegWrapper::Mp3ToWavMono(input, output, Into(done), {}, {});

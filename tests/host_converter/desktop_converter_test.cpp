@@ -92,6 +92,18 @@ TEST_F(DesktopConverterTest, PickedSoundsOfEveryKindBecomeMonoPadSounds) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 8);
 }
 
+TEST_F(DesktopConverterTest, APadSoundConvertedInPlaceIsReplacedWhole) {
+  ASSERT_TRUE(
+      test::WriteSound(At("pads_1_a0.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, Tone(0.5, 48000, 2, 440)));
+  FFMpegWrapper::Mp3ToWavMono(At("pads_1_a0.wav"), At("pads_1_a0.wav"), Into(done), Into(errors), {});
+  Frames();
+  EXPECT_EQ(done, (std::vector<std::string>{"OK"}));
+  const auto sound = ReadSound(At("pads_1_a0.wav"));
+  EXPECT_EQ(sound.rate, 44100);
+  EXPECT_EQ(sound.channels, 1);
+  EXPECT_NEAR(sound.Seconds(), 0.5, 0.01);
+}
+
 TEST_F(DesktopConverterTest, TempoWithEchoReallyShortensTheSound) {
   ASSERT_TRUE(test::WritePadWav(At("in.wav"), Tone(2.0, 44100, 1, 220)));
   for (int echo : {0, 1}) {

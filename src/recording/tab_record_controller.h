@@ -10,6 +10,7 @@
 //
 // Main thread only.
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,8 @@ class TabRecordController : public Component {
   WeakHandle<Node> imgLoading;
   // The store page of the app, followed by its package id, in the share.
   std::string storePagePrefix;
+  // Whether the back key is held this frame (the screen's back key).
+  std::function<bool()> isBackHeld;
 
   // --- state
   std::vector<std::pair<std::string, Records>> itemRecords;  // in the order read

@@ -1,0 +1,266 @@
+#include "recording/tab_record_controller.h"
+
+#include <algorithm>
+
+#include "board/drum_manager.h"
+#include "board/json_data_ext.h"
+#include "editing/ffmpeg_command.h"
+#include "editing/ffmpeg_wrapper.h"
+#include "kits/app_utils.h"
+#include "kits/item_kit.h"
+#include "kits/kit_controller.h"
+#include "kits/util_file.h"
+#include "platform/ads_settings.h"
+#include "platform/api_ads.h"
+#include "recording/record_controller.h"
+#include "services/device/device.h"
+#include "services/device/share_sheet.h"
+#include "services/files/files.h"
+#include "services/log/log.h"
+#include "services/ui/button.h"
+#include "services/ui/rect_transform.h"
+#include "services/ui/scroll_list.h"
+#include "services/ui/text_label.h"
+
+namespace dp {
+namespace {
+
+// Recordings too short to hold one event are not recordings.
+constexpr std::size_t kMinRecordChars = 5;
+
+void Toast(const std::string& message) {
+  try {
+    ApiAds::ShowToast(message);
+  } catch (const std::exception& error) {
+    Log::Error(std::string("ShowToast: ") + error.what());
+  }
+}
+
+void SetText(Node& row, const char* child, const std::string& text) {
+  if (Node* node = row.FindChild(child)) {
+    if (auto* label = node->Get<TextLabel>()) label->text = text;
+  }
+}
+
+void SetListHeight(Node& content, float height) {
+  RectTransform::Of(content).size.y = height;
+  if (Node* view = content.Parent()) {
+    if (auto* list = view->Get<ScrollList>()) list->SetContentHeight(height);
+  }
+}
+
+// The export's file name from the recording's name, which comes from a file
+// and must not reach outside the scratch folder or break the command line.
+std::string OutputName(const Records& recording) {
+  std::string name = ItemKit::RemoveInvalidChars(recording.name);
+  std::erase(name, '"');
+  if (name.empty() || name == "." || name == "..") name = ItemKit::RemoveInvalidChars(recording.id);
+  if (name.empty() || name == "." || name == "..") name = "Record";
+  return name;
+}
+
+}  // namespace
+
+std::string TabRecordController::RecordFolder() { return AppUtils::PersistentDataPath() + "/" + "UserRecord/"; }
+std::string TabRecordController::ShareFolder() { return AppUtils::PersistentDataPath() + "/ShareKit/"; }
+
+TabRecordController::TabRecordController()
+    : storePagePrefix(std::string(ads_settings::kStoreDetailsPrefix)) {
+  RegisterMethod("Share", [this](const std::string& id) { Share(id); });
+  RegisterMethod("Play", [this](const std::string& id) { Play(id); });
+  RegisterMethod("Delete", [this](const std::string& id) { Delete(id); });
+}
+
+void TabRecordController::OnEnable() {
+  ReadRecords();
+  RebuildList();
+}
+
+const Records* TabRecordController::Find(const std::string& id) const {
+  auto found = std::find_if(itemRecords.begin(), itemRecords.end(), [&id](const auto& entry) { return entry.first == id; });
+  return found == itemRecords.end() ? nullptr : &found->second;
+}
+
+void TabRecordController::ReadRecords() {
+  const std::string folder = RecordFolder();
+  if (!Files::IsFolder(folder)) return;
+  auto files = Files::ListFiles(folder);
+  if (!files) {
+    Log::Warning("Recordings: " + files.error().message);
+    return;
+  }
+  for (const std::string& path : *files) {
+    auto text = Files::ReadText(path);
+    if (!text || text->size() <= kMinRecordChars) continue;
+    auto recording = Records::Parse(*text);
+    if (!recording) {
+      Log::Warning("Recording " + path + " skipped: " + recording.error().message);
+      continue;
+    }
+    // An id that cannot name a file of the folder could not be deleted or
+    // played back by id either.
+    if (!RecordController::CheckId(recording->id) || recording->itemRecord.empty() || Find(recording->id)) continue;
+    itemRecords.emplace_back(recording->id, std::move(*recording));
+  }
+}
+
+void TabRecordController::RebuildList() {
+  Node* list = content.Get();
+  if (!list) return;
+  for (Node* child : list->Children()) child->DestroyImmediate();
+  KitController* kits = drumManager ? drumManager->kitController.Get() : nullptr;
+  WeakHandle<TabRecordController> self(this);
+  int i = 0;
+  for (const auto& [id, recording] : itemRecords) {
+    if (!objItem.IsSet()) break;
+    Node& row = objItem.Instantiate(*list);
+    row.SetActive(true);
+    row.SetName(id);
+    SetText(row, "Title", recording.name);
+    ItemKit* kit = kits ? kits->GetKitFromID(recording.kitId) : nullptr;
+    SetText(row, "Title Kit", "Kit: " + (kit ? kit->nameKit : std::string("NULL")));
+    RectTransform::Of(row).localPosition.y = kFirstRowY - kRowStep * static_cast<float>(i);
+    WeakHandle<Node> rowHandle(&row);
+    if (Node* remove = row.FindChild("Delete")) {
+      if (auto* button = remove->Get<Button>()) {
+        button->onClick.AddListener([self, rowHandle, id = id] {
+          if (auto* tab = self.Get()) tab->Delete(id);
+          if (Node* item = rowHandle.Get()) item->Destroy();
+        });
+      }
+    }
+    if (Node* share = row.FindChild("Share")) {
+      if (auto* button = share->Get<Button>()) {
+        button->onClick.AddListener([self, id = id] {
+          if (auto* tab = self.Get()) tab->Share(id);
+        });
+      }
+    }
+    if (auto* button = row.Get<Button>()) {
+      button->onClick.AddListener([self, id = id] {
+        if (auto* tab = self.Get()) tab->Play(id);
+      });
+    }
+    ++i;
+  }
+  SetListHeight(*list, kBaseHeight + kRowHeight * static_cast<float>(itemRecords.size()));
+}
+
+void TabRecordController::Play(const std::string& id) {
+  const Records* recording = Find(id);
+  if (!recording) return;
+  if (auto* board = drumManager.Get()) board->PlayItemRecorded(*recording);
+}
+
+void TabRecordController::Delete(const std::string& id) {
+  auto found = std::find_if(itemRecords.begin(), itemRecords.end(), [&id](const auto& entry) { return entry.first == id; });
+  if (found == itemRecords.end()) return;
+  const std::string file = RecordFolder() + id + ".txt";
+  if (!Files::IsFile(file)) return;
+  UtilFile::DeleteIfExits(file);
+  itemRecords.erase(found);
+  RebuildList();
+}
+
+void TabRecordController::Share(const std::string& id) {
+  const Records* recording = Find(id);
+  if (!recording) return;
+  if (Device::Instance().TotalMemoryMB() < kMinMemoryMB) {
+    Toast("Device not support!!");
+    return;
+  }
+  if (encoderBusy) return;
+  encoderBusy = true;
+  Export(*recording);
+}
+
+std::string TabRecordController::getFileDrum(const Records&, const std::string& id) const {
+  KitController* kits = drumManager ? drumManager->kitController.Get() : nullptr;
+  if (!kits) return {};
+  auto file = kits->GetClipDrumKitActive(id);
+  return file && Files::IsFile(*file) ? *file : std::string();
+}
+
+std::string TabRecordController::getVolDrum(const Records& recording, const std::string& id) const {
+  KitController* kits = drumManager ? drumManager->kitController.Get() : nullptr;
+  ItemKit* kit = nullptr;
+  if (kits) {
+    ItemKit* inUse = kits->GetKitInUse();
+    if (inUse && inUse->id == recording.kitId) kit = inUse;
+    if (!recording.kitId.empty()) kit = kits->GetKitFromID(recording.kitId);
+  }
+  if (kit) {
+    if (auto document = kit->GetDataKitJson()) {
+      if (const JsonItemPad* pad = JsonDataExt::GetPad(*document, id)) {
+        return ffmpeg_command::FormatNumber(DrumManager::volMasterDrum * static_cast<float>(pad->vol) / 100.0f);
+      }
+    }
+  }
+  return "1";
+}
+
+void TabRecordController::Export(const Records& recording) {
+  std::vector<ffmpeg_command::MixInput> inputs;
+  for (const Record& event : recording.itemRecord) {
+    if (event.idDrum == "PADS_1" || event.idDrum == "PADS_2" || !event.Play) continue;
+    std::string file = getFileDrum(recording, event.idDrum);
+    if (file.empty()) continue;
+    inputs.push_back({std::move(file), getVolDrum(recording, event.idDrum),
+                      ffmpeg_command::FormatNumber(event.time * 1000.0f)});
+  }
+  if (inputs.empty()) {
+    encoderBusy = false;
+    return;
+  }
+  const std::string folder = ShareFolder();
+  UtilFile::DeleteAllFilesInDirectory(folder);
+  UtilFile::CreateDir(folder);
+  const std::string output = folder + OutputName(recording) + ".wav";
+  UtilFile::DeleteIfExits(output);
+  const std::string command = ffmpeg_command::MixCommand(inputs, output);
+  Log::Info(command);
+  WeakHandle<TabRecordController> self(this);
+  FFMpegWrapper::ConcatAudioToMp3(
+      command,
+      [self, recording, output](const std::string& report) {
+        if (auto* tab = self.Get()) tab->OnExported(recording, output, report);
+      },
+      [self](const std::string& error) {
+        Log::Error(error);
+        if (auto* tab = self.Get()) tab->encoderBusy = false;
+        Toast("Encode file to mp3 error!!");
+      },
+      nullptr);
+}
+
+void TabRecordController::OnExported(const Records& recording, const std::string& output, const std::string& report) {
+  encoderBusy = false;
+  if (report != "OK" || !Files::IsFile(output)) return;
+  ShareRequest request{
+      .filePath = output,
+      .subject = "Share Mp3 Record",
+      .text = "Recorded : " + recording.name + "\nAuthor : User",
+      .link = storePagePrefix + Device::Instance().PackageId(),
+  };
+  ShareSheet::Current().Share(request, [](ShareResult result) {
+    Log::Info(std::string("Share result: ") + ShareOutcomeName(result.outcome) + ", selected app: " +
+              result.targetApp);
+  });
+}
+
+Node* TabRecordController::LoadingOverlay() const {
+  Node* image = imgLoading.Get();
+  return image ? image->Parent() : nullptr;
+}
+
+void TabRecordController::Update() {
+  if (Node* overlay = LoadingOverlay(); overlay && overlay->IsActiveSelf() != encoderBusy) overlay->SetActive(encoderBusy);
+  if (encoderBusy && isBackHeld && isBackHeld()) {
+    StopAllTasks();
+    FFMpegWrapper::Cancel();
+    encoderBusy = false;
+    if (Node* overlay = LoadingOverlay()) overlay->SetActive(false);
+  }
+}
+
+}  // namespace dp

@@ -64,8 +64,7 @@ std::string OutputName(const Records& recording) {
 std::string TabRecordController::RecordFolder() { return AppUtils::PersistentDataPath() + "/" + "UserRecord/"; }
 std::string TabRecordController::ShareFolder() { return AppUtils::PersistentDataPath() + "/ShareKit/"; }
 
-TabRecordController::TabRecordController()
-    : storePagePrefix(std::string(ads_settings::kStoreDetailsPrefix)) {
+TabRecordController::TabRecordController() : storePagePrefix(std::string(ads_settings::kStoreDetailsPrefix)) {
   RegisterMethod("Share", [this](const std::string& id) { Share(id); });
   RegisterMethod("Play", [this](const std::string& id) { Play(id); });
   RegisterMethod("Delete", [this](const std::string& id) { Delete(id); });
@@ -77,7 +76,8 @@ void TabRecordController::OnEnable() {
 }
 
 const Records* TabRecordController::Find(const std::string& id) const {
-  auto found = std::find_if(itemRecords.begin(), itemRecords.end(), [&id](const auto& entry) { return entry.first == id; });
+  auto found =
+      std::find_if(itemRecords.begin(), itemRecords.end(), [&id](const auto& entry) { return entry.first == id; });
   return found == itemRecords.end() ? nullptr : &found->second;
 }
 
@@ -153,7 +153,8 @@ void TabRecordController::Play(const std::string& id) {
 }
 
 void TabRecordController::Delete(const std::string& id) {
-  auto found = std::find_if(itemRecords.begin(), itemRecords.end(), [&id](const auto& entry) { return entry.first == id; });
+  auto found =
+      std::find_if(itemRecords.begin(), itemRecords.end(), [&id](const auto& entry) { return entry.first == id; });
   if (found == itemRecords.end()) return;
   const std::string file = RecordFolder() + id + ".txt";
   if (!Files::IsFile(file)) return;
@@ -205,8 +206,8 @@ void TabRecordController::Export(const Records& recording) {
     if (event.idDrum == "PADS_1" || event.idDrum == "PADS_2" || !event.Play) continue;
     std::string file = getFileDrum(recording, event.idDrum);
     if (file.empty()) continue;
-    inputs.push_back({std::move(file), getVolDrum(recording, event.idDrum),
-                      ffmpeg_command::FormatNumber(event.time * 1000.0f)});
+    inputs.push_back(
+        {std::move(file), getVolDrum(recording, event.idDrum), ffmpeg_command::FormatNumber(event.time * 1000.0f)});
   }
   if (inputs.empty()) {
     encoderBusy = false;
@@ -243,8 +244,7 @@ void TabRecordController::OnExported(const Records& recording, const std::string
       .link = storePagePrefix + Device::Instance().PackageId(),
   };
   ShareSheet::Current().Share(request, [](ShareResult result) {
-    Log::Info(std::string("Share result: ") + ShareOutcomeName(result.outcome) + ", selected app: " +
-              result.targetApp);
+    Log::Info(std::string("Share result: ") + ShareOutcomeName(result.outcome) + ", selected app: " + result.targetApp);
   });
 }
 
@@ -254,7 +254,8 @@ Node* TabRecordController::LoadingOverlay() const {
 }
 
 void TabRecordController::Update() {
-  if (Node* overlay = LoadingOverlay(); overlay && overlay->IsActiveSelf() != encoderBusy) overlay->SetActive(encoderBusy);
+  if (Node* overlay = LoadingOverlay(); overlay && overlay->IsActiveSelf() != encoderBusy)
+    overlay->SetActive(encoderBusy);
   if (encoderBusy && isBackHeld && isBackHeld()) {
     StopAllTasks();
     FFMpegWrapper::Cancel();

@@ -207,7 +207,8 @@ TEST_F(MidiTab, ABadDownloadLeavesThePackFolderAsItWas) {
   ASSERT_TRUE(Files::WriteText((folder / "sub/x.mid.bytes").string(), Stored(6)));
   ASSERT_TRUE(ZipArchive::PackFolder(folder.string(), (root / "evil.zip").string()));
   std::string evil = *Files::ReadText((root / "evil.zip").string());
-  for (std::size_t at = evil.find("sub/"); at != std::string::npos; at = evil.find("sub/", at)) evil.replace(at, 4, "../");
+  for (std::size_t at = evil.find("sub/"); at != std::string::npos; at = evil.find("sub/", at))
+    evil.replace(at, 4, "../");
   server.Serve("Pop2.zip", evil);
   Show();
 

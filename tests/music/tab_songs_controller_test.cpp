@@ -64,8 +64,8 @@ TEST_F(SongsTab, BuiltInSongsAreListedInOrderOnFirstShowing) {
   EXPECT_EQ(Height(*content), 105 + 160 * 4);
 
   Click(content->Child(0));
-  EXPECT_EQ(Plays(), (std::vector<std::pair<std::string, std::string>>{
-                         {dataDir + "/songs/Hadirmu Bagai Mimpi.ogg", "100"}}));
+  EXPECT_EQ(Plays(),
+            (std::vector<std::pair<std::string, std::string>>{{dataDir + "/songs/Hadirmu Bagai Mimpi.ogg", "100"}}));
   EXPECT_EQ(Toasts().back(), "Playing song Hadirmu Bagai Mimpi");
   // A second showing builds nothing more.
   tabNode->SetActive(false);
@@ -122,11 +122,10 @@ TEST_F(SongsTab, TheStoredListIsReadSafely) {
   WriteFile("SongUser/UserSong_1.mp3", "ID3");
   WriteFile("SongUser/Kandas.mp3", "ID3");
   WriteFile("outside.mp3", "ID3");
-  store->SetText("SaveItemUser",
-                 R"({"songItems":[{"id":"UserSong_1","obj":{},"isResource":false,"name":"One"},)"
-                 R"({"id":"Kandas","isResource":false,"name":"Same name"},)"
-                 R"({"id":"../outside","isResource":true,"name":"Out"},)"
-                 R"({"id":"UserSong_2","name":"Gone"}]})");
+  store->SetText("SaveItemUser", R"({"songItems":[{"id":"UserSong_1","obj":{},"isResource":false,"name":"One"},)"
+                                 R"({"id":"Kandas","isResource":false,"name":"Same name"},)"
+                                 R"({"id":"../outside","isResource":true,"name":"Out"},)"
+                                 R"({"id":"UserSong_2","name":"Gone"}]})");
   LogCapture log;
   Show();
   ASSERT_EQ(content->ChildCount(), 6u);

@@ -50,7 +50,7 @@ std::string Song(double seconds) {
     for (std::int64_t i = 0; i < n; ++i) {
       const double t = static_cast<double>(at + i) / 44100;
       const float s = static_cast<float>(0.2 * (std::sin(2 * M_PI * 220 * t) + std::sin(2 * M_PI * 277 * t) +
-                                               std::sin(2 * M_PI * 330 * t * (1 + 0.01 * std::sin(t)))));
+                                                std::sin(2 * M_PI * 330 * t * (1 + 0.01 * std::sin(t)))));
       block[static_cast<std::size_t>(2 * i)] = s;
       block[static_cast<std::size_t>(2 * i + 1)] = s * 0.9f;
     }
@@ -83,8 +83,8 @@ std::string MidiSong(int notes) {
   const auto size = static_cast<std::uint32_t>(track.size());
   for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(size >> shift));
   bytes.insert(bytes.end(), track.begin(), track.end());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
@@ -94,7 +94,8 @@ std::vector<std::shared_ptr<const AudioClip>> Pads() {
   for (int p = 0; p < 30; ++p) {
     std::vector<float> samples(kRate / 2);
     for (std::size_t i = 0; i < samples.size(); ++i)
-      samples[i] = static_cast<float>(0.3 * std::exp(-static_cast<double>(i) / 4000) * std::sin(i * (0.02 + p * 0.003)));
+      samples[i] =
+          static_cast<float>(0.3 * std::exp(-static_cast<double>(i) / 4000) * std::sin(i * (0.02 + p * 0.003)));
     pads.push_back(*AudioClip::FromSamples(std::move(samples), 1, kRate));
   }
   return pads;

@@ -79,7 +79,7 @@ void PlayDialogController::ShowTabNode(Node* tab, bool shown) {
 }
 
 void PlayDialogController::TintTabButton(const char* name, bool selected) {
-  Node* strip = GetNode().FindChild("TAB left");
+  Node* strip = GetNode().FindDescendant("TAB left");
   Node* button = strip ? strip->FindChild(name) : nullptr;
   if (!button) return;
   ImageView* image = button->Get<ImageView>();

@@ -40,6 +40,12 @@ std::string TitleOf(const std::string& path) {
 std::string TabSongsController::SongsFolder() { return AppUtils::PersistentDataPath() + "/songs/"; }
 std::string TabSongsController::UserSongsFolder() { return AppUtils::PersistentDataPath() + "/SongUser/"; }
 
+TabSongsController::TabSongsController() {
+  // Also reachable by message, for rows scrolled out of sight in scripts.
+  RegisterMethod("PlaySong", [this](const std::string& id) { PlaySong(id); });
+  RegisterMethod("DeleteSongUser", [this](const std::string& id) { DeleteSongUser(id); });
+}
+
 void TabSongsController::OnEnable() {
   if (isStarted_) return;
   isStarted_ = true;

@@ -48,6 +48,8 @@ class TabSongsController : public Component {
   // --- state
   std::vector<SongItem> songItems;  // in insertion order
 
+  TabSongsController();
+
   // The start-up runs the first time the tab is shown.
   void OnEnable() override;
 

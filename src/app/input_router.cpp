@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "app/back_key.h"
 #include "app/key_input.h"
+#include "services/device/back_key.h"
 
 namespace dp {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/back_key.h"
 #include "app/canvas_view.h"
 #include "app/key_input.h"
+#include "services/device/back_key.h"
 #include "services/engine/engine.h"
 #include "services/ui/rect_transform.h"
 

@@ -11,7 +11,6 @@ MenuDialogController::MenuDialogController() {
 }
 
 void MenuDialogController::Start() {
-  isShow = true;
   if (TextLabel* label = txtVersion.Get()) label->text = "Version " + Device::Instance().AppVersion();
 }
 

@@ -18,7 +18,8 @@ class MenuDialogController : public Component {
 
   MenuDialogController();
 
-  // The first time the menu is shown: "Version " + the app's version.
+  // The first time the menu is shown: "Version " + the app's version. Start
+  // runs a frame after Open, so the open state is Open's to set.
   void Start() override;
   void Open();
   void Close();

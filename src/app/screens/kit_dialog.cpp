@@ -46,13 +46,13 @@ void AddIcon(Node& row) {
 }
 
 void AddNameAndAuthor(Node& row) {
-  AddLabel(AddBox(row, "Title", {-250, 38}, {560, 70}), "", 48, look::kText, true).alignment = TextAlignment::Left;
-  AddLabel(AddBox(row, "Author", {-250, -38}, {560, 50}), "", 32, look::kDimText).alignment = TextAlignment::Left;
+  AddLabel(AddBox(row, "Title", {-220, 38}, {560, 70}), "", 48, look::kText, true).alignment = TextAlignment::Left;
+  AddLabel(AddBox(row, "Author", {-220, -38}, {560, 50}), "", 32, look::kDimText).alignment = TextAlignment::Left;
 }
 
 void AddLinks(Node& row) {
-  AddTextButton(row, "Youtube", {110, 38}, {150, 64}, "Youtube", Color::FromBytes(200, 30, 30), 28);
-  AddTextButton(row, "FB", {110, -38}, {150, 64}, "FB", Color::FromBytes(59, 89, 152), 28);
+  AddTextButton(row, "Youtube", {140, 38}, {150, 64}, "Youtube", Color::FromBytes(200, 30, 30), 28);
+  AddTextButton(row, "FB", {140, -38}, {150, 64}, "FB", Color::FromBytes(59, 89, 152), 28);
 }
 
 // The "Use" caption says "IN USE" while its kit plays on the board.

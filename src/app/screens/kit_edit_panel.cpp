@@ -74,25 +74,25 @@ PanelEditKitController& BuildKitEditPanel(Node& root, DrumManager& board, KitCon
   controller.inputKitName = &input;
 
   // The kit's eight pad skins; a click opens the skin picker.
-  AddLabel(AddBox(panel, "SkinsCaption", {-80, 58}, {600, 44}), "Pad skins", 28, look::kDimText);
-  Node& skins = AddBox(panel, "IconSkin", {-80, 0}, {600, 70});
+  AddLabel(AddBox(panel, "SkinsCaption", {-10, 58}, {600, 44}), "Pad skins", 28, look::kDimText);
+  Node& skins = AddBox(panel, "IconSkin", {-10, 0}, {600, 70});
   for (int i = 0; i < packaged::kSkinCount; ++i) {
     Node& skin =
         AddBox(skins, ("Skin" + std::to_string(i + 1)).c_str(), {(static_cast<float>(i) - 3.5f) * 74, 0}, {66, 66});
     skin.Add<ImageView>().resource = packaged::SkinPath(i);
     skin.Add<Button>().onClick.AddListener([&dialogs] { dialogs.ShowChangePadsSkinController(true); });
   }
-  AddLabel(AddBox(panel, "Hint", {-80, -62}, {640, 40}), "Tap a pad to edit it. DONE saves and ends editing.", 26,
-           look::kText);
+  AddLabel(AddBox(panel, "Hint", {-10, -62}, {640, 40}), "Tap a pad to edit it, DONE to finish", 26, look::kText)
+      .wraps = false;
 
-  Button& numbers = AddCheckBox(panel, "btnCekUseNumber", {420, 38}, "Numbers");
+  Button& numbers = AddCheckBox(panel, "btnCekUseNumber", {480, 38}, "Numbers");
   numbers.onClick.AddListener([&controller] { controller.OnClickUseNumber(); });
-  Button& touch = AddCheckBox(panel, "btnCekUseTouchAnim", {420, -38}, "Touch light");
+  Button& touch = AddCheckBox(panel, "btnCekUseTouchAnim", {480, -38}, "Touch light");
   touch.onClick.AddListener([&controller] { controller.OnClickCekUseTouchAnim(); });
   controller.btnCekUseNumber = &numbers;
   controller.btnCekUseTouchAnim = &touch;
 
-  AddTextButton(panel, "btnFinishEdit", {800, 4}, {240, 130}, "DONE", look::kGreen, 44)
+  AddTextButton(panel, "btnFinishEdit", {830, 4}, {220, 130}, "DONE", look::kGreen, 44)
       .onClick.AddListener([&controller] { controller.OnFinishEdit(); });
   panel.SetActive(false);
   return controller;

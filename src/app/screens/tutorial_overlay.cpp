@@ -10,7 +10,7 @@ namespace dp {
 namespace {
 
 // Between the top bar and the centres of the top row of pads.
-constexpr float kUnderBarY = 322;
+constexpr float kUnderBarY = 300;
 // Between the centres of the top and the middle row.
 constexpr float kBetweenRowsY = 160;
 
@@ -22,10 +22,10 @@ struct Balloon {
 };
 
 void AddBalloon(Node& group, const Balloon& balloon, DialogController& dialogs) {
-  Node& node = AddBox(group, balloon.name, {balloon.x, balloon.y}, {1000, 108});
+  Node& node = AddBox(group, balloon.name, {balloon.x, balloon.y}, {1180, 96});
   node.Add<ImageView>().color = look::kBalloon;
-  AddLabel(AddBox(node, "Text", {0, 14}, {960, 60}), balloon.text, 32, look::kField, true);
-  AddLabel(AddBox(node, "Hint", {0, -34}, {960, 32}), "tap here to go on", 24, Color::FromBytes(90, 70, 20));
+  AddLabel(AddBox(node, "Text", {0, 14}, {1140, 56}), balloon.text, 30, look::kField, true);
+  AddLabel(AddBox(node, "Hint", {0, -30}, {1140, 30}), "tap here to go on", 24, Color::FromBytes(90, 70, 20));
   node.Add<Button>().onClick.AddListener([&dialogs] { dialogs.OnClickTutorialFirst(); });
   node.SetActive(false);
 }
@@ -36,12 +36,12 @@ Node& BuildTutorialOverlay(Node& root, DialogController& dialogs) {
   Node& overlay = root.AddChild("TutorialFirst");
   Node& first = overlay.AddChild("Group2");
   AddBalloon(first, {"Balao1", 0, kBetweenRowsY, "Tap the pads to play. Loop pads play on until their STOP."}, dialogs);
-  AddBalloon(first, {"Balao2", -100, kUnderBarY, "PADS 1 and PADS 2 switch between the two groups of pads."}, dialogs);
-  AddBalloon(first, {"Balao3", 420, kUnderBarY, "REC records what you play; STOP ends the recording."}, dialogs);
+  AddBalloon(first, {"Balao2", -60, kUnderBarY, "PADS 1 and PADS 2 switch between the two groups of pads."}, dialogs);
+  AddBalloon(first, {"Balao3", 360, kUnderBarY, "REC records what you play; STOP ends the recording."}, dialogs);
   Node& second = overlay.AddChild("Group1");
-  AddBalloon(second, {"Balao1", 240, kUnderBarY, "KITS shows your kits and the kits on the server."}, dialogs);
-  AddBalloon(second, {"Balao2", 420, kUnderBarY, "EDIT changes your kit: its name, its icon and its pads."}, dialogs);
-  AddBalloon(second, {"Balao3", 420, kUnderBarY, "The menu (or the back key) has volume, kits and exit."}, dialogs);
+  AddBalloon(second, {"Balao1", 200, kUnderBarY, "KITS shows your kits and the kits on the server."}, dialogs);
+  AddBalloon(second, {"Balao2", 360, kUnderBarY, "EDIT changes your kit: its name, its icon and its pads."}, dialogs);
+  AddBalloon(second, {"Balao3", 360, kUnderBarY, "The menu (or the back key) has volume, kits and exit."}, dialogs);
   Node& edit = overlay.AddChild("Group3");
   AddBalloon(edit, {"Balao1", 0, kBetweenRowsY, "Edit mode: tap a pad to change it, DONE when you are finished."},
              dialogs);

@@ -34,7 +34,7 @@ class SliderPercent : public Component {
 };
 
 Slider& AddVolume(Node& panel, const char* name, const char* caption, float y) {
-  AddLabel(AddBox(panel, "Caption", {-360, y + 70}, {400, 60}), caption, 40, look::kText, true).alignment =
+  AddLabel(AddBox(panel, "Caption", {-210, y + 70}, {400, 60}), caption, 40, look::kText, true).alignment =
       TextAlignment::Left;
   Node& node = AddBox(panel, name, {-60, y}, {kTrackWidth, 56});
   node.Add<ImageView>().color = look::kField;

@@ -19,6 +19,7 @@
 #include "kits/packaged_content.h"
 #include "kits/packaged_folder.h"
 #include "kits/prefs.h"
+#include "platform/cross_promo_controller.h"
 #include "services/audio/mixer.h"
 #include "services/bridge/bridge.h"
 #include "services/bridge/bridge_messages.h"
@@ -72,6 +73,7 @@ App::~App() {
   Mixer::SetCurrent(nullptr);
   mixer_.reset();
   window_.reset();
+  CrossPromoController::SetStoredIntReader(nullptr);
   Prefs::SetCurrent(nullptr);
   store_.reset();
   Log::CloseFile();
@@ -101,6 +103,8 @@ Status App::Setup() {
   if (!store) return Fail("Settings " + paths_.settingsFile + " not opened: " + store.error().message);
   store_ = std::move(*store);
   Prefs::SetCurrent(store_.get());
+  CrossPromoController::SetStoredIntReader(
+      [](const std::string& key, int fallback) { return Prefs::Current().GetInt(key, fallback); });
 
   WebClient::Instance().SetAllowedRoots({paths_.contentDir, paths_.dataDir});
   if (!options_.mirrors.empty()) ContentMirrors::SetRoots(options_.mirrors);

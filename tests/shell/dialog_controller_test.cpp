@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "services/ui/slider.h"
+#include "shell/pop_up_volume_controller.h"
 #include "shell_fixture.h"
 
 namespace dp {
@@ -261,6 +262,32 @@ TEST_F(Dialogs, TheMakersPageFallsBackToItsWebAddress) {
   // The device opens web and store addresses only, so the app link fails.
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], dialogs->facebookWebPrefix + dialogs->facebookPageId);
+}
+
+TEST_F(Dialogs, ThePadVolumePopupShowsTheEditedPadsVolumeAndCountsAsOpenUntilItHides) {
+  Node& node = engine->Screen().AddChild("PopUpVolume");
+  auto& popup = node.Add<PopUpVolumeController>();
+  Node& sliderNode = node.AddChild("Slider");
+  popup.slideVolume = &sliderNode.Add<Slider>();
+  popup.drumManager = board;
+  auto close = std::make_shared<AnimationClip>();
+  close->AddTrack("", AnimatedProperty::Scale, {{0, 1}, {0.1, 0.5f}});
+  close->endMethod = "OnCloseComplete";
+  node.Add<Animator>().MapTrigger("Close", close);
+  node.SetActive(false);
+
+  popup.Open();
+  EXPECT_FALSE(popup.isShow) << "no pad is being edited";
+  board->OnClickEdit();
+  PadOf("pads_1_b2").OnPointerDown();
+  popup.Open();
+  ASSERT_TRUE(popup.isShow);
+  EXPECT_FLOAT_EQ(popup.Volume(), 80);
+  popup.Close();
+  EXPECT_TRUE(popup.isShow);
+  Settle();
+  EXPECT_FALSE(popup.isShow);
+  EXPECT_FALSE(node.IsActiveSelf());
 }
 
 }  // namespace

@@ -50,10 +50,31 @@ void AddNameAndAuthor(Node& row) {
   AddLabel(AddBox(row, "Author", {-220, -38}, {560, 50}), "", 32, look::kDimText).alignment = TextAlignment::Left;
 }
 
-void AddLinks(Node& row) {
-  AddTextButton(row, "Youtube", {140, 38}, {150, 64}, "Youtube", Color::FromBytes(200, 30, 30), 28);
-  AddTextButton(row, "FB", {140, -38}, {150, 64}, "FB", Color::FromBytes(59, 89, 152), 28);
+// The kit's video and social pages; the row's kit opens them.
+template <typename Kit>
+void AddLinks(Node& row, Kit& kit) {
+  WeakHandle<Kit> handle(&kit);
+  AddTextButton(row, "Youtube", {140, 38}, {150, 64}, "Youtube", Color::FromBytes(200, 30, 30), 28)
+      .onClick.AddListener([handle] {
+        if (Kit* entry = handle.Get()) entry->OnClickYoutube();
+      });
+  AddTextButton(row, "FB", {140, -38}, {150, 64}, "FB", Color::FromBytes(59, 89, 152), 28)
+      .onClick.AddListener([handle] {
+        if (Kit* entry = handle.Get()) entry->OnClickFB();
+      });
 }
+
+// A server kit without a video or social page shows no button for it.
+class LinkButtons : public Component {
+ public:
+  void Update() override {
+    for (const char* name : {"Youtube", "FB"}) {
+      Node* child = GetNode().FindChild(name);
+      const Button* button = child ? child->Get<Button>() : nullptr;
+      if (button && child->IsActiveSelf() && !button->IsInteractable()) child->SetActive(false);
+    }
+  }
+};
 
 // The "Use" caption says "IN USE" while its kit plays on the board.
 class UseCaption : public Component {
@@ -75,11 +96,10 @@ std::unique_ptr<Node> BuildUserRow() {
   AddRow(*row);
   AddIcon(*row);
   AddNameAndAuthor(*row);
-  AddLinks(*row);
+  AddLinks(*row, row->Add<ItemKit>());
   AddTextButton(*row, "Use", {290, 0}, {160, 110}, "USE", look::kGreen, 30);
   AddTextButton(*row, "Share", {460, 0}, {160, 110}, "SHARE", look::kBlue, 30);
   AddTextButton(*row, "Delete", {630, 0}, {160, 110}, "DELETE", look::kRed, 30);
-  row->Add<ItemKit>();
   row->Add<UseCaption>();
   return row;
 }
@@ -89,7 +109,7 @@ std::unique_ptr<Node> BuildServerRow() {
   AddRow(*row);
   AddIcon(*row);
   AddNameAndAuthor(*row);
-  AddLinks(*row);
+  AddLinks(*row, row->Add<ItemKitURL>());
   AddTextButton(*row, "Download", {540, 0}, {300, 110}, "DOWNLOAD", look::kAccent, 32);
   Node& used = AddBox(*row, "Used", {540, 0}, {300, 110});
   used.Add<ImageView>().color = look::kField;
@@ -98,7 +118,7 @@ std::unique_ptr<Node> BuildServerRow() {
   Node& loading = AddBox(*row, "Loading", {540, 0}, {300, 110});
   AddLabel(loading, "Loading ...", 32, look::kDimText, true);
   loading.SetActive(false);
-  row->Add<ItemKitURL>();
+  row->Add<LinkButtons>();
   return row;
 }
 

@@ -315,6 +315,10 @@ void BuildBoardScreen(Node& root) {
   Button& record = AddButton(bar, "btnRecord", {610, 0}, {170, 100}, "REC", Color::FromBytes(150, 30, 40));
   Button& edit = AddButton(bar, "btnEdit", {785, 0}, {160, 100}, "EDIT", Color::FromBytes(70, 80, 120));
   Button& menuButton = AddButton(bar, "btnMenu", {912, 0}, {80, 100}, "\u2261", Color::FromBytes(50, 54, 78));
+  // The recorder blinks this dot red and white while a take runs.
+  Node& recordIcon = AddBox(record.GetNode(), "iconRecord", {-60, 0}, {28, 28});
+  recorder.iconRecord = &recordIcon.Add<ImageView>();
+  recorder.kitController = &kits;
   play.onClick.AddListener([&board] { board.btnClickPlay(); });
   stop.onClick.AddListener([&board] { board.btnClickStop(); });
   record.onClick.AddListener([&board] { board.btnStartRecorder(); });

@@ -162,10 +162,10 @@ void AddTutorial(Node& panel, KitDialogController& controller) {
     const char* text;
   };
   const Bubble bubbles[] = {
-      {"Balao1", {-420, 200}, "MY KITS: every kit on this device. USE plays it on the board."},
-      {"Balao2", {-220, 200}, "SERVER KITS: more kits to get from the server."},
-      {"Balao3", {300, 200}, "NEW KIT makes a kit of your own to fill in edit mode."},
-      {"Balao4", {380, 200}, "IMPORT adds a kit archive from this device."},
+      {"Balao1", {-380, -200}, "MY KITS: every kit on this device. USE plays it on the board."},
+      {"Balao2", {-220, -200}, "SERVER KITS: more kits to get from the server."},
+      {"Balao3", {300, -200}, "NEW KIT makes a kit of your own to fill in edit mode."},
+      {"Balao4", {380, -200}, "IMPORT adds a kit archive from this device."},
   };
   for (const Bubble& bubble : bubbles) {
     Node& node = AddBox(overlay, bubble.name, bubble.position, {760, 170});

@@ -1,0 +1,91 @@
+#include "services/audio/master_bus.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dp {
+namespace {
+
+// Reductions this small are no reduction: the bus goes back to an exact pass.
+constexpr double kNegligible = 1e-9;
+
+}  // namespace
+
+MasterBus::MasterBus(int sampleRate) { SetRate(sampleRate); }
+
+void MasterBus::SetRate(int sampleRate) {
+  releaseFactor_ = std::exp(-1.0 / (kReleaseSeconds * std::max(sampleRate, 1)));
+  Reset();
+}
+
+void MasterBus::Reset() {
+  delay_.fill(0.0f);
+  delayAt_ = 0;
+  heldFirst_ = 0;
+  heldCount_ = 0;
+  frame_ = 0;
+  released_ = 0.0;
+  ramp_.fill(0.0);
+  rampAt_ = 0;
+  rampSum_ = 0.0;
+  lastReduction_ = 0.0;
+}
+
+void MasterBus::ProcessOnAudioThread(float* stereo, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    float* frame = stereo + static_cast<std::ptrdiff_t>(i) * 2;
+    const float left = frame[0];
+    const float right = frame[1];
+
+    // What this frame needs, as a fraction to take off: 0 at or below the
+    // ceiling.
+    const double peak = std::max(std::abs(left), std::abs(right));
+    const double needed = peak > kCeiling ? 1.0 - kCeiling / peak : 0.0;
+
+    // Hold the largest need of the window that ends here.
+    while (heldCount_ > 0 && held_[(heldFirst_ + heldCount_ - 1) % kWindow].reduction <= needed) --heldCount_;
+    held_[(heldFirst_ + heldCount_) % kWindow] = Held{frame_, needed};
+    ++heldCount_;
+    if (held_[heldFirst_].frame <= frame_ - kWindow) {
+      heldFirst_ = (heldFirst_ + 1) % kWindow;
+      --heldCount_;
+    }
+    const double hold = held_[heldFirst_].reduction;
+
+    // Instant to take more off, slow to give it back.
+    released_ = std::max(hold, released_ * releaseFactor_);
+    if (released_ < kNegligible) released_ = 0.0;
+
+    // The ramp averages the last kWindow released values. Each of them holds the
+    // need of the frame now leaving the delay line, so the average never falls
+    // short of it: the frame comes out at or below the ceiling.
+    rampSum_ += released_ - ramp_[rampAt_];
+    ramp_[rampAt_] = released_;
+    rampAt_ = (rampAt_ + 1) % kWindow;
+    if (rampAt_ == 0) {
+      // Summed afresh once a window, so rounding cannot pile up.
+      rampSum_ = 0.0;
+      for (double value : ramp_) rampSum_ += value;
+    }
+    const double reduction = rampSum_ < kNegligible ? 0.0 : rampSum_ / kWindow;
+    lastReduction_ = reduction;
+
+    float* delayed = delay_.data() + static_cast<std::ptrdiff_t>(delayAt_) * 2;
+    const float outLeft = delayed[0];
+    const float outRight = delayed[1];
+    delayed[0] = left;
+    delayed[1] = right;
+    delayAt_ = (delayAt_ + 1) % kLookAheadFrames;
+    if (reduction == 0.0) {
+      frame[0] = outLeft;
+      frame[1] = outRight;
+    } else {
+      const auto gain = static_cast<float>(1.0 - reduction);
+      frame[0] = std::clamp(outLeft * gain, -kCeiling, kCeiling);
+      frame[1] = std::clamp(outRight * gain, -kCeiling, kCeiling);
+    }
+    ++frame_;
+  }
+}
+
+}  // namespace dp

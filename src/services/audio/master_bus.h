@@ -1,0 +1,69 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace dp {
+
+// The last stage of the mix: everything the mixer plays (pads, previews,
+// music streams) is summed into one stereo bus and passes through here on its
+// way to the device and the capture. A look-ahead peak limiter keeps every
+// sample at or below kCeiling, so a stack of hits is turned down instead of
+// clipped. Below the ceiling the bus is a pure delay: a lone pad sound (peaks
+// at -1 dBFS) comes out sample for sample as it went in.
+//
+// The gain needed by a peak is held over the look-ahead and ramped into over
+// the same span, so the turn-down is in place before the peak arrives and never
+// steps; it lets go with a slow exponential release, so a steady groove sits at
+// one level instead of pumping after every kick. Both channels share one gain.
+//
+// The look-ahead delays the output by kLookAheadFrames at every rate: the
+// mixer counts it in its fixed delay.
+//
+// Threads: SetRate and Reset before rendering starts (or while no device runs);
+// ProcessOnAudioThread only on the thread that renders. No lock, no allocation.
+class MasterBus {
+ public:
+  static constexpr int kLookAheadFrames = 64;
+  // -0.5 dBFS: above the pad sounds' -1 dBFS peaks, below full scale.
+  static constexpr float kCeiling = 0.94406088f;
+  static constexpr double kReleaseSeconds = 0.35;
+
+  explicit MasterBus(int sampleRate = 48000);
+
+  void SetRate(int sampleRate);
+  // Forgets the delay line and any turn-down (a new device, a new run).
+  void Reset();
+
+  // In place: interleaved stereo in, the bus output kLookAheadFrames behind.
+  void ProcessOnAudioThread(float* stereo, int frames);
+
+  // The gain applied to the last frame processed (1 when nothing is limited).
+  float LastGain() const { return static_cast<float>(1.0 - lastReduction_); }
+
+ private:
+  static constexpr int kWindow = kLookAheadFrames + 1;
+
+  // Peak hold over the last kWindow required reductions: a monotonic queue of
+  // (frame, reduction), largest first.
+  struct Held {
+    std::int64_t frame;
+    double reduction;
+  };
+
+  double releaseFactor_ = 0.0;
+  std::array<float, 2 * kLookAheadFrames> delay_{};
+  int delayAt_ = 0;
+  std::array<Held, kWindow> held_{};
+  int heldFirst_ = 0;
+  int heldCount_ = 0;
+  std::int64_t frame_ = 0;
+  double released_ = 0.0;  // the held reduction after the release
+  // The ramp: a running sum of the last kWindow released reductions.
+  std::array<double, kWindow> ramp_{};
+  int rampAt_ = 0;
+  double rampSum_ = 0.0;
+  double lastReduction_ = 0.0;
+};
+
+}  // namespace dp

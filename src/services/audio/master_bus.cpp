@@ -15,6 +15,11 @@ MasterBus::MasterBus(int sampleRate) { SetRate(sampleRate); }
 
 void MasterBus::SetRate(int sampleRate) {
   releaseFactor_ = std::exp(-1.0 / (kReleaseSeconds * std::max(sampleRate, 1)));
+  sustainStep_ = std::pow(10.0, kSustainDbPerSecond / 20.0 / std::max(sampleRate, 1));
+  // Towards a target a thousandth below no turn-down, so the exponential
+  // reaches it in a few time constants instead of never.
+  releaseEnd_ = (1.0 - releaseFactor_) * 1e-3;
+  holdFrames_ = static_cast<int>(std::lround(kHoldSeconds * sampleRate));
   Reset();
 }
 
@@ -25,6 +30,7 @@ void MasterBus::Reset() {
   heldCount_ = 0;
   frame_ = 0;
   released_ = 0.0;
+  holdLeft_ = 0;
   ramp_.fill(0.0);
   rampAt_ = 0;
   rampSum_ = 0.0;
@@ -52,8 +58,15 @@ void MasterBus::ProcessOnAudioThread(float* stereo, int frames) {
     }
     const double hold = held_[heldFirst_].reduction;
 
-    // Instant to take more off, slow to give it back.
-    released_ = std::max(hold, released_ * releaseFactor_);
+    // Instant to take more off; held while hits keep asking for it; slow to
+    // give it back.
+    if (hold > 0.0 && hold >= released_ * kHoldRenewal) holdLeft_ = holdFrames_;
+    if (holdLeft_ > 0) {
+      --holdLeft_;
+      released_ = std::max(hold, 1.0 - (1.0 - released_) * sustainStep_);
+    } else {
+      released_ = std::max({hold, released_ * releaseFactor_ - releaseEnd_, 0.0});
+    }
     if (released_ < kNegligible) released_ = 0.0;
 
     // The ramp averages the last kWindow released values. Each of them holds the

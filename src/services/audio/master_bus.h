@@ -14,8 +14,11 @@ namespace dp {
 //
 // The gain needed by a peak is held over the look-ahead and ramped into over
 // the same span, so the turn-down is in place before the peak arrives and never
-// steps; it lets go with a slow exponential release, so a steady groove sits at
-// one level instead of pumping after every kick. Both channels share one gain.
+// steps. While hits keep asking for a good share of it (each renews a hold of
+// kHoldSeconds) it eases off only slowly (kSustainDbPerSecond), so a steady groove
+// sits at one level instead of pumping after every kick; once the hits stop
+// asking it lets go with a quicker exponential release (kReleaseSeconds) that
+// ends in an exact pass. Both channels share one gain.
 //
 // The look-ahead delays the output by kLookAheadFrames at every rate: the
 // mixer counts it in its fixed delay.
@@ -27,7 +30,12 @@ class MasterBus {
   static constexpr int kLookAheadFrames = 64;
   // -0.5 dBFS: above the pad sounds' -1 dBFS peaks, below full scale.
   static constexpr float kCeiling = 0.94406088f;
-  static constexpr double kReleaseSeconds = 0.35;
+  static constexpr double kHoldSeconds = 0.6;
+  static constexpr double kSustainDbPerSecond = 1.5;
+  static constexpr double kReleaseSeconds = 0.3;
+  // A hit that needs at least this share of the current turn-down renews the
+  // hold.
+  static constexpr double kHoldRenewal = 0.3;
 
   explicit MasterBus(int sampleRate = 48000);
 
@@ -52,6 +60,10 @@ class MasterBus {
   };
 
   double releaseFactor_ = 0.0;
+  double sustainStep_ = 1.0;  // gain factor per frame while the hold is renewed
+  double releaseEnd_ = 0.0;   // taken off each frame as well, so a release ends
+  int holdFrames_ = 0;
+  int holdLeft_ = 0;
   std::array<float, 2 * kLookAheadFrames> delay_{};
   int delayAt_ = 0;
   std::array<Held, kWindow> held_{};

@@ -51,6 +51,9 @@ class MasterBus {
 
  private:
   static constexpr int kWindow = kLookAheadFrames + 1;
+  static_assert((kLookAheadFrames & (kLookAheadFrames - 1)) == 0, "the delay line wraps by mask");
+
+  void DelayOnAudioThread(float* stereo, int frames);
 
   // Peak hold over the last kWindow required reductions: a monotonic queue of
   // (frame, reduction), largest first.
@@ -75,6 +78,7 @@ class MasterBus {
   std::array<double, kWindow> ramp_{};
   int rampAt_ = 0;
   double rampSum_ = 0.0;
+  int quietFrames_ = kWindow;  // frames in a row with nothing released
   double lastReduction_ = 0.0;
 };
 

@@ -77,7 +77,8 @@ TEST(MasterBus, NoStackOfHitsGetsPastTheCeiling) {
     const char* name;
     int hits;
     float peak;
-    int spacing;  // frames between the hits' starts
+    int spacing;            // frames between the hits' starts
+    bool isSmooth = false;  // a swell fading without a wiggle: every frame needs a little less
   };
   const Case cases[] = {
       {"kick, snare and crash at once", 3, 0.891f, 0},
@@ -85,11 +86,16 @@ TEST(MasterBus, NoStackOfHitsGetsPastTheCeiling) {
       {"a flam", 2, 0.891f, 30},
       {"ten pads at once", 10, 0.891f, 0},
       {"a sound far over full scale", 1, 8.0f, 0},
+      {"a loud swell fading smoothly", 1, 4.0f, 0, true},
   };
   for (const Case& c : cases) {
     std::vector<float> in(2 * 2 * kRate, 0.0f);
-    for (int h = 0; h < c.hits; ++h)
-      Place(in, Hit(kRate / 2, 0.15 + 0.05 * h, 120.0 + 70 * h, c.peak, 10 + h), 1000 + h * c.spacing);
+    for (int h = 0; h < c.hits; ++h) {
+      std::vector<float> sound = Hit(kRate / 2, 0.15 + 0.05 * h, 120.0 + 70 * h, c.peak, 10 + h);
+      if (c.isSmooth)
+        for (std::size_t i = 0; i < sound.size(); ++i) sound[i] = c.peak * std::exp(-static_cast<float>(i) / 3000.0f);
+      Place(in, sound, 1000 + h * c.spacing);
+    }
     ASSERT_GT(Peak(in), 1.0f) << c.name << ": the stack must go over full scale to mean anything";
     const auto out = Process(in);
     EXPECT_LE(Peak(out), MasterBus::kCeiling) << c.name;

@@ -85,34 +85,120 @@ Sounds EdmSounds(uint64_t seed) {
   };
 }
 
+// Eight cymbals a drummer tells apart at once: sizes, shapes and ways of
+// playing, from a grabbed crash of a quarter second to a ride that rings for
+// almost three.
 Sounds CrashSounds(uint64_t seed) {
   return {
-      {"crash_1", [=] { return Cymbal({.seed = seed}); }},
-      {"crash_2", [=] { return Cymbal({.scale = 0.9, .decay = 1.4, .seed = seed + 1}); }},
-      {"crash_dark", [=] { return Cymbal({.scale = 0.75, .decay = 1.3, .highPass = 2500, .seed = seed + 2}); }},
-      {"crash_bright", [=] { return Cymbal({.scale = 1.3, .decay = 0.9, .highPass = 5000, .seed = seed + 3}); }},
+      {"crash", [=] { return Cymbal({.decay = 0.42, .length = 2.1, .seed = seed}); }},
+      {"crash_dark",
+       [=] {
+         return Cymbal({.scale = 0.7,
+                        .decay = 0.3,
+                        .highPass = 2200,
+                        .noise = 0.4,
+                        .stick = 0.15,
+                        .length = 1.6,
+                        .seed = seed + 1});
+       }},
       {"china",
-       [=] { return Cymbal({.scale = 1.15, .decay = 0.9, .highPass = 2500, .noise = 0.9, .seed = seed + 4}); }},
-      {"splash_1",
-       [=] { return Cymbal({.scale = 1.35, .decay = 0.35, .highPass = 5000, .length = 1.3, .seed = seed + 5}); }},
-      {"splash_2",
-       [=] { return Cymbal({.scale = 1.6, .decay = 0.25, .highPass = 6000, .length = 1.0, .seed = seed + 6}); }},
-      {"ride_crash", [=] { return Cymbal({.scale = 0.85, .decay = 1.5, .bell = 0.3, .seed = seed + 7}); }},
+       [=] {
+         return Cymbal({.scale = 1.1,
+                        .decay = 0.15,
+                        .highPass = 1400,
+                        .noise = 0.9,
+                        .stick = 0.4,
+                        .length = 0.9,
+                        .trash = 0.7,
+                        .seed = seed + 2});
+       }},
+      {"splash",
+       [=] {
+         return Cymbal({.scale = 1.6, .decay = 0.1, .highPass = 6500, .noise = 0.7, .length = 0.6, .seed = seed + 3});
+       }},
+      {"ride",
+       [=] {
+         return Cymbal({.scale = 0.8,
+                        .decay = 0.6,
+                        .highPass = 4500,
+                        .noise = 0.15,
+                        .bell = 0.35,
+                        .bellFreq = 640,
+                        .stick = 0.9,
+                        .length = 2.8,
+                        .seed = seed + 4});
+       }},
+      {"ride_bell",
+       [=] {
+         return Cymbal({.scale = 0.9,
+                        .decay = 0.22,
+                        .highPass = 5000,
+                        .noise = 0.1,
+                        .bell = 2.2,
+                        .bellFreq = 880,
+                        .stick = 0.5,
+                        .length = 1.3,
+                        .seed = seed + 5});
+       }},
+      {"reverse_crash", [=] { return Cymbal({.scale = 0.95, .length = 1.8, .swell = 1.6, .seed = seed + 6}); }},
+      {"crash_choke",
+       [=] { return Cymbal({.scale = 1.2, .decay = 0.06, .highPass = 3000, .length = 0.35, .seed = seed + 7}); }},
   };
 }
 
+// Eight ways to play a tambourine, from a tick of the smallest jingles to a
+// thumb roll that runs for a second and a half.
 Sounds TambourineSounds(uint64_t seed) {
   return {
-      {"tambourine_hit", [=] { return Tambourine({.seed = seed}); }},
-      {"tambourine_soft", [=] { return Tambourine({.decay = 0.1, .hits = 2, .seed = seed + 1}); }},
-      {"tambourine_bright", [=] { return Tambourine({.brightness = 1.15, .seed = seed + 2}); }},
-      {"tambourine_dark", [=] { return Tambourine({.brightness = 0.8, .seed = seed + 3}); }},
+      {"tambourine_hit", [=] { return Tambourine({.decay = 0.12, .length = 0.45, .seed = seed}); }},
+      {"tambourine_soft",
+       [=] { return Tambourine({.decay = 0.06, .hits = 2, .skin = 0.1, .length = 0.28, .seed = seed + 1}); }},
+      {"tambourine_tick",
+       [=] {
+         return Tambourine({.decay = 0.03, .hits = 1, .skin = 0, .brightness = 1.35, .length = 0.14, .seed = seed + 2});
+       }},
+      {"tambourine_dark",
+       [=] {
+         return Tambourine({.decay = 0.2,
+                            .hits = 5,
+                            .spread = 0.015,
+                            .skin = 0.3,
+                            .brightness = 0.7,
+                            .length = 0.65,
+                            .ring = 0.006,
+                            .skinFreq = 140,
+                            .seed = seed + 3});
+       }},
       {"tambourine_shake",
-       [=] { return Tambourine({.decay = 0.3, .hits = 10, .spread = 0.03, .length = 0.8, .seed = seed + 4}); }},
+       [=] {
+         return Tambourine(
+             {.decay = 0.3, .hits = 12, .spread = 0.05, .skin = 0, .length = 0.95, .isShake = true, .seed = seed + 4});
+       }},
       {"tambourine_roll",
-       [=] { return Tambourine({.decay = 0.5, .hits = 18, .spread = 0.04, .length = 1.4, .seed = seed + 5}); }},
-      {"tambourine_skin", [=] { return Tambourine({.skin = 0.9, .seed = seed + 6}); }},
-      {"tambourine_jingle", [=] { return Tambourine({.decay = 0.25, .hits = 3, .skin = 0, .seed = seed + 7}); }},
+       [=] {
+         return Tambourine({.decay = 0.6,
+                            .hits = 30,
+                            .spread = 0.045,
+                            .skin = 0.05,
+                            .length = 1.8,
+                            .isShake = true,
+                            .seed = seed + 5});
+       }},
+      {"tambourine_skin",
+       [=] {
+         return Tambourine({.decay = 0.05,
+                            .hits = 1,
+                            .skin = 1.6,
+                            .brightness = 0.9,
+                            .length = 0.22,
+                            .skinFreq = 240,
+                            .seed = seed + 6});
+       }},
+      {"tambourine_jingle",
+       [=] {
+         return Tambourine(
+             {.decay = 0.4, .hits = 3, .skin = 0, .brightness = 1.1, .length = 1.3, .ring = 0.02, .seed = seed + 7});
+       }},
   };
 }
 

@@ -53,13 +53,13 @@ class MasterBusCaptureTest : public ProgramTest {
  protected:
   // Runs the board with script (after the install) and reads back the capture
   // and where every tap's sound begins.
-  void Play(const std::string& script) {
+  void Play(const std::string& script, const std::string& flags = "", long fixedDelay = kFixedDelay) {
     const Outcome outcome = Run("--start-screen SplashLoader --audio-capture '" + Path("capture.wav") + "' --script '" +
-                                WriteScript("wait 6\nexpect lblKitName text Belvaro\n" + script) + "'");
+                                WriteScript("wait 6\nexpect lblKitName text Belvaro\n" + script) + "' " + flags);
     ASSERT_EQ(outcome.code, 0) << outcome.output;
     const std::regex tapLine(R"(tap (Groups/Pads\d/[abc]\d) at ([0-9.]+) s)");
     for (std::sregex_iterator it(outcome.output.begin(), outcome.output.end(), tapLine), end; it != end; ++it)
-      taps.push_back({(*it)[1], std::lround(std::stod((*it)[2]) * kRate) + kFixedDelay});
+      taps.push_back({(*it)[1], std::lround(std::stod((*it)[2]) * kRate) + fixedDelay});
     capture = ReadChannels(Path("capture.wav"));
     ASSERT_EQ(capture.size(), 2u);
   }
@@ -121,6 +121,23 @@ TEST_F(MasterBusCaptureTest, ALoneHitAtFullGainComesOutAsItsFile) {
     }
     EXPECT_LT(std::abs(10 * std::log10(capturedEnergy / fileEnergy)), 0.1) << tap.node;
     EXPECT_EQ(largestDifference, 0.0) << tap.node << ": not bit for bit";
+  }
+}
+
+TEST_F(MasterBusCaptureTest, TheFixedDelayFollowsTheBufferFlag) {
+  for (const long buffer : {32L, 1024L}) {
+    const long fixedDelay = buffer + MasterBus::kLookAheadFrames;
+    taps.clear();
+    ASSERT_NO_FATAL_FAILURE(
+        Play("tap " + kPads.at("snare") + "\nwait 1\n", "--audio-buffer " + std::to_string(buffer), fixedDelay));
+    ASSERT_EQ(taps.size(), 1u);
+    const auto& file = Sound(taps[0].node);
+    ASSERT_FALSE(file.empty());
+    // Silent up to the sound's first sample, then the file itself.
+    for (long i = taps[0].onset - 200; i < taps[0].onset; ++i)
+      ASSERT_EQ(capture[0][static_cast<std::size_t>(i)], 0.0f) << buffer << " at " << i - taps[0].onset;
+    for (std::size_t i = 0; i < 2000; ++i)
+      ASSERT_EQ(capture[0][static_cast<std::size_t>(taps[0].onset) + i], file[i]) << buffer << " at " << i;
   }
 }
 

@@ -23,11 +23,14 @@ namespace fs = std::filesystem;
 
 constexpr double kRate = 44100;
 // Two sounds are near-duplicates when their decays are this close and either
-// their band spectra are this alike or their strongest frequencies lie within
-// this many semitones (two tunings of one drum).
+// their band spectra are this alike, or their strongest frequencies lie within
+// a major third and their spectra are still somewhat alike: one drum tuned a
+// little up or down, as the kit's two kendang strokes once were (86 and 108 Hz,
+// spectra 0.50 alike, 1.35 and 1.21 s).
 constexpr double kCloseDecays = 1.25;
 constexpr double kSimilarSpectra = 0.97;
-constexpr double kSamePitchSemitones = 1.0;
+constexpr double kSamePitchSemitones = 4.0;
+constexpr double kSamePitchSpectra = 0.4;
 
 std::vector<float> ReadMono(const fs::path& path) {
   SF_INFO info{};
@@ -164,7 +167,8 @@ TEST(SoundVariety, NoTwoSoundsOfTheDefaultKitOrOfAPackAreNearDuplicates) {
             std::max(a.decaySeconds, b.decaySeconds) / std::max(std::min(a.decaySeconds, b.decaySeconds), 0.01);
         const double semitones = std::abs(12 * std::log2(a.peakHz / b.peakHz));
         const bool isDuplicate =
-            decayRatio <= kCloseDecays && (similarity >= kSimilarSpectra || semitones <= kSamePitchSemitones);
+            decayRatio <= kCloseDecays &&
+            (similarity >= kSimilarSpectra || (semitones <= kSamePitchSemitones && similarity >= kSamePitchSpectra));
         EXPECT_FALSE(isDuplicate) << set << ": \"" << sounds[i].name << "\" and \"" << sounds[j].name
                                   << "\" are near-duplicates (spectra " << similarity << " alike, strongest at "
                                   << a.peakHz << " and " << b.peakHz << " Hz, decays " << a.decaySeconds << " s and "

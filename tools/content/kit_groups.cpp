@@ -84,7 +84,7 @@ MembraneParams KendangDlang(const DrumStyle& s) {
           .stick = 0.35,
           .stickTone = 2200,
           .slap = 0.15,
-          .length = 0.75,
+          .length = 0.55,
           .seed = s.seed + 42};
 }
 MembraneParams Ketipung(const DrumStyle& s) {
@@ -156,6 +156,7 @@ PadGroup DrumGroup(const DrumStyle& s) {
                           .band = s.snareBand * 1.2,
                           .snap = 0.7,
                           .drive = s.drive + 0.6,
+                          .length = 0.35,  // a tight second snare, not a retuned first
                           .seed = s.seed + 7});
           }),
       Pad("Floor Tom", kGreen,
@@ -173,6 +174,7 @@ PadGroup DrumGroup(const DrumStyle& s) {
                          .decay = s.kickDecay * 0.7,
                          .click = 0.6,
                          .drive = s.kickDrive + 0.8,
+                         .length = 0.4,  // short and punchy beside the first kick's boom
                          .seed = s.seed + 12});
           }),
       Pad("Pedal Hat", kBlue,
@@ -252,7 +254,7 @@ PadGroup IndonesianGroup(const DrumStyle& s) {
   auto tak = [s] { return Membrane(KendangTak(s)); };
   auto dlang = [s] { return Membrane(KendangDlang(s)); };
   auto ketipung = [s] { return Membrane(Ketipung(s)); };
-  auto tambourine = [s] { return Tambourine({.seed = s.seed + 44}); };
+  auto tambourine = [s] { return Tambourine({.decay = 0.25, .skin = 0.05, .length = 0.7, .seed = s.seed + 44}); };
   auto shaker = [s] { return Shaker({.seed = s.seed + 45}); };
   auto kick = [s] { return Kick({.pitch = s.kick, .decay = s.kickDecay, .seed = s.seed + 46}); };
   double bpm = s.bpm;

@@ -12,10 +12,12 @@ using Sounds = std::vector<std::pair<std::string, std::function<Samples()>>>;
 Sounds DrumSounds(uint64_t seed) {
   return {
       {"kick_1", [=] { return Kick({.seed = seed}); }},
-      {"kick_2", [=] { return Kick({.pitch = 47, .decay = 0.42, .drive = 2.4, .seed = seed + 1}); }},
+      {"kick_2", [=] { return Kick({.pitch = 47, .decay = 0.42, .drive = 2.4, .length = 1.2, .seed = seed + 1}); }},
       {"snare_1", [=] { return Snare({.seed = seed + 2}); }},
       {"snare_2",
-       [=] { return Snare({.tone = 215, .noiseDecay = 0.12, .snap = 0.8, .drive = 2.0, .seed = seed + 3}); }},
+       [=] {
+         return Snare({.tone = 215, .noiseDecay = 0.12, .snap = 0.8, .drive = 2.0, .length = 0.35, .seed = seed + 3});
+       }},
       {"hihat_closed", [=] { return HiHat({.seed = seed + 4}); }},
       {"hihat_open", [=] { return HiHat({.decay = 0.3, .length = 0.9, .seed = seed + 5}); }},
       {"tom_high", [=] { return Membrane({.freq = 210, .decay = 0.28, .seed = seed + 6}); }},
@@ -60,6 +62,7 @@ Sounds EdmSounds(uint64_t seed) {
                       .decay = 0.18,
                       .click = 0.9,
                       .drive = 3.0,
+                      .length = 0.4,
                       .seed = seed + 2});
        }},
       {"snare_trap",

@@ -2,6 +2,7 @@
 // the master bus per block, and the one-time conversion of a clip.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -30,40 +31,63 @@ std::vector<float> PadSound(int rate, unsigned seed) {
   return samples;
 }
 
-// 120 looping voices over the 30 pads of a kit of 44.1 kHz sounds, on an
-// output of the given rate, 256 frames a block, master bus included. The
-// clips are handed over as the program does (converted once on the way in),
-// so a 48 kHz output should cost what a 44.1 kHz one does.
-void BM_Mix120Voices(benchmark::State& state) {
-  const int rate = static_cast<int>(state.range(0));
+// 120 looping voices over the 30 pads of a kit of 44.1 kHz sounds, 256
+// frames a block, master bus included, on a 44.1 kHz and a 48 kHz output side
+// by side. The clips are handed over as the program does (converted once on
+// the way in), so both should cost the same. The two mixers take turns in
+// rounds, so a frequency change or a busy neighbour hits both alike; the
+// counters are the medians over the rounds.
+void BM_Mix120VoicesAt44And48kHz(benchmark::State& state) {
   constexpr int kBlock = 256;
-  Mixer mixer({.sampleRate = rate, .bufferFrames = kBlock});
+  constexpr int kRounds = 31;
+  constexpr int kBlocksPerRound = 200;
   std::vector<std::shared_ptr<const AudioClip>> kit;
   for (unsigned pad = 0; pad < 30; ++pad) kit.push_back(*AudioClip::FromSamples(PadSound(44100, pad), 1, 44100));
-  for (int voice = 0; voice < 120; ++voice)
-    mixer.MainChannel().Send({.kind = MixerCommand::Kind::Start,
-                              .loop = true,
-                              .tag = std::uint64_t(voice % 30 + 1),
-                              .position = voice * 3331LL % 44100},
-                             kit[voice % 30]);
+  struct Output {
+    int rate;
+    std::unique_ptr<Mixer> mixer;
+    std::vector<double> blockNs;
+  };
+  std::vector<Output> outputs;
   std::vector<float> out(kBlock * 2);
-  mixer.RenderFrames(out.data(), kBlock);
-  mixer.RenderFrames(out.data(), kBlock);
-  if (mixer.ActiveVoices() != 120) state.SkipWithError("voices did not start");
-  std::int64_t spent = 0, blocks = 0;
-  for (auto _ : state) {
-    const std::int64_t begin = NowNs();
-    mixer.RenderOnAudioThread(out.data(), kBlock, mixer.NowNs());
-    spent += NowNs() - begin;
-    ++blocks;
-    benchmark::DoNotOptimize(out.data());
+  for (int rate : {44100, 48000}) {
+    Output output{rate, std::make_unique<Mixer>(MixerConfig{.sampleRate = rate, .bufferFrames = kBlock}), {}};
+    for (int voice = 0; voice < 120; ++voice)
+      output.mixer->MainChannel().Send({.kind = MixerCommand::Kind::Start,
+                                        .loop = true,
+                                        .tag = std::uint64_t(voice % 30 + 1),
+                                        .position = voice * 3331LL % 44100},
+                                       kit[voice % 30]);
+    output.mixer->RenderFrames(out.data(), kBlock);
+    output.mixer->RenderFrames(out.data(), kBlock);
+    if (output.mixer->ActiveVoices() != 120) state.SkipWithError("voices did not start");
+    outputs.push_back(std::move(output));
   }
-  state.counters["ns_per_block"] = static_cast<double>(spent) / static_cast<double>(blocks);
-  state.counters["ns_per_voice_frame"] = static_cast<double>(spent) / static_cast<double>(blocks) / (120.0 * kBlock);
-  state.counters["budget_percent"] =
-      100.0 * static_cast<double>(spent) / static_cast<double>(blocks) / (1e9 * kBlock / rate);
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      for (Output& output : outputs) {
+        const std::int64_t begin = NowNs();
+        for (int b = 0; b < kBlocksPerRound; ++b) {
+          output.mixer->RenderOnAudioThread(out.data(), kBlock, output.mixer->NowNs());
+          benchmark::DoNotOptimize(out.data());
+        }
+        output.blockNs.push_back(static_cast<double>(NowNs() - begin) / kBlocksPerRound);
+      }
+    }
+  }
+  const auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  const double at44 = median(outputs[0].blockNs);
+  const double at48 = median(outputs[1].blockNs);
+  state.counters["ns_per_block_44100"] = at44;
+  state.counters["ns_per_block_48000"] = at48;
+  state.counters["ratio_48000_to_44100"] = at48 / at44;
+  state.counters["ns_per_voice_frame_44100"] = at44 / (120.0 * kBlock);
+  state.counters["ns_per_voice_frame_48000"] = at48 / (120.0 * kBlock);
 }
-BENCHMARK(BM_Mix120Voices)->ArgName("rate")->Arg(44100)->Arg(48000)->MinTime(1.0);
+BENCHMARK(BM_Mix120VoicesAt44And48kHz)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The master bus alone over one block, passing a quiet mix untouched or
 // limiting a loud one.

@@ -26,7 +26,6 @@ std::shared_ptr<const AudioClip> MixerChannel::AtMixerRate(const std::shared_ptr
     return nullptr;
   }
   entry = Converted{clip, *converted, isLoop};
-  if (converted_.size() > 64) std::erase_if(converted_, [](const auto& item) { return item.second.source.expired(); });
   return entry.clip;
 }
 
@@ -55,6 +54,9 @@ bool MixerChannel::Send(MixerCommand command, const std::shared_ptr<const AudioC
 }
 
 void MixerChannel::Collect() {
+  // A conversion is kept only while the clip it came from lives (voices hold
+  // what they read through retained_).
+  if (!converted_.empty()) std::erase_if(converted_, [](const auto& item) { return item.second.source.expired(); });
   MixerEvent event;
   while (events_.Pop(event)) {
     if (event.kind != MixerEvent::Kind::VoiceEnded) continue;

@@ -27,9 +27,9 @@ class MixerChannel {
   // Sends a command stamped with the mixer's clock now (unless it carries its own
   // time); a Start retains its clip. A clip at another rate than the mixer's is
   // converted here, on the producer's thread, once per clip (the result is
-  // kept while the clip lives); loaders convert up front (ClipConverter) so a
-  // tap never waits for it. False when the ring is full or the clip cannot be
-  // converted: nothing was sent.
+  // kept while the clip lives, and let go at the first Collect after);
+  // loaders convert up front (ClipConverter) so a tap never waits for it. False when the ring is full or the clip
+  // cannot be converted: nothing was sent.
   bool Send(MixerCommand command, const std::shared_ptr<const AudioClip>& clip = nullptr);
   bool Send(MixerCommand command, const std::shared_ptr<const AudioClip>& clip, std::int64_t timeNs);
 

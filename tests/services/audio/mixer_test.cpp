@@ -184,6 +184,22 @@ TEST(Mixer, ClipAtAnotherRateKeepsItsDurationAndPitch) {
   EXPECT_NEAR(crossings, 882, 2);
 }
 
+TEST(Mixer, AClipAtAnotherRateIsConvertedOnceForAllItsVoices) {
+  Mixer mixer({.sampleRate = kRate, .bufferFrames = 64});
+  auto clip = Clip(std::vector<float>(4410, 0.25f), 1, 44100);
+  for (int i = 0; i < 3; ++i) mixer.MainChannel().Send(Start(1), clip);
+  std::vector<float> out(2 * 256);
+  mixer.RenderFrames(out.data(), 256);
+  EXPECT_NEAR(out[2 * 200], 0.75f, 1e-3);
+  mixer.MainChannel().Collect();
+  EXPECT_EQ(mixer.MainChannel().VoicesOfTag(1), 3);
+  EXPECT_EQ(mixer.MainChannel().RetainedClips(), 1u) << "each voice got a conversion of its own";
+  clip.reset();
+  for (int i = 0; i < 40; ++i) mixer.RenderFrames(out.data(), 256);
+  mixer.MainChannel().Collect();
+  EXPECT_EQ(mixer.MainChannel().RetainedClips(), 0u);
+}
+
 TEST(Mixer, VolumePositionAndLoopApplyToTheTaggedPrimaryVoice) {
   Mixer mixer({.sampleRate = kRate, .bufferFrames = 64});
   std::int64_t now = 0;

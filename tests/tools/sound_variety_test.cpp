@@ -1,5 +1,5 @@
 // Every sound of a set (the default kit, each built-in pack) is its own: no
-// two share both their spectrum and their decay.
+// two ring as long and share their spectrum or their pitch.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 

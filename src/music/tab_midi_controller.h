@@ -47,7 +47,7 @@ class TabMidiController : public Component {
   static constexpr UnpackLimits kPackLimits{
       .maxEntryBytes = 8ull << 20, .maxTotalBytes = 64ull << 20, .maxEntries = 512};
   // The download's limits; tests reach loopback without a proxy.
-  static inline WebOptions webOptions{.maxBodyBytes = std::size_t{64} << 20};
+  static inline WebOptions webOptions{.maxBodyBytes = std::size_t{64} << 20, .noProxy = {}};
 
   // --- links set up with the screen
   // A pack button: clickable, with an image tinted for selection and children

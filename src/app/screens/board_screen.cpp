@@ -13,6 +13,7 @@
 #include "app/screens/kit_edit_panel.h"
 #include "app/screens/menu_dialog.h"
 #include "app/screens/new_kit_popup.h"
+#include "app/screens/play_dialog.h"
 #include "app/screens/tutorial_overlay.h"
 #include "app/screens/volume_dialog.h"
 #include "board/drum_item.h"
@@ -338,6 +339,7 @@ void BuildBoardScreen(Node& root) {
   auto& panel = BuildKitEditPanel(root, board, kits, dialogs);
   Node& tutorial = BuildTutorialOverlay(root, dialogs);
   auto& kitDialog = BuildKitDialog(root, kits, dialogs);
+  BuildPlayDialog(root, dialogs, board);
   Node& newKit = BuildNewKitPopup(root, kits);
   auto& menu = BuildMenuDialog(root, dialogs);
   auto& volume = BuildVolumeDialog(root, dialogs, board);

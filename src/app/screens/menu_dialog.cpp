@@ -12,16 +12,19 @@ MenuDialogController& BuildMenuDialog(Node& root, DialogController& dialogs) {
   auto& menu = dialog.Add<MenuDialogController>();
   AddDialogHeader(panel, "Menu").onClick.AddListener([&dialogs] { dialogs.ShowMenu(false); });
 
-  constexpr Vec2 kSize{560, 110};
-  AddTextButton(panel, "btnKits", {0, 220}, kSize, "KITS", look::kAccent, 40).onClick.AddListener([&dialogs] {
+  constexpr Vec2 kSize{560, 100};
+  AddTextButton(panel, "btnPlayAlong", {0, 240}, kSize, "PLAY ALONG", look::kGreen, 40).onClick.AddListener([&dialogs] {
+    dialogs.ShowPlayDialog(true);
+  });
+  AddTextButton(panel, "btnKits", {0, 120}, kSize, "KITS", look::kAccent, 40).onClick.AddListener([&dialogs] {
     dialogs.ShowKitDialog(true);
   });
-  AddTextButton(panel, "btnVolume", {0, 80}, kSize, "VOLUME", look::kBlue, 40).onClick.AddListener([&dialogs] {
+  AddTextButton(panel, "btnVolume", {0, 0}, kSize, "VOLUME", look::kBlue, 40).onClick.AddListener([&dialogs] {
     dialogs.ShowSettingVolume(true);
   });
-  AddTextButton(panel, "btnFacebook", {0, -60}, kSize, "OUR PAGE", Color::FromBytes(59, 89, 152), 40)
+  AddTextButton(panel, "btnFacebook", {0, -120}, kSize, "OUR PAGE", Color::FromBytes(59, 89, 152), 40)
       .onClick.AddListener([&dialogs] { dialogs.OnFBClick(); });
-  AddTextButton(panel, "btnExit", {0, -200}, kSize, "EXIT", look::kRed, 40).onClick.AddListener([&dialogs] {
+  AddTextButton(panel, "btnExit", {0, -240}, kSize, "EXIT", look::kRed, 40).onClick.AddListener([&dialogs] {
     dialogs.ExitApp();
   });
   menu.txtVersion = &AddLabel(AddBox(panel, "txtVersion", {0, -340}, {600, 50}), "", 30, look::kDimText);

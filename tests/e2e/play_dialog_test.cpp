@@ -1,0 +1,190 @@
+// The play dialog on the real program: PLAY on the board and PLAY ALONG in
+// the menu open it on its three tabs; a built-in song and a MIDI song of the
+// installed pack play under the pads into the same output; a take exported
+// from the Recorded tab is written as a WAV file.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/program_fixture.h"
+
+namespace dp {
+namespace {
+
+constexpr long kRate = 44100;
+const std::string kPanel = "PlayDialog/Panel/Inner/";
+
+std::vector<float> ReadLeftChannel(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) return {};
+  std::vector<float> frames(static_cast<std::size_t>(info.frames * info.channels));
+  sf_readf_float(file, frames.data(), info.frames);
+  sf_close(file);
+  std::vector<float> left(static_cast<std::size_t>(info.frames));
+  for (std::size_t i = 0; i < left.size(); ++i) left[i] = frames[i * static_cast<std::size_t>(info.channels)];
+  return left;
+}
+
+// The level of the capture between two times of the run, in seconds.
+double Rms(const std::vector<float>& left, double from, double to) {
+  const auto begin = static_cast<std::size_t>(std::max(0.0, from) * kRate);
+  const auto end = std::min(left.size(), static_cast<std::size_t>(to * kRate));
+  if (end <= begin) return -1;
+  double sum = 0;
+  for (std::size_t i = begin; i < end; ++i) sum += static_cast<double>(left[i]) * left[i];
+  return std::sqrt(sum / static_cast<double>(end - begin));
+}
+
+// When each script line ran, from the runner's log lines "FILE:LINE: tap ... at T s".
+std::map<int, double> StepTimes(const std::string& output) {
+  std::map<int, double> times;
+  const std::regex line(R"(run\.txt:(\d+): .* at ([0-9.]+) s)");
+  for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it)
+    times[std::stoi((*it)[1])] = std::stod((*it)[2]);
+  return times;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream file(path);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+bool IsPng(const std::string& path) {
+  return std::filesystem::is_regular_file(path) && std::filesystem::file_size(path) > 1000;
+}
+
+class PlayDialogTest : public ProgramTest {};
+
+TEST_F(PlayDialogTest, TheBoardAndTheMenuOpenItsThreeTabs) {
+  std::ostringstream script;
+  script << "wait 6\ntap TopBar/btnPlay\nwait 0.5\n"
+         << "expect PlayDialog active true\n"
+         << "expect " << kPanel << "TabSongs active true\n"
+         << "screenshot " << Path("songs.png") << "\n"
+         << "dump " << Path("songs.json") << "\n"
+         << "tap " << kPanel << "TAB left/Recorded\nwait 0.3\n"
+         << "expect " << kPanel << "TabSongs active false\n"
+         << "expect " << kPanel << "TabRecord active true\n"
+         << "expect " << kPanel << "btnOpenSongLocal active false\n"
+         << "expect " << kPanel << "TabRecord/RecordList/Empty active true\n"
+         << "screenshot " << Path("recorded.png") << "\n"
+         << "tap " << kPanel << "TAB left/Midi\nwait 0.5\n"
+         << "expect " << kPanel << "TabMidi active true\n"
+         << "expect " << kPanel << "TabMidi/PackList/Content/Dangdut_1/Lock active false\n"
+         << "expect " << kPanel << "TabMidi/PackList/Content/Pop_1/Lock active true\n"
+         << "dump " << Path("midi.json") << "\n"
+         << "screenshot " << Path("midi.png") << "\n"
+         << "key Escape\nwait 0.5\n"
+         << "expect PlayDialog active false\n"
+         << "tap TopBar/btnMenu\nwait 0.5\n"
+         << "tap MenuDialog/Panel/Inner/btnPlayAlong\nwait 0.5\n"
+         << "expect MenuDialog active false\n"
+         << "expect PlayDialog active true\n"
+         << "expect " << kPanel << "TabSongs active true\n"
+         << "tap " << kPanel << "btnClose\nwait 0.5\n"
+         << "expect PlayDialog active false\n";
+  const Outcome outcome = Run("--start-screen SplashLoader --script '" + WriteScript(script.str()) + "'");
+  ASSERT_EQ(outcome.code, 0) << outcome.output;
+  for (const char* shot : {"songs.png", "recorded.png", "midi.png"}) EXPECT_TRUE(IsPng(Path(shot))) << shot;
+  // The five built-in songs of the packaged list, and the installed pack's songs.
+  const std::string songs = ReadText(Path("songs.json"));
+  for (const char* title :
+       {"Angin Sore Cilacap", "Lampu Kota Tengah Malam", "Pasar Minggu Pagi", "Sepeda Tua Bapak", "Hujan di Atap Seng"})
+    EXPECT_NE(songs.find(std::string("\"") + title + "\""), std::string::npos) << title;
+  const std::string midi = ReadText(Path("midi.json"));
+  for (const char* title : {"BINTANG UTARA", "BULAN SELATAN", "LAMPU KEMARAU", "OMBAK KOTA"})
+    EXPECT_NE(midi.find(title), std::string::npos) << title;
+}
+
+TEST_F(PlayDialogTest, ASongAndAMidiSongPlayUnderThePadsAndATakeExportsToWav) {
+  // Line numbers matter: the times of lines 4, 8, 10, 16, 18 and 20 are read
+  // back from the log. The song plays, REC starts a take over it, a pad is
+  // hit, STOP ends both; then a MIDI song with a pad over it, and STOP.
+  std::ostringstream script;
+  script << "wait 6\n"                                                                    // 1
+         << "tap TopBar/btnPlay\n"                                                        // 2
+         << "wait 0.5\n"                                                                  // 3
+         << "tap " << kPanel << "TabSongs/SongList/Content/Angin Sore Cilacap\n"          // 4
+         << "wait 1.5\n"                                                                  // 5
+         << "tap TopBar/btnRecord\n"                                                      // 6
+         << "wait 0.1\n"                                                                  // 7
+         << "tap Groups/Pads1/a0\n"                                                       // 8
+         << "wait 1\n"                                                                    // 9
+         << "tap TopBar/btnStop\n"                                                        // 10
+         << "wait 0.5\n"                                                                  // 11
+         << "tap TopBar/btnPlay\n"                                                        // 12
+         << "wait 0.5\n"                                                                  // 13
+         << "tap " << kPanel << "TAB left/Midi\n"                                         // 14
+         << "wait 0.5\n"                                                                  // 15
+         << "tap " << kPanel << "TabMidi/MidiSongList/Content/Bintang Utara.mid.bytes\n"  // 16
+         << "wait 1.5\n"                                                                  // 17
+         << "tap Groups/Pads1/a0\n"                                                       // 18
+         << "wait 1\n"                                                                    // 19
+         << "tap TopBar/btnStop\n"                                                        // 20
+         << "wait 1\n"
+         << "expect TopBar/btnPlay active true\n"
+         << "tap TopBar/btnPlay\nwait 0.5\n"
+         << "tap " << kPanel << "TAB left/Recorded\nwait 0.5\n"
+         << "dump " << Path("recorded.json") << "\n"
+         << "tap " << kPanel << "TabRecord/RecordList/Content/UserRecord_1/Share\nwait 3\n"
+         << "expect " << kPanel << "TabRecord/Loading active false\n";
+  const std::string capture = Path("capture.wav");
+  const Outcome outcome =
+      Run("--start-screen SplashLoader --audio-capture '" + capture + "' --script '" + WriteScript(script.str()) + "'");
+  ASSERT_EQ(outcome.code, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("Player Message PLAY"), std::string::npos) << outcome.output;
+
+  EXPECT_NE(ReadText(Path("recorded.json")).find("Kit: Belvaro"), std::string::npos);
+
+  const auto times = StepTimes(outcome.output);
+  for (int line : {4, 8, 10, 16, 18, 20}) ASSERT_TRUE(times.contains(line)) << line << "\n" << outcome.output;
+  const std::vector<float> left = ReadLeftChannel(capture);
+  ASSERT_FALSE(left.empty());
+
+  const double beforeSong = Rms(left, times.at(4) - 1.0, times.at(4));
+  const double song = Rms(left, times.at(4) + 0.5, times.at(8));
+  const double songAndPad = Rms(left, times.at(8), times.at(8) + 0.3);
+  const double betweenStops = Rms(left, times.at(10) + 0.3, times.at(16));
+  const double midi = Rms(left, times.at(16) + 0.5, times.at(18));
+  const double midiAndPad = Rms(left, times.at(18), times.at(18) + 0.3);
+  const double afterStop = Rms(left, times.at(20) + 0.3, times.at(20) + 0.9);
+  SCOPED_TRACE(::testing::Message() << "levels: before " << beforeSong << ", song " << song << ", song and pad "
+                                    << songAndPad << ", between " << betweenStops << ", midi " << midi
+                                    << ", midi and pad " << midiAndPad << ", after " << afterStop);
+  EXPECT_LT(beforeSong, 1e-4);
+  EXPECT_GT(song, 0.01);
+  EXPECT_GT(midi, 0.01);
+  // The pad's hit sums with the music, it does not replace it.
+  EXPECT_GT(songAndPad, song * 1.2);
+  EXPECT_GT(midiAndPad, midi * 1.2);
+  // STOP silences the music as well as the pads.
+  EXPECT_LT(betweenStops, 1e-4);
+  EXPECT_LT(afterStop, 1e-4);
+
+  // The take (REC until STOP) was exported into the share folder as a mono WAV.
+  std::vector<std::filesystem::path> wavs;
+  for (const auto& entry : std::filesystem::directory_iterator(Path("data") + "/ShareKit"))
+    if (entry.path().extension() == ".wav") wavs.push_back(entry.path());
+  ASSERT_EQ(wavs.size(), 1u) << outcome.output;
+  SF_INFO info{};
+  SNDFILE* wav = sf_open(wavs[0].c_str(), SFM_READ, &info);
+  ASSERT_NE(wav, nullptr);
+  sf_close(wav);
+  EXPECT_EQ(info.channels, 1);
+  EXPECT_EQ(info.samplerate, kRate);
+  EXPECT_GT(info.frames, kRate / 4);
+}
+
+}  // namespace
+}  // namespace dp

@@ -176,9 +176,13 @@ Result<bool> ScriptRunner::Run(const ScriptStep& step) {
     case Kind::Expect:
       if (auto held = Expect(step); !held) return Fail(held.error().message);
       return true;
-    case Kind::Send:
+    case Kind::Send: {
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%.3f", engine_.Time());
+      Log::Info(Where() + ": send " + step.node + " " + step.property + " at " + seconds + " s");
       Engine::SendMessage(step.node, step.property, step.text);
       return true;
+    }
   }
   return true;
 }

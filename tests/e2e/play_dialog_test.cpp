@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "e2e/program_fixture.h"
+#include "services/store/settings_store.h"
 
 namespace dp {
 namespace {
@@ -64,7 +65,37 @@ bool IsPng(const std::string& path) {
   return std::filesystem::is_regular_file(path) && std::filesystem::file_size(path) > 1000;
 }
 
-class PlayDialogTest : public ProgramTest {};
+// A second and a half of a 330 Hz tone as an MP3 file.
+bool WriteMp3(const std::string& path) {
+  SF_INFO info{};
+  info.samplerate = kRate;
+  info.channels = 1;
+  info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (file == nullptr) return false;
+  std::vector<float> tone(static_cast<std::size_t>(kRate * 3 / 2));
+  for (std::size_t i = 0; i < tone.size(); ++i)
+    tone[i] = 0.4f * static_cast<float>(std::sin(2 * M_PI * 330 * static_cast<double>(i) / kRate));
+  const auto written = sf_writef_float(file, tone.data(), static_cast<sf_count_t>(tone.size()));
+  sf_close(file);
+  return written == static_cast<sf_count_t>(tone.size());
+}
+
+class PlayDialogTest : public ProgramTest {
+ protected:
+  std::string StoredText(const std::string& key) const {
+    auto store = SettingsStore::Open(Path("settings.sqlite3"));
+    return store ? (*store)->GetText(key) : "no store";
+  }
+  int StoredInt(const std::string& key) const {
+    auto store = SettingsStore::Open(Path("settings.sqlite3"));
+    return store ? (*store)->GetInt(key, -1) : -2;
+  }
+  bool StoredHas(const std::string& key) const {
+    auto store = SettingsStore::Open(Path("settings.sqlite3"));
+    return store && (*store)->Has(key);
+  }
+};
 
 TEST_F(PlayDialogTest, TheBoardAndTheMenuOpenItsThreeTabs) {
   std::ostringstream script;
@@ -184,6 +215,53 @@ TEST_F(PlayDialogTest, ASongAndAMidiSongPlayUnderThePadsAndATakeExportsToWav) {
   EXPECT_EQ(info.channels, 1);
   EXPECT_EQ(info.samplerate, kRate);
   EXPECT_GT(info.frames, kRate / 4);
+}
+
+TEST_F(PlayDialogTest, AnImportedMp3IsListedPlayedAndDeleted) {
+  const std::string mp3 = Path("Hari Minggu.mp3");
+  ASSERT_TRUE(WriteMp3(mp3));
+  const std::string rows = kPanel + "TabSongs/SongList/Content/";
+  std::ostringstream script;
+  script << "wait 6\n"                                // 1
+         << "tap TopBar/btnPlay\n"                    // 2
+         << "wait 0.5\n"                              // 3
+         << "pick " << mp3 << "\n"                    // 4
+         << "tap " << kPanel << "btnOpenSongLocal\n"  // 5
+         << "wait 0.5\n"                              // 6
+         << "dump " << Path("imported.json") << "\n"  // 7
+         << "expect " << rows << "UserSong_1 active true\n"
+         << "expect " << rows
+         << "UserSong_1/Delete active true\n"
+         // The sixth row is below the list's fold; a script cannot drag the
+         // list, so it asks the tab by message.
+         << "send TabSongs PlaySong UserSong_1\n"  // 10
+         << "wait 1\n"
+         << "tap TopBar/btnStop\n"  // 12
+         << "wait 0.5\n"
+         << "tap TopBar/btnPlay\nwait 0.5\n"
+         << "send TabSongs DeleteSongUser UserSong_1\nwait 0.3\n"
+         << "dump " << Path("deleted.json") << "\n";
+  const std::string capture = Path("capture.wav");
+  const Outcome outcome =
+      Run("--start-screen SplashLoader --audio-capture '" + capture + "' --script '" + WriteScript(script.str()) + "'");
+  ASSERT_EQ(outcome.code, 0) << outcome.output;
+
+  // Listed under its file's name after the built-in songs, played, and gone
+  // with its copy once deleted; the counter stays, so the next import gets a
+  // new id.
+  const std::string imported = ReadText(Path("imported.json"));
+  EXPECT_NE(imported.find("\"Hari Minggu\""), std::string::npos);
+  EXPECT_EQ(ReadText(Path("deleted.json")).find("UserSong_1"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(Path("data") + "/SongUser/UserSong_1.mp3"));
+  EXPECT_TRUE(std::filesystem::exists(mp3));
+  EXPECT_FALSE(StoredHas("SaveItemUser"));
+  EXPECT_EQ(StoredInt("CounterOpenSong"), 1);
+
+  const auto times = StepTimes(outcome.output);
+  ASSERT_TRUE(times.contains(10) && times.contains(12)) << outcome.output;
+  const std::vector<float> left = ReadLeftChannel(capture);
+  EXPECT_GT(Rms(left, times.at(10) + 0.3, times.at(12)), 0.05);
+  EXPECT_LT(Rms(left, times.at(12) + 0.3, times.at(12) + 0.5), 1e-4);
 }
 
 }  // namespace

@@ -216,6 +216,7 @@ TEST_F(DesktopMediaPlayerTest, VolumePauseResumeAndStop) {
 
   Call("Stop");
   EXPECT_FALSE(IsPlaying());
+  RenderBlock();  // the master bus's look-ahead still holds the last frames
   peak = 0;
   for (int i = 0; i < 20; ++i) RenderBlock();
   EXPECT_EQ(peak, 0.0f);

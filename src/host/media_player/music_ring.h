@@ -63,10 +63,16 @@ class MusicRing : public MixerStream {
     if (read < discard) read = discard;
     if (paused_.load(std::memory_order_acquire)) {
       read_.store(read, std::memory_order_release);
+      isSounding_ = false;
       return;
     }
     const std::int64_t available = written_.load(std::memory_order_acquire) - read;
     const std::int64_t n = std::min<std::int64_t>(frames, available);
+    // The ramp smooths a change of volume under sound that is heard; music
+    // that starts (a new song, a resume, the end of a dry spell) starts at
+    // the volume of now, not at one that was set while nothing sounded.
+    if (!isSounding_) gainFrom = gainTo;
+    isSounding_ = n == frames;
     const float step = frames > 1 ? (gainTo - gainFrom) / static_cast<float>(frames - 1) : 0.0f;
     for (std::int64_t i = 0; i < n; ++i) {
       const std::int64_t at = ((read + i) & (kCapacityFrames - 1)) * 2;
@@ -88,6 +94,7 @@ class MusicRing : public MixerStream {
   std::atomic<std::int64_t> underruns_{0};
   std::atomic<bool> paused_{false};
   std::atomic<bool> active_{false};
+  bool isSounding_ = false;  // audio thread: the last block was mixed whole
 };
 
 }  // namespace dp

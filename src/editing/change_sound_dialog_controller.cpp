@@ -84,6 +84,20 @@ std::string WithoutSlash(const std::string& folder) {
   return folder.ends_with('/') ? folder.substr(0, folder.size() - 1) : folder;
 }
 
+// The archive name goes into the address as it is; only its blanks are
+// written the way an address carries them ("Kendang Rampak.zip").
+std::string AddressOf(const std::string& base, const std::string& archive) {
+  std::string address = base;
+  for (char c : archive) {
+    if (c == ' ') {
+      address += "%20";
+    } else {
+      address += c;
+    }
+  }
+  return address;
+}
+
 std::string LabelOf(std::string name) {
   for (char& c : name) {
     if (c == '_') c = ' ';
@@ -372,7 +386,7 @@ Task ChangeSoundDialogController::DownloadSoundPackZip(std::string id, std::func
     for (const std::string& root : ContentMirrors::Roots()) mirrors.push_back(root + kSoundPackFolder);
   }
   const int draw = random ? random(static_cast<int>(mirrors.size())) : 0;
-  const std::string url = mirrors.at(static_cast<std::size_t>(draw) % mirrors.size()) + pack.url;
+  const std::string url = AddressOf(mirrors.at(static_cast<std::size_t>(draw) % mirrors.size()), pack.url);
   const WebOptions options = DownloadOptions();
   // A named awaiter: g++ 12 destroys a temporary awaiter's captures twice.
   AwaitRequest<Result<WebResponse>> request(

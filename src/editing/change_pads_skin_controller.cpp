@@ -11,6 +11,7 @@
 #include "board/drum_manager.h"
 #include "board/skin_pad.h"
 #include "kits/item_kit.h"
+#include "kits/panel_edit_kit_controller.h"
 #include "kits/util_file.h"
 #include "platform/api_ads.h"
 #include "services/device/file_picker.h"
@@ -92,6 +93,10 @@ void ChangePadsSkinController::Close() {
 void ChangePadsSkinController::OnCloseComplete() {
   GetNode().SetActive(false);
   isShow = false;
+  // The kit edit panel shows the kit's skins too.
+  if (DrumManager* board = drumManager.Get()) {
+    if (PanelEditKitController* panel = board->panelEditKitController.Get()) panel->ShowSkinIcon();
+  }
 }
 
 void ChangePadsSkinController::OnClickPadsImage(int id) {

@@ -82,7 +82,9 @@ void DialogEditItemController::ShowSkin(Node* image, int index) const {
 void DialogEditItemController::ShowLoopMark() {
   Node* button = GetNode().FindDescendant("btnLoopSound");
   if (!button || button->ChildCount() < 2) return;
-  if (auto* mark = button->Child(1).Get<ImageView>()) mark->resource = isLoop ? cekSprite : nocekSprite;
+  Node& mark = button->Child(1);
+  if (auto* image = mark.Get<ImageView>()) image->color = isLoop ? cekSprite : nocekSprite;
+  if (auto* label = mark.GetInChildren<TextLabel>()) label->text = isLoop ? "ON" : "OFF";
 }
 
 void DialogEditItemController::Open() {

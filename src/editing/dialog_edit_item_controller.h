@@ -4,6 +4,7 @@
 
 #include "services/engine/component.h"
 #include "services/engine/weak_handle.h"
+#include "services/image/color.h"
 
 namespace dp {
 
@@ -31,9 +32,9 @@ class DialogEditItemController : public Component {
   WeakHandle<PadSoundReplacer> padSoundReplacer;
   WeakHandle<Slider> slideVolume;
   WeakHandle<TextInput> inputText;
-  // Resource names of the loop button's on and off marks.
-  std::string cekSprite;
-  std::string nocekSprite;
+  // The loop button's mark when on and when off.
+  Color cekSprite = Color::FromBytes(40, 150, 80);
+  Color nocekSprite = Color::FromBytes(14, 15, 24);
 
   int idColor = 0;
   bool isLoop = false;

@@ -55,7 +55,7 @@ TEST_F(DialogEditItemTest, ShowsThePadAndTheBuiltInSkinsWhenTheKitHasNone) {
   EXPECT_FLOAT_EQ(slider->Value(), 64);
   EXPECT_EQ(edit->idColor, 5);
   EXPECT_TRUE(edit->isLoop);
-  EXPECT_EQ(node.FindDescendant("btnLoopSound")->Child(1).Get<ImageView>()->resource, "Sprites/cek");
+  EXPECT_EQ(node.FindDescendant("btnLoopSound")->Child(1).Get<ImageView>()->color, kLoopOn);
   EXPECT_EQ(node.FindDescendant("ImageSkin")->Get<ImageView>()->resource, board->skinPadsDefault[5]);
   Node* images = node.FindDescendant("PadsImage");
   for (std::size_t i = 0; i < 8; ++i) {

@@ -27,6 +27,9 @@ namespace dp {
 // Java side recorded (pad player, converter, ads).
 class EditingTest : public BoardTest {
  protected:
+  static constexpr Color kLoopOn{0, 1, 0, 1};
+  static constexpr Color kLoopOff{0.2f, 0.2f, 0.2f, 1};
+
   EditingTest() {
     FilePicker::SetCurrent(picker);
     FFMpegWrapper::isInit = false;
@@ -73,8 +76,8 @@ class EditingTest : public BoardTest {
     edit->padSoundReplacer = replacer;
     edit->slideVolume = slider;
     edit->inputText = input;
-    edit->cekSprite = "Sprites/cek";
-    edit->nocekSprite = "Sprites/nocek";
+    edit->cekSprite = kLoopOn;
+    edit->nocekSprite = kLoopOff;
     board->OnClickEdit();
     board->drumEdit = &PadOf(idWithGroup);
     bridge->Clear();

@@ -15,6 +15,8 @@ class ChangePadsSkinTest : public EditingTest {
     kit.pads_1->At(Pad::b1)->color = 4;
     kit.pads_2->At(Pad::c4)->color = 4;
     StartEditing(kit);
+    Node& panelSkins = panel->GetNode().AddChild("IconSkin");
+    for (int i = 0; i < 8; ++i) panelSkins.AddChild("Skin").Add<ImageView>();
     Node& node = engine->Screen().AddChild("ChangeSkin");
     Node& images = node.AddChild("PadsImage");
     for (int i = 0; i < 8; ++i) images.AddChild("Skin").Add<ImageView>();
@@ -69,6 +71,14 @@ TEST_F(ChangePadsSkinTest, APickedPngBecomesTheSkinOfItsIndexAndItsPadsShowIt) {
   }
   EXPECT_EQ(PadOf("pads_1_a0").GetNode().Get<ImageView>()->image, nullptr);
   EXPECT_EQ(SavedKit().pads_1->At(Pad::b1)->color, 4) << "the document keeps its skin indexes";
+
+  // Closed, the picker leaves the new skin in the kit edit panel too.
+  const ImageView* panelSkin = panel->GetNode().FindChild("IconSkin")->Child(4).Get<ImageView>();
+  EXPECT_EQ(panelSkin->image, nullptr);
+  skins->Close();
+  EXPECT_FALSE(skins->isShow);
+  ASSERT_NE(panelSkin->image, nullptr);
+  EXPECT_EQ(panelSkin->image->width, 300);
 }
 
 TEST_F(ChangePadsSkinTest, AFileThatIsNotReallyALowerCasePngChangesNothing) {

@@ -106,11 +106,11 @@ DialogEditItemController& BuildPadEditDialog(Node& root, DrumManager& board, Dia
   AddLabel(AddBox(panel, "Hint", {left + 365, -330}, {700, 50}), "MP3, WAV or OGG from the device", 28, look::kDimText);
 
   // Right: the chosen skin and the eight to choose from.
-  Node& right = AddBox(panel, "PanelRight", {380, -20}, {640, 700});
+  Node& right = AddBox(panel, "PanelRight", {380, -50}, {640, 660});
   right.Add<ImageView>().color = look::kRow;
-  Node& preview = AddBox(right, "ImageSkin", {0, 170}, {300, 300});
+  Node& preview = AddBox(right, "ImageSkin", {0, 150}, {300, 300});
   preview.Add<ImageView>().preserveAspect = true;
-  Node& skins = AddBox(right, "PadsImage", {0, -160}, {600, 300});
+  Node& skins = AddBox(right, "PadsImage", {0, -150}, {600, 300});
   for (int i = 0; i < packaged::kSkinCount; ++i) {
     const float x = (static_cast<float>(i % 4) - 1.5f) * 145;
     const float y = i < 4 ? 70 : -75;

@@ -220,7 +220,7 @@ TEST_F(PlayDialogTest, ASongAndAMidiSongPlayUnderThePadsAndATakeExportsToWav) {
 TEST_F(PlayDialogTest, AnImportedMp3IsListedPlayedAndDeleted) {
   const std::string mp3 = Path("Hari Minggu.mp3");
   ASSERT_TRUE(WriteMp3(mp3));
-  const std::string rows = kPanel + "TabSongs/SongList/Content/";
+  const std::string row = kPanel + "TabSongs/SongList/Content/UserSong_1";
   std::ostringstream script;
   script << "wait 6\n"                                // 1
          << "tap TopBar/btnPlay\n"                    // 2
@@ -229,17 +229,17 @@ TEST_F(PlayDialogTest, AnImportedMp3IsListedPlayedAndDeleted) {
          << "tap " << kPanel << "btnOpenSongLocal\n"  // 5
          << "wait 0.5\n"                              // 6
          << "dump " << Path("imported.json") << "\n"  // 7
-         << "expect " << rows << "UserSong_1 active true\n"
-         << "expect " << rows
-         << "UserSong_1/Delete active true\n"
-         // The sixth row is below the list's fold; a script cannot drag the
-         // list, so it asks the tab by message.
-         << "send TabSongs PlaySong UserSong_1\n"  // 10
+         << "expect " << row
+         << " active true\n"  // 8
+         // The sixth row is below the list's fold: a finger drags the list up.
+         << "drag " << kPanel << "TabSongs/SongList 0 -600\n"  // 9
+         << "tap " << row << "\n"                              // 10
          << "wait 1\n"
          << "tap TopBar/btnStop\n"  // 12
          << "wait 0.5\n"
          << "tap TopBar/btnPlay\nwait 0.5\n"
-         << "send TabSongs DeleteSongUser UserSong_1\nwait 0.3\n"
+         << "drag " << kPanel << "TabSongs/SongList 0 -600\n"
+         << "tap " << row << "/Delete\nwait 0.3\n"
          << "dump " << Path("deleted.json") << "\n";
   const std::string capture = Path("capture.wav");
   const Outcome outcome =

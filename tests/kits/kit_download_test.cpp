@@ -89,6 +89,43 @@ TEST_F(KitDownloadTest, ServerKitIsListedWithItsIconDownloadedMadeActiveAndKeptA
   EXPECT_EQ(bridge->CallsOf("ShowRewardVideo").size(), 1u);
 }
 
+TEST_F(KitDownloadTest, IconIsFetchedOnceAndABadOneIsNotKept) {
+  FlakyKitServer server;
+  UseMirror(server.Root());
+  server.ServeList(ListKitDefault{{{"Good", "Good", "A", "Good", "g.zip", "icons/good.png", "", ""},
+                                   {"Bad", "Bad", "A", "Bad", "b.zip", "icons/bad.png", "", ""},
+                                   {"None", "None", "A", "None", "n.zip", "", "", ""}}}
+                       .ToJson());
+  server.Replace("icons/good.png",
+                 Files::ReadText(BuiltServerTree() + "/midis/kits/pads/icons/KitBatuCadas.png").value());
+  server.Replace("icons/bad.png", "not an image");
+  auto iconDef = std::make_shared<const Image>();
+  StartCatalogue();
+  kits->iconDef = iconDef;
+  Log::SetQuiet(true);
+  ItemKitURL& good = WaitForRow("Good");
+  ItemKitURL& bad = WaitForRow("Bad");
+  ItemKitURL& none = WaitForRow("None");
+  Step(3);
+  Log::SetQuiet(false);
+
+  EXPECT_TRUE(good.imageisLoaded);
+  EXPECT_TRUE(DataExists("Good/icon.png"));
+  EXPECT_FALSE(bad.imageisLoaded);
+  EXPECT_FALSE(DataExists("Bad/icon.png")) << "a file that does not decode is deleted";
+  EXPECT_EQ(ShownIcon(none), iconDef);
+  EXPECT_EQ(server.Hits("icons/good.png"), 1);
+  EXPECT_EQ(server.Hits("icons/bad.png"), 1);
+
+  // Shown again: only the row without an icon asks again.
+  Node& serverList = *engine->Screen().FindDescendant("contentKitURL");
+  serverList.SetActive(false);
+  serverList.SetActive(true);
+  Step(3);
+  EXPECT_EQ(server.Hits("icons/good.png"), 1);
+  EXPECT_EQ(server.Hits("icons/bad.png"), 2);
+}
+
 TEST_F(KitDownloadTest, UnlockAsksForAnEarnedRewardEveryTime) {
   auto server = content::ContentServer::Start(BuiltServerTree(), 0);
   ASSERT_TRUE(server) << server.error().message;

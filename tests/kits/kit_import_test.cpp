@@ -244,6 +244,20 @@ TEST_F(KitImportTest, RefusedArchivesAddNoKitAndChangeNoKitFolder) {
   EXPECT_TRUE(Toasts().empty());
 }
 
+TEST_F(KitImportTest, ImportNeverTakesTheFolderOfAnotherKit) {
+  StartCatalogue();
+  MakeUserKit();
+  kits->ShareKit("UserKit_1");
+  std::string received = (root / "received.zip").string();
+  ASSERT_TRUE(Files::Copy(sheet->Requests().at(0).filePath, received));
+  // Left from an install whose counter was lost.
+  WriteData("FromDevice1/kit.txt", "an older kit");
+  Import(received);
+  EXPECT_EQ(UserIds().back(), "FromDevice2");
+  EXPECT_EQ(store->GetInt("countKiTFromDevice"), 2);
+  EXPECT_EQ(ReadData("FromDevice1/kit.txt"), "an older kit");
+}
+
 TEST_F(KitImportTest, ImportAsksForTheStoragePermissionFirst) {
   StartCatalogue();
   picker->SetPermission(PickerPermission::ShouldAsk);

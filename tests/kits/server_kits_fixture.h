@@ -95,6 +95,10 @@ class FlakyKitServer {
   }
 
   std::string Root() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  void ServeList(std::string list) {
+    std::lock_guard lock(mutex_);
+    list_ = std::move(list);
+  }
   // The built tree's kit list, its absolute addresses pointing here.
   void ServeBuiltList() {
     std::string list = Files::ReadText(BuiltServerTree() + "/midis/kits/pads/Data_Kits_Tovrin2.txt").value_or("");

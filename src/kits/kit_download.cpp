@@ -56,7 +56,8 @@ void KitDownload::ShowVideoRewardUnlockToDownloadKit(const std::string& id) {
         return;
       }
       KitController* controller = kits.Get();
-      if (!controller || !entry) return;
+      // A second video of the same row may close after the first download ended.
+      if (!controller || !entry || controller->listKitUser.Contains(id)) return;
       KitDownload& download = controller->Download();
       controller->DownloadKitFromURL(entry.Get(), [&download, id] { download.AddToUserKits(id); });
     });

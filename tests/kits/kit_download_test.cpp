@@ -325,7 +325,8 @@ TEST_F(KitDownloadTest, LoadingRowShowsProgressWhileTheFramesGoOn) {
   server.HoldBodies();
   PressDownload(row);
   CloseVideo("1");
-  ASSERT_TRUE(StepRealUntil([&] { return row.Progress().has_value(); }));
+  // The server announced the length and sent half the body.
+  ASSERT_TRUE(StepRealUntil([&] { return row.Progress().value_or(0) >= 0.49f; }));
   EXPECT_NEAR(*row.Progress(), 0.5f, 0.01f);
   EXPECT_EQ(row.GetState(), State::Loading);
   int framesBefore = realFrames;

@@ -35,7 +35,9 @@ void Toast(const std::string& message) {
 void KitDownload::ShowVideoRewardUnlockToDownloadKit(const std::string& id) {
   if (kits_.listKitUser.Contains(id)) return;
   ItemKitURL** found = kits_.listKitURL.Find(id);
-  if (!found) return;
+  // A row whose download is on its way hides its button; a call from elsewhere
+  // would cost the user a video for nothing.
+  if (!found || (*found)->isLoading) return;
   WeakHandle<ItemKitURL> entry(*found);
   Log::Info("Klik Reward " + id);
   bool isReady = false;

@@ -87,6 +87,8 @@ class FlakyKitServer {
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // A stop before the loop runs would be lost, and the join would wait for ever.
+    while (!server_.is_running()) std::this_thread::yield();
   }
   ~FlakyKitServer() {
     Release();

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <utility>
 
 #include "kits/kit_controller.h"
@@ -36,30 +37,46 @@ Status Replace(const std::string& staged, const std::string& folder) {
   return Files::SyncFolder(parent.empty() ? "." : parent);
 }
 
+AwaitRequest<Status> UnpackInto(std::shared_ptr<std::vector<std::uint8_t>> bytes, std::string archivePath,
+                                std::string folder) {
+  return AwaitRequest<Status>([bytes = std::move(bytes), archivePath = std::move(archivePath),
+                               folder = WithoutTrailingSlash(std::move(folder))](auto done) {
+    std::string parent = std::filesystem::path(folder).parent_path().string();
+    if (auto created = Files::CreateFolders(parent); !created) return done(created);
+    // A name of its own beside the target: no kit folder can be in its way.
+    std::string pattern = parent + "/.incoming-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      return done(Fail("Cannot create a folder beside " + folder + ": " + std::strerror(errno)));
+    }
+    std::string staged = pattern;
+    auto onUnpacked = [staged, folder, done = std::move(done)](Status unpacked) {
+      if (!unpacked) {
+        (void)Files::DeleteRecursive(staged);
+        return done(unpacked);
+      }
+      Status replaced = Replace(staged, folder);
+      if (!replaced) (void)Files::DeleteRecursive(staged);
+      done(replaced);
+    };
+    if (bytes) {
+      ZipUnpackJob::StartFromBytes(std::move(*bytes), archivePath, staged, KitController::GetKitArchiveLimits(),
+                                   std::move(onUnpacked));
+    } else {
+      ZipUnpackJob::Start(archivePath, staged, KitController::GetKitArchiveLimits(), std::move(onUnpacked));
+    }
+  });
+}
+
 }  // namespace
 
 AwaitRequest<Status> KitArchive::UnpackReplacing(std::string archivePath, std::string folder) {
-  return AwaitRequest<Status>(
-      [archivePath = std::move(archivePath), folder = WithoutTrailingSlash(std::move(folder))](auto done) {
-        std::string parent = std::filesystem::path(folder).parent_path().string();
-        if (auto created = Files::CreateFolders(parent); !created) return done(created);
-        // A name of its own beside the target: no kit folder can be in its way.
-        std::string pattern = parent + "/.incoming-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-          return done(Fail("Cannot create a folder beside " + folder + ": " + std::strerror(errno)));
-        }
-        std::string staged = pattern;
-        ZipUnpackJob::Start(archivePath, staged, KitController::GetKitArchiveLimits(),
-                            [staged, folder, done = std::move(done)](Status unpacked) {
-                              if (!unpacked) {
-                                (void)Files::DeleteRecursive(staged);
-                                return done(unpacked);
-                              }
-                              Status replaced = Replace(staged, folder);
-                              if (!replaced) (void)Files::DeleteRecursive(staged);
-                              done(replaced);
-                            });
-      });
+  return UnpackInto(nullptr, std::move(archivePath), std::move(folder));
+}
+
+AwaitRequest<Status> KitArchive::UnpackReplacing(std::vector<std::uint8_t> bytes, std::string archivePath,
+                                                 std::string folder) {
+  return UnpackInto(std::make_shared<std::vector<std::uint8_t>>(std::move(bytes)), std::move(archivePath),
+                    std::move(folder));
 }
 
 }  // namespace dp

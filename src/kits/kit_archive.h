@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "services/engine/await_request.h"
 #include "services/result.h"
@@ -19,6 +21,10 @@ class KitArchive {
  public:
   // co_await the result: ok, or why the archive was refused.
   static AwaitRequest<Status> UnpackReplacing(std::string archivePath, std::string folder);
+  // A downloaded archive: its bytes are written to archivePath off the main
+  // thread as well, then unpacked from there.
+  static AwaitRequest<Status> UnpackReplacing(std::vector<std::uint8_t> bytes, std::string archivePath,
+                                              std::string folder);
 };
 
 }  // namespace dp

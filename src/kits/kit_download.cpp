@@ -119,13 +119,9 @@ Task KitDownload::Download(Job job) {
       co_return;
     }
 
-    Status status = Files::WriteBytes(temp, response->bytes);
-    response->bytes.clear();
-    response->bytes.shrink_to_fit();
-    if (status) {
-      auto unpack = KitArchive::UnpackReplacing(temp, kit->getFullPath());
-      status = co_await unpack;
-    }
+    // The archive is written to temp and unpacked from there off the main thread.
+    auto unpack = KitArchive::UnpackReplacing(std::move(response->bytes), temp, kit->getFullPath());
+    Status status = co_await unpack;
     UtilFile::DeleteIfExits(temp);
     kit = job.kit.Get();
     if (!kit) co_return;

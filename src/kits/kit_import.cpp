@@ -151,11 +151,15 @@ Status KitImport::CopyKitFromDevice(ItemKit& kit, std::optional<JsonData> dataKi
     dataKit->name = kit.nameKit;
     dataKit->id = kit.id;
     Log::Info("Copy Kit " + dataKit->name);
+    // Moved rather than copied: the unpack has already written and synced
+    // every file beside the kit, and copying a kit's sounds once more, each
+    // synced on its own, would hold the frame loop for a fifth of a second.
     if (auto files = Files::ListFiles(scratch); files) {
       for (const std::string& file : *files) {
         std::string name = std::filesystem::path(file).filename().string();
-        if (auto copied = Files::Copy(file, target + name); !copied) Log::Error(copied.error().message);
+        if (auto moved = Files::Move(file, target + name); !moved) Log::Error(moved.error().message);
       }
+      if (auto synced = Files::SyncFolder(target); !synced) Log::Error(synced.error().message);
     } else {
       Log::Error(files.error().message);
     }

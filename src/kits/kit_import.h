@@ -17,7 +17,7 @@ class KitController;
 // imported as a new user kit "FromDevice" + N, N counted by the stored
 // "countKiTFromDevice". The archive is unpacked off the main thread into the
 // scratch folder "KitFromDevice" of the data folder, its "kit.txt" read with
-// the caps of every JSON, and its top-level files copied into the new kit's
+// the caps of every JSON, and its top-level files moved into the new kit's
 // folder. The new kit is listed last and not made active.
 //
 // What the user sees when an archive is refused:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "services/engine/main_thread_queue.h"
+#include "services/files/files.h"
 
 namespace dp {
 namespace {
@@ -63,17 +64,35 @@ class UnpackWorkers {
 
 }  // namespace
 
-void ZipUnpackJob::Start(std::string archivePath, std::string targetFolder, UnpackLimits limits, Done onDone) {
+namespace {
+
+void StartJob(std::shared_ptr<std::vector<std::uint8_t>> bytes, std::string archivePath, std::string targetFolder,
+              UnpackLimits limits, ZipUnpackJob::Done onDone) {
   UnpackWorkers& workers = UnpackWorkers::Instance();
   auto ticket = std::make_shared<WorkTicket>(MainThreadQueue::Instance().StartWork());
-  workers.Run([ticket, archivePath = std::move(archivePath), targetFolder = std::move(targetFolder), limits,
-               onDone = std::move(onDone), gate = workers.Gate()]() mutable {
+  workers.Run([ticket, bytes = std::move(bytes), archivePath = std::move(archivePath),
+               targetFolder = std::move(targetFolder), limits, onDone = std::move(onDone),
+               gate = workers.Gate()]() mutable {
     if (gate) gate();
-    Status result = ZipArchive::Unpack(archivePath, targetFolder, limits);
+    Status result;
+    if (bytes) result = Files::WriteBytes(archivePath, *bytes);
+    if (result) result = ZipArchive::Unpack(archivePath, targetFolder, limits);
     ticket->Complete([onDone = std::move(onDone), result = std::move(result)]() mutable {
       if (onDone) onDone(std::move(result));
     });
   });
+}
+
+}  // namespace
+
+void ZipUnpackJob::Start(std::string archivePath, std::string targetFolder, UnpackLimits limits, Done onDone) {
+  StartJob(nullptr, std::move(archivePath), std::move(targetFolder), limits, std::move(onDone));
+}
+
+void ZipUnpackJob::StartFromBytes(std::vector<std::uint8_t> bytes, std::string archivePath, std::string targetFolder,
+                                  UnpackLimits limits, Done onDone) {
+  StartJob(std::make_shared<std::vector<std::uint8_t>>(std::move(bytes)), std::move(archivePath),
+           std::move(targetFolder), limits, std::move(onDone));
 }
 
 void ZipUnpackJob::SetWorkerGateForTests(std::function<void()> gate) {

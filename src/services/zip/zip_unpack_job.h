@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "services/result.h"
 #include "services/zip/zip_archive.h"
@@ -21,6 +23,10 @@ class ZipUnpackJob {
   using Done = std::function<void(Status)>;
 
   static void Start(std::string archivePath, std::string targetFolder, UnpackLimits limits, Done onDone);
+  // The same for an archive still in memory (a download): the bytes are
+  // first written to archivePath, on the worker too.
+  static void StartFromBytes(std::vector<std::uint8_t> bytes, std::string archivePath, std::string targetFolder,
+                             UnpackLimits limits, Done onDone);
 
   // Tests only: runs on the worker before it unpacks, so a test can hold the
   // unpack while it steps frames. An empty function removes it.

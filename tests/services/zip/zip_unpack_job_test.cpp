@@ -43,6 +43,16 @@ TEST(ZipUnpackJobTest, AnswersOnTheMainThreadAtTheNextDrainWithTheUnpacksResult)
   ASSERT_FALSE(broken->status);
   EXPECT_NE(broken->status.error().message.find("broken.zip"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(root.At("out2")));
+
+  // An archive still in memory is written out on the worker first.
+  auto bytes = Files::ReadBytes(root.At("kit.zip")).value();
+  std::optional<Status> fromBytes;
+  ZipUnpackJob::StartFromBytes(bytes, root.At("copy.zip"), root.At("out3"), {},
+                               [&](Status status) { fromBytes = std::move(status); });
+  MainThreadQueue::Instance().WaitForOpenWork();
+  ASSERT_TRUE(fromBytes && *fromBytes);
+  EXPECT_EQ(Files::ReadBytes(root.At("copy.zip")).value(), bytes);
+  EXPECT_EQ(Files::ReadText(root.At("out3/kit.txt")).value_or(""), "document");
 }
 
 }  // namespace

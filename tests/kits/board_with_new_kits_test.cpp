@@ -1,4 +1,5 @@
-// The board keeps playing while an imported archive is checked and unpacked.
+// The board with kits that arrive while it plays: a downloaded kit it is
+// rebuilt with, and an import that does not hold it up.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +9,9 @@
 #include <thread>
 
 #include "board/board_fixture.h"
+#include "content_server/content_server.h"
+#include "kits/content_mirrors.h"
+#include "kits/item_kit_url.h"
 #include "kits/kit_import.h"
 #include "services/device/scripted_file_picker.h"
 #include "services/zip/zip_archive.h"
@@ -89,6 +93,50 @@ TEST_F(ImportWhilePlayingTest, APadTappedDuringAnUnpackSoundsAtOnce) {
   }
   EXPECT_TRUE(kits->listKitUser.Contains("FromDevice1"));
   EXPECT_EQ(kits->KitActiveID, "DefaultKit");
+}
+
+using BoardWithServerKitsTest = BoardTest;
+
+TEST_F(BoardWithServerKitsTest, ADownloadedKitIsPlayedOnTheBoardAtOnce) {
+  auto server = content::ContentServer::Start(std::string(DRUMPADS_BINARY_DIR) + "/server", 0);
+  ASSERT_TRUE(server) << server.error().message;
+  ContentMirrors::SetRoots({(*server)->Origin(), (*server)->Origin()});
+  WebOptions options;
+  options.noProxy = "*";
+  KitController::SetWebOptions(options);
+  DeviceFacts facts = Device::Instance().Facts();
+  facts.networkReachable = true;
+  Device::Instance().SetFacts(facts);
+  bridge->SetResult("IsRewardReady", true);
+  WriteKit(MakeKit());
+  StartBoard();
+  ItemKitURL* row = nullptr;
+  for (int i = 0; i < 200 && !row; ++i) {
+    Step();
+    if (ItemKitURL** found = kits->listKitURL.Find("KitBatuCadas")) row = *found;
+  }
+  ASSERT_NE(row, nullptr);
+
+  bridge->Clear();
+  kits->ShowVideoRewardUnlockToDownloadKit("KitBatuCadas");
+  Engine::SendMessage("AdsPlatformController", "Android_OnRewardClosed", "1");
+  for (int i = 0; i < 200 && row->GetState() != ItemKitURL::State::Used; ++i) Step();
+  ASSERT_EQ(row->GetState(), ItemKitURL::State::Used);
+  Step(3);
+
+  // The board was rebuilt from the new kit's folder, and a tap plays its sound.
+  const std::string folder = dataDir + "/KitBatuCadas/";
+  bool loadedFromKit = false;
+  for (const auto& call : bridge->CallsOf("LoadAudio")) {
+    loadedFromKit = loadedFromKit || std::get<JavaString>(call.args.at(0)).text == folder + "pads_1_b1.wav";
+  }
+  EXPECT_TRUE(loadedFromKit);
+  bridge->Clear();
+  PadOf("pads_1_b1").OnPointerDown();
+  ASSERT_EQ(bridge->CallsOf("Play").size(), 1u);
+  EXPECT_EQ(std::get<std::string>(bridge->CallsOf("Play")[0].args.at(0)), "pads_1_b1");
+  ContentMirrors::Reset();
+  KitController::SetWebOptions({});
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include <SDL.h>
 
-#include "app/back_key.h"
 #include "app/headless_loop.h"
 #include "app/host_components.h"
 #include "app/input_router.h"
@@ -20,10 +19,12 @@
 #include "kits/packaged_content.h"
 #include "kits/packaged_folder.h"
 #include "kits/prefs.h"
+#include "platform/cross_promo_controller.h"
 #include "services/audio/mixer.h"
 #include "services/bridge/bridge.h"
 #include "services/bridge/bridge_messages.h"
 #include "services/bridge/bridge_registry.h"
+#include "services/device/back_key.h"
 #include "services/device/device.h"
 #include "services/device/scripted_file_picker.h"
 #include "services/device/scripted_share_sheet.h"
@@ -73,6 +74,7 @@ App::~App() {
   Mixer::SetCurrent(nullptr);
   mixer_.reset();
   window_.reset();
+  CrossPromoController::SetStoredIntReader(nullptr);
   Prefs::SetCurrent(nullptr);
   store_.reset();
   Log::CloseFile();
@@ -102,6 +104,8 @@ Status App::Setup() {
   if (!store) return Fail("Settings " + paths_.settingsFile + " not opened: " + store.error().message);
   store_ = std::move(*store);
   Prefs::SetCurrent(store_.get());
+  CrossPromoController::SetStoredIntReader(
+      [](const std::string& key, int fallback) { return Prefs::Current().GetInt(key, fallback); });
 
   WebClient::Instance().SetAllowedRoots({paths_.contentDir, paths_.dataDir});
   if (!options_.mirrors.empty()) ContentMirrors::SetRoots(options_.mirrors);
@@ -130,8 +134,10 @@ Status App::Setup() {
   }
 
   // Headless runs pull the mixer one frame at a time, so time is counted in samples.
-  mixer_ = std::make_unique<Mixer>(MixerConfig{.sampleRate = kSampleRate, .bufferFrames = kBufferFrames});
-  if (!options_.headless) (void)mixer_->OpenDevice();  // without a sound card it says so once and goes on
+  mixer_ = std::make_unique<Mixer>(
+      MixerConfig{.sampleRate = kSampleRate, .bufferFrames = options_.audioBuffer.value_or(kBufferFrames)});
+  // Without a sound card it says so once and goes on.
+  if (!options_.headless) (void)mixer_->OpenDevice(options_.audioDevice.value_or(""));
   Mixer::SetCurrent(mixer_.get());
   if (options_.audioCapture) {
     if (auto started = mixer_->StartCapture(*options_.audioCapture); !started) {
@@ -154,6 +160,7 @@ Status App::Setup() {
   ui_ = std::make_unique<UiInput>(*engine_);
   router_ = std::make_unique<InputRouter>(*ui_, KeyInput::Instance());
   BackKey::Reset();
+  Device::Instance().ClearQuitRequest();
 
   if (options_.script) {
     auto script = AutomationScript::Load(*options_.script);
@@ -219,6 +226,11 @@ void App::HandleEvent(const void* sdlEvent, bool& isRunning) {
 Result<bool> App::AfterFrame() {
   if (script_) {
     if (auto ran = script_->RunDue(); !ran) return Fail(ran.error().message);
+  }
+  // The app's exit button: the run ends as when the window is closed.
+  if (Device::Instance().IsQuitRequested()) {
+    if (script_ && !script_->IsDone()) return Fail(script_->Where() + ": the program quit before the script ended");
+    return false;
   }
   const bool isTimeUp = options_.seconds && engine_->Time() + kTimeSlack >= *options_.seconds;
   if (isTimeUp && script_ && !script_->IsDone()) {

@@ -80,15 +80,16 @@ class KitController : public Component {
   std::shared_ptr<const Image> iconDef;
   // The board's GenerateDrum: it starts its own build task with the document.
   std::function<void(std::optional<JsonData>)> generateDrum;
-  // The "Share" and "Download" buttons of the rows, for the sharing and the
-  // download pieces.
-  // Unset, they share the kit (ShareKit) and unlock its download
-  // (ShowVideoRewardUnlockToDownloadKit).
+  // The "Share" and "Download" buttons of the rows. Unset, they share the
+  // kit (ShareKit) and unlock its download (ShowVideoRewardUnlockToDownloadKit).
   std::function<void(const std::string& id)> onShareKit;
   std::function<void(const std::string& id)> onDownloadKit;
   // A download or an import added a user kit: the kit dialog shows its user
   // tab with that kit (the lists have already switched, OnClickUsersKits).
   std::function<void(const std::string& id)> onShowUserKit;
+  // The "Delete" button of a user row asks here first when it is set (the
+  // kit dialog's confirmation), and deletes at once otherwise.
+  std::function<void(const std::string& id)> onAskDeleteKit;
 
   // --- state
   std::string KitActiveID = kDefaultKitId;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -17,32 +16,11 @@
 #include "services/log/log.h"
 #include "services/zip/zip_archive.h"
 #include "services/zip/zip_unpack_job.h"
+#include "support/hostile_archive.h"
 
 namespace dp {
 namespace {
 namespace fs = std::filesystem;
-
-struct Entry {
-  std::string name;
-  std::string data;
-  std::optional<std::uint32_t> unixMode = std::nullopt;  // in the external attributes
-};
-
-// An archive written by libzip with the names exactly as given.
-void MakeArchive(const fs::path& path, const std::vector<Entry>& entries) {
-  int code = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-  ASSERT_NE(archive, nullptr);
-  for (const auto& entry : entries) {
-    zip_source_t* source = zip_source_buffer(archive, entry.data.data(), entry.data.size(), 0);
-    zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_RAW);
-    ASSERT_GE(index, 0) << entry.name << ": " << zip_strerror(archive);
-    if (entry.unixMode) {
-      ASSERT_EQ(zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_UNIX, *entry.unixMode << 16), 0);
-    }
-  }
-  ASSERT_EQ(zip_close(archive), 0) << zip_strerror(archive);
-}
 
 class KitImportTest : public CatalogueTest {
  protected:
@@ -162,7 +140,7 @@ TEST_F(KitImportTest, RefusedArchivesAddNoKitAndChangeNoKitFolder) {
     std::string toast;  // "" for none; a toast starting with "File error " for unpack errors
     const char* logged;
   };
-  auto archive = [](std::vector<Entry> entries) {
+  auto archive = [](std::vector<ArchiveEntry> entries) {
     return [entries](const fs::path& path) { MakeArchive(path, entries); };
   };
   const std::vector<Case> cases = {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -248,7 +248,8 @@ TEST_F(ServerKitsTest, AKitSharedToAnArchiveIsImportedBackTwiceAndPlays) {
   ASSERT_TRUE(fs::exists(archive));
   const auto ids = UserKitIds();
   ASSERT_GE(ids.size(), 2u);
-  EXPECT_EQ(std::vector<std::string>(ids.end() - 2, ids.end()), (std::vector<std::string>{"FromDevice1", "FromDevice2"}))
+  EXPECT_EQ(std::vector<std::string>(ids.end() - 2, ids.end()),
+            (std::vector<std::string>{"FromDevice1", "FromDevice2"}))
       << "listed last, in the order imported";
   EXPECT_EQ(StoredText("ActiveKit"), "FromDevice1");
   for (const char* id : {"FromDevice1", "FromDevice2"}) {
@@ -292,9 +293,7 @@ TEST_F(ServerKitsTest, HostileAndForeignArchivesAreRefusedOnTheDialog) {
     MakeArchive(Path(refused.file), refused.entries);
     script.Line("pick " + Path(refused.file)).Tap(kDialog + "/btnImport").Wait(1);
   }
-  {
-    std::ofstream(Path("text.zip")) << "not an archive at all";
-  }
+  { std::ofstream(Path("text.zip")) << "not an archive at all"; }
   script.Line("pick " + Path("text.zip")).Tap(kDialog + "/btnImport").Wait(1);
   script.Line("dump " + Path("after.json"));
   const Outcome outcome = RunScript(script);

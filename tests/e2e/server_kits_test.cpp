@@ -27,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kKit = "KitBatuCadas";
+constexpr const char* kDefaultKitFolder = "KitDefault";
 const std::string kDialog = "KitDialog/Panel/Inner";
 const std::string kUserRows = kDialog + "/UserList/Content/";
 const std::string kServerRows = kDialog + "/ServerList/Content/";
@@ -257,7 +258,7 @@ TEST_F(ServerKitsTest, AKitSharedToAnArchiveIsImportedBackTwiceAndPlays) {
     auto document = Document(id);
     ASSERT_FALSE(document.is_discarded());
     EXPECT_EQ(document.value("name", ""), "Belvaro");
-    EXPECT_FALSE(document.value("author", "").empty());
+    EXPECT_EQ(document.value("author", ""), Document(kDefaultKitFolder).value("author", "?"));
     EXPECT_FALSE(Sounds(id).empty());
     EXPECT_EQ(Sounds(id), Sounds("FromDevice1"));
   }
@@ -321,7 +322,7 @@ TEST_F(ServerKitsTest, HostileAndForeignArchivesAreRefusedOnTheDialog) {
   }
   std::ifstream dump(Path("after.json"));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(dump), {}).find("FromDevice"), std::string::npos);
-  EXPECT_TRUE(fs::exists(Path("data/KitDefault/kit.txt")));
+  EXPECT_TRUE(fs::exists(Path("data") + "/" + kDefaultKitFolder + "/kit.txt"));
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include "app/screens/kit_edit_panel.h"
 #include "app/screens/menu_dialog.h"
 #include "app/screens/new_kit_popup.h"
+#include "app/screens/pad_edit_dialog.h"
+#include "app/screens/skin_picker_dialog.h"
+#include "app/screens/sound_picker_dialog.h"
 #include "app/screens/tutorial_overlay.h"
 #include "app/screens/volume_dialog.h"
 #include "board/drum_item.h"
@@ -19,6 +22,7 @@
 #include "board/id_pads.h"
 #include "board/logic_drum_audio.h"
 #include "board/pad.h"
+#include "editing/pad_sound_replacer.h"
 #include "kits/kit_controller.h"
 #include "kits/kit_dialog_controller.h"
 #include "kits/packaged_content.h"
@@ -247,6 +251,7 @@ void BuildBoardScreen(Node& root) {
   auto& recorder = controllers.Add<RecordController>();
   auto& midi = controllers.Add<MidiPlayerController>();
   auto& dialogs = controllers.Add<DialogController>();
+  auto& replacer = controllers.Add<PadSoundReplacer>();
   Node& boardNode = root.AddChild("DrumManager");
   auto& board = boardNode.Add<DrumManager>();
 
@@ -326,6 +331,10 @@ void BuildBoardScreen(Node& root) {
   auto& panel = BuildKitEditPanel(root, board, kits, dialogs);
   Node& tutorial = BuildTutorialOverlay(root, dialogs);
   auto& kitDialog = BuildKitDialog(root, kits, dialogs);
+  // The sound picker opens over the pad edit dialog, which stays open.
+  BuildPadEditDialog(root, board, dialogs, replacer);
+  BuildSoundPickerDialog(root, board, dialogs, replacer);
+  BuildSkinPickerDialog(root, board, kits, dialogs);
   Node& newKit = BuildNewKitPopup(root, kits);
   auto& menu = BuildMenuDialog(root, dialogs);
   auto& volume = BuildVolumeDialog(root, dialogs, board);
@@ -357,6 +366,7 @@ void BuildBoardScreen(Node& root) {
   board.midiPlayerController = &midi;
   board.panelEditKitController = &panel;
   board.dialogController = &dialogs;
+  replacer.drumManager = &board;
 
   // A kit switch in the catalogue rebuilds the board; the board outlives
   // nothing it is asked to do here, both belong to this screen.

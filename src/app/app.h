@@ -15,6 +15,7 @@ class InputRouter;
 class Mixer;
 class ScriptRunner;
 class ScriptedFilePicker;
+class ScriptedShareSheet;
 class SettingsStore;
 class UiInput;
 class Window;
@@ -71,6 +72,7 @@ class App {
   std::unique_ptr<UiInput> ui_;
   std::unique_ptr<InputRouter> router_;
   std::shared_ptr<ScriptedFilePicker> picker_;
+  std::shared_ptr<ScriptedShareSheet> shareSheet_;
   std::unique_ptr<ScriptRunner> script_;
 };
 

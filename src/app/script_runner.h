@@ -13,6 +13,7 @@
 namespace dp {
 
 class ScriptedFilePicker;
+class ScriptedShareSheet;
 
 // What a script acts on besides the engine and the UI: keys go the way real
 // key events go, screenshots through the window.
@@ -21,6 +22,7 @@ struct ScriptHost {
   std::function<Status(const std::string& name, bool isDown)> key;
   std::function<Status(const std::string& path)> screenshot;
   std::shared_ptr<ScriptedFilePicker> picker;
+  std::shared_ptr<ScriptedShareSheet> shareSheet;
 };
 
 // Runs an automation script between frames. Steps run one after another until

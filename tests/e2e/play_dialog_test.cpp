@@ -168,6 +168,7 @@ TEST_F(PlayDialogTest, ASongAndAMidiSongPlayUnderThePadsAndATakeExportsToWav) {
          << "tap TopBar/btnPlay\nwait 0.5\n"
          << "tap " << kPanel << "TAB left/Recorded\nwait 0.5\n"
          << "dump " << Path("recorded.json") << "\n"
+         << "share " << Path("My take.wav") << "\n"
          << "tap " << kPanel << "TabRecord/RecordList/Content/UserRecord_1/Share\nwait 3\n"
          << "expect " << kPanel << "TabRecord/Loading active false\n";
   const std::string capture = Path("capture.wav");
@@ -203,17 +204,22 @@ TEST_F(PlayDialogTest, ASongAndAMidiSongPlayUnderThePadsAndATakeExportsToWav) {
   EXPECT_LT(betweenStops, 1e-4);
   EXPECT_LT(afterStop, 1e-4);
 
-  // The take (REC until STOP) was exported into the share folder as a mono WAV.
+  // The take (REC until STOP) was exported into the share folder as a mono
+  // WAV, and its copy saved where the user chose.
   std::vector<std::filesystem::path> wavs;
   for (const auto& entry : std::filesystem::directory_iterator(Path("data") + "/ShareKit"))
     if (entry.path().extension() == ".wav") wavs.push_back(entry.path());
   ASSERT_EQ(wavs.size(), 1u) << outcome.output;
+  const std::string saved = Path("My take.wav");
+  ASSERT_TRUE(std::filesystem::exists(saved)) << outcome.output;
+  EXPECT_EQ(ReadText(saved), ReadText(wavs[0].string()));
   SF_INFO info{};
-  SNDFILE* wav = sf_open(wavs[0].c_str(), SFM_READ, &info);
+  SNDFILE* wav = sf_open(saved.c_str(), SFM_READ, &info);
   ASSERT_NE(wav, nullptr);
   sf_close(wav);
   EXPECT_EQ(info.channels, 1);
   EXPECT_EQ(info.samplerate, kRate);
+  EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   EXPECT_GT(info.frames, kRate / 4);
 }
 

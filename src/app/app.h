@@ -12,6 +12,7 @@ namespace dp {
 
 class Engine;
 class InputRouter;
+class MidiHandOff;
 class Mixer;
 class ScriptRunner;
 class ScriptedFilePicker;
@@ -61,6 +62,7 @@ class App {
   Status KeyFromScript(const std::string& name, bool isDown);
   Status Finish();
   void HandleEvent(const void* sdlEvent, bool& isRunning);
+  void StartMidi();
 
   ProgramOptions options_;
   RunPaths paths_;
@@ -70,6 +72,7 @@ class App {
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<UiInput> ui_;
   std::unique_ptr<InputRouter> router_;
+  std::unique_ptr<MidiHandOff> midi_;
   std::shared_ptr<ScriptedFilePicker> picker_;
   std::unique_ptr<ScriptRunner> script_;
 };

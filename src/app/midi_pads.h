@@ -11,7 +11,7 @@ namespace dp {
 struct MidiPadTouch {
   std::string padId;  // combined id, pads_1_a0 … pads_2_c4
   int note = 0;
-  int velocity = 0;   // 1..127 on a touch
+  int velocity = 0;  // 1..127 on a touch
   bool isDown = true;
   std::int64_t arrivalNs = 0;  // when the note arrived, on the mixer's clock
 };

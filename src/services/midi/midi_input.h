@@ -14,10 +14,10 @@ namespace dp {
 
 // One note of a MIDI controller as it arrived.
 struct MidiNote {
-  bool isOn = true;  // a note-on of velocity 0 arrives as a note-off
-  int channel = 0;   // 0..15
-  int note = 0;      // 0..127
-  int velocity = 0;  // 1..127 for a note-on
+  bool isOn = true;            // a note-on of velocity 0 arrives as a note-off
+  int channel = 0;             // 0..15
+  int note = 0;                // 0..127
+  int velocity = 0;            // 1..127 for a note-on
   std::int64_t arrivalNs = 0;  // on the clock given to MidiInput, taken when the event was read
 };
 

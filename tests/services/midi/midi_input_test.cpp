@@ -73,22 +73,24 @@ TEST_P(MidiInputBytes, NotesComeOutAsTheControllerMeantThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, MidiInputBytes,
-    ::testing::Values(
-        BytesCase{"NoteOnOnTheDrumChannel", {0x99, 36, 100}, {{.isOn = true, .channel = 9, .note = 36, .velocity = 100}}},
-        BytesCase{"NoteOff", {0x89, 36, 64}, {{.isOn = false, .channel = 9, .note = 36, .velocity = 64}}},
-        BytesCase{"NoteOnOfVelocityZeroIsANoteOff",
-                  {0x90, 38, 0},
-                  {{.isOn = false, .channel = 0, .note = 38, .velocity = 0}}},
-        // A keyboard sends the status byte once and then note after note.
-        BytesCase{"RunningStatus",
-                  {0x99, 36, 90, 42, 70, 36, 0},
-                  {{.isOn = true, .channel = 9, .note = 36, .velocity = 90},
-                   {.isOn = true, .channel = 9, .note = 42, .velocity = 70},
-                   {.isOn = false, .channel = 9, .note = 36, .velocity = 0}}},
-        // Clock ticks and controller moves between notes are not touches.
-        BytesCase{"OtherMessagesPlayNothing", {0xF8, 0xB9, 7, 100, 0xF8, 0x99, 49, 127, 0xE9, 0, 64},
-                  {{.isOn = true, .channel = 9, .note = 49, .velocity = 127}}},
-        BytesCase{"ATruncatedMessageIsDropped", {0x99, 36}, {}}),
+    ::testing::Values(BytesCase{"NoteOnOnTheDrumChannel",
+                                {0x99, 36, 100},
+                                {{.isOn = true, .channel = 9, .note = 36, .velocity = 100}}},
+                      BytesCase{"NoteOff", {0x89, 36, 64}, {{.isOn = false, .channel = 9, .note = 36, .velocity = 64}}},
+                      BytesCase{"NoteOnOfVelocityZeroIsANoteOff",
+                                {0x90, 38, 0},
+                                {{.isOn = false, .channel = 0, .note = 38, .velocity = 0}}},
+                      // A keyboard sends the status byte once and then note after note.
+                      BytesCase{"RunningStatus",
+                                {0x99, 36, 90, 42, 70, 36, 0},
+                                {{.isOn = true, .channel = 9, .note = 36, .velocity = 90},
+                                 {.isOn = true, .channel = 9, .note = 42, .velocity = 70},
+                                 {.isOn = false, .channel = 9, .note = 36, .velocity = 0}}},
+                      // Clock ticks and controller moves between notes are not touches.
+                      BytesCase{"OtherMessagesPlayNothing",
+                                {0xF8, 0xB9, 7, 100, 0xF8, 0x99, 49, 127, 0xE9, 0, 64},
+                                {{.isOn = true, .channel = 9, .note = 49, .velocity = 127}}},
+                      BytesCase{"ATruncatedMessageIsDropped", {0x99, 36}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MidiInput, EachNoteIsStampedWhenTheReaderTakesIt) {

@@ -33,14 +33,10 @@ TEST(MidiNoteMap, EachBadLineIsNamedAndTheRestStillPlays) {
     const char* why;
   };
   const Bad bad[] = {
-      {"36", "wants a note and a pad"},
-      {"kick pads_1_c1", "0 to 127"},
-      {"128 pads_1_c1", "0 to 127"},
-      {"-1 pads_1_c1", "0 to 127"},
-      {"40x pads_1_c1", "0 to 127"},
-      {"41 pads_3_a0x", "no pad \"pads_3_a0x\""},
-      {"42 pads_1_a0 pads_1_a1", "no pad"},
-      {"36 pads_1_a0", "already plays pads_1_c1"},
+      {"36", "wants a note and a pad"},     {"kick pads_1_c1", "0 to 127"},
+      {"128 pads_1_c1", "0 to 127"},        {"-1 pads_1_c1", "0 to 127"},
+      {"40x pads_1_c1", "0 to 127"},        {"41 pads_3_a0x", "no pad \"pads_3_a0x\""},
+      {"42 pads_1_a0 pads_1_a1", "no pad"}, {"36 pads_1_a0", "already plays pads_1_c1"},
   };
   std::string text = "36 pads_1_c1\n";
   for (const Bad& line : bad) text += std::string(line.line) + "\n";

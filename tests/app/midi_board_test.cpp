@@ -8,6 +8,7 @@
 #include "app/board_screen.h"
 #include "app/midi_hand_off.h"
 #include "board/board_fixture.h"
+#include "recording/records.h"
 #include "services/audio/input_stamp.h"
 #include "services/log/log.h"
 
@@ -127,6 +128,42 @@ TEST_F(MidiBoard, ANoteIsATouchInEveryRespect) {
   EXPECT_EQ(board->drumEdit.Get(), &PadOf("pads_1_b1"));
   EXPECT_TRUE(bridge->CallsOf("Play").empty());
   EXPECT_FLOAT_EQ(PadOf("pads_1_b1").volume, 80.0f);
+}
+
+TEST_F(MidiBoard, APerformancePlayedFromMidiIsRecordedAndPlaysBack) {
+  board->btnStartRecorder();
+  Step(5);
+  NoteOn(36, 100);  // kick at 0.1 s
+  NoteOff(36);
+  Step(10);
+  NoteOn(38, 60);  // snare at 0.3 s
+  NoteOff(38);
+  Step(10);
+  NoteOn(70, 127);  // group 2's loop pad at 0.5 s
+  Step(5);
+  const std::vector<Record> taken = recorder->listItemRecord;
+  recorder->StopRecording();
+  ASSERT_EQ(taken.size(), 4u);  // the group first, then the three notes
+  EXPECT_EQ(taken[0].idDrum, "PADS_1");
+  const std::pair<const char*, float> expected[] = {{"pads_1_c1", 0.1f}, {"pads_1_b1", 0.3f}, {"pads_2_c4", 0.5f}};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(taken[i + 1].idDrum, expected[i].first);
+    EXPECT_NEAR(taken[i + 1].time, expected[i].second, 0.021f) << expected[i].first;
+    EXPECT_TRUE(taken[i + 1].Play);
+  }
+  EXPECT_TRUE(taken[3].isLoop);
+
+  // Played back on the board: the same pads, in the same order.
+  board->btnClickStop();
+  bridge->Clear();
+  board->PlayItemRecorded(Records{.timeLength = 0.7f, .itemRecord = taken});
+  Step(40);
+  std::vector<std::string> played;
+  for (const auto& call : bridge->Calls())
+    if (call.method == "Play" || call.method == "PlayLoop") played.push_back(std::get<std::string>(call.args.at(0)));
+  ASSERT_GE(played.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(played.begin(), played.begin() + 3),
+            (std::vector<std::string>{"pads_1_c1", "pads_1_b1", "pads_2_c4"}));
 }
 
 TEST_F(MidiBoard, ABadMapLineIsNamedAndTheOtherLinesPlay) {

@@ -85,7 +85,11 @@ RunPaths App::ResolvePaths(const ProgramOptions& options) {
   paths.dataDir = options.dataDir.value_or(EnvOr("XDG_DATA_HOME", home + "/.local/share") + "/drumpads");
   paths.settingsFile =
       options.settingsFile.value_or(EnvOr("XDG_CONFIG_HOME", home + "/.config") + "/drumpads/settings.sqlite3");
-  paths.contentDir = options.contentDir.value_or(ProgramFolder() + "/content");
+  // Beside the program in a build folder; under share/ once installed to a prefix.
+  const std::string beside = ProgramFolder() + "/content";
+  const std::string installed = ProgramFolder() + "/../share/drumpads/content";
+  paths.contentDir =
+      options.contentDir.value_or(!Files::IsFolder(beside) && Files::IsFolder(installed) ? installed : beside);
   return paths;
 }
 

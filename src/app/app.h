@@ -50,7 +50,8 @@ class App {
   int Run();
 
   // The folders and files of a run: flags first, then $XDG_DATA_HOME,
-  // $XDG_CONFIG_HOME and $HOME, and "content" beside the program.
+  // $XDG_CONFIG_HOME and $HOME, and "content" beside the program (a build
+  // folder) or in ../share/drumpads/ (an installed program).
   static RunPaths ResolvePaths(const ProgramOptions& options);
 
  private:

@@ -1,5 +1,7 @@
 #include "app/midi_hand_off.h"
 
+#include <atomic>
+
 #include "app/midi_pads.h"
 #include "board/pad.h"
 #include "services/files/files.h"
@@ -11,6 +13,8 @@ namespace {
 // A note travels in the user event itself: the stamp in data1, the rest in
 // code, so posting allocates nothing and nothing is left to free.
 static_assert(sizeof(void*) >= sizeof(std::int64_t), "the stamp rides in a pointer field");
+
+std::atomic<MidiHandOff*> current{nullptr};
 
 Sint32 PackNote(const MidiNote& note) {
   return static_cast<Sint32>(note.note | (note.velocity << 8) | (note.channel << 16) | ((note.isOn ? 1 : 0) << 20));
@@ -29,6 +33,7 @@ MidiNote UnpackNote(const SDL_UserEvent& event) {
 
 std::unique_ptr<MidiHandOff> MidiHandOff::Start(MidiSetup setup) {
   std::unique_ptr<MidiHandOff> handOff(new MidiHandOff(LoadMap(setup.mapFile, setup.packagedMap)));
+  handOff->touchDelays_.reserve(1024);
   handOff->eventType_ = SDL_RegisterEvents(1);
   if (handOff->eventType_ == static_cast<Uint32>(-1)) {
     Log::Warning("No MIDI input: SDL has no user event left for it");
@@ -37,16 +42,22 @@ std::unique_ptr<MidiHandOff> MidiHandOff::Start(MidiSetup setup) {
   MidiInput::Options options;
   options.only = setup.only;
   options.useSequencer = setup.useSystemInputs || setup.only.has_value();
+  handOff->clock_ = setup.clock;
   options.clock = std::move(setup.clock);
   options.onNote = [raw = handOff.get()](const MidiNote& note) { raw->Post(note); };
   handOff->input_ = MidiInput::Start(std::move(options));
+  current = handOff.get();
   return handOff;
 }
 
 MidiHandOff::~MidiHandOff() {
   // The reader stops before the object it posts through goes.
   input_.reset();
+  MidiHandOff* self = this;
+  current.compare_exchange_strong(self, nullptr);
 }
+
+MidiHandOff* MidiHandOff::Current() { return current; }
 
 bool MidiHandOff::IsPadId(const std::string& target) {
   for (std::string_view group : {kPadsGroup1, kPadsGroup2}) {
@@ -108,8 +119,11 @@ void MidiHandOff::Deliver(const MidiNote& note) {
     }
     return;
   }
-  MidiPads::Instance().Dispatch(
+  const bool isTouched = MidiPads::Instance().Dispatch(
       {.padId = pad, .note = note.note, .velocity = note.velocity, .isDown = note.isOn, .arrivalNs = note.arrivalNs});
+  if (isTouched && note.isOn && clock_ && touchDelays_.size() < kMaxDelays) {
+    touchDelays_.push_back(clock_() - note.arrivalNs);
+  }
 }
 
 void MidiHandOff::Inject(std::vector<std::uint8_t> bytes) {

@@ -37,8 +37,8 @@ struct MidiSetup {
 // (said once in the log). Post is the only step that knows how a note crosses
 // to the main thread: an SDL user event, which wakes the window loop at once.
 //
-// Threads: Post runs on the MIDI reader thread; everything else on the main
-// thread, which also owns the object.
+// Threads: Post runs on the MIDI reader thread, Inject and Current on any
+// thread; everything else on the main thread, which also owns the object.
 class MidiHandOff {
  public:
   // Reads the map (a bad line is logged with its number, the rest plays) and
@@ -64,11 +64,23 @@ class MidiHandOff {
   const MidiNoteMap& Map() const { return map_; }
   MidiInput* Input() { return input_.get(); }
 
+  // The run's hand-off while it lives, for whoever measures the road from
+  // outside (benchmarks); null otherwise. Any thread; Inject may be called
+  // from any thread, the rest only from the main thread.
+  static MidiHandOff* Current();
+  // For each note that touched a pad: the nanoseconds from its arrival until
+  // the touch had been handled (its sound command sent to the mixer), on the
+  // clock the notes are stamped with. The first kMaxDelays notes.
+  static constexpr std::size_t kMaxDelays = 100000;
+  const std::vector<std::int64_t>& TouchDelays() const { return touchDelays_; }
+
  private:
   explicit MidiHandOff(MidiNoteMap map) : map_(std::move(map)) {}
   void Deliver(const MidiNote& note);
 
   MidiNoteMap map_;
+  std::function<std::int64_t()> clock_;
+  std::vector<std::int64_t> touchDelays_;
   Uint32 eventType_ = 0;
   std::unique_ptr<MidiInput> input_;
   std::set<int> unmappedSeen_;

@@ -18,10 +18,11 @@ void MidiPads::RemoveListener(ListenerId id) {
   std::erase_if(listeners_, [id](const Entry& entry) { return entry.id == id; });
 }
 
-void MidiPads::Dispatch(const MidiPadTouch& touch) {
+bool MidiPads::Dispatch(const MidiPadTouch& touch) {
   // A listener may remove itself (the board screen closing) while it runs.
   const std::vector<Entry> listeners = listeners_;
   for (const Entry& entry : listeners) entry.listener(touch);
+  return !listeners.empty();
 }
 
 }  // namespace dp

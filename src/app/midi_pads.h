@@ -28,7 +28,8 @@ class MidiPads {
 
   ListenerId Listen(Listener listener);
   void RemoveListener(ListenerId id);
-  void Dispatch(const MidiPadTouch& touch);
+  // True when someone listened (the board is up).
+  bool Dispatch(const MidiPadTouch& touch);
 
  private:
   struct Entry {

@@ -156,7 +156,10 @@ TEST_F(MidiBoard, APerformancePlayedFromMidiIsRecordedAndPlaysBack) {
   // Played back on the board: the same pads, in the same order.
   board->btnClickStop();
   bridge->Clear();
-  board->PlayItemRecorded(Records{.timeLength = 0.7f, .itemRecord = taken});
+  Records performance;
+  performance.timeLength = 0.7f;
+  performance.itemRecord = taken;
+  board->PlayItemRecorded(performance);
   Step(40);
   std::vector<std::string> played;
   for (const auto& call : bridge->Calls())

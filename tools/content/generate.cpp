@@ -94,6 +94,8 @@ Status GenerateResources(const fs::path& content) {
   jobs.Add(
       [content] { return WritePng(content / packaged::kDefaultKitIcon, kIconSize, kIconSize, KitIcon(200, "KIT")); });
   jobs.Add([content] { return WriteText(content / packaged::kLocalizationTable, LocalizationTable().dump()); });
+  // The desktop menu's icon; installed apart from the content.
+  jobs.Add([content] { return WritePng(content / kDesktopIcon, kIconSize, kIconSize, AppIcon(kIconSize)); });
   jobs.Add([content]() -> Status {
     auto map = MidiMapText(DefaultKit());
     if (!map) return std::unexpected(map.error());

@@ -38,11 +38,11 @@ struct MidiPortInfo {
 // On a machine without a sequencer it says so in one log line and reads only
 // what Inject gives it.
 //
-// Threads: Start, Inject and the destructor are for one owner thread (the main
-// thread). The reader thread is the only one that takes events: it stamps each
+// Threads: Start and the destructor are for one owner thread (the main
+// thread); Inject and ListInputs for any thread. The reader thread is the only one that takes events: it stamps each
 // note with the clock the moment it is read and hands it to onNote on that
 // same thread, so onNote must be quick and thread-safe (post it, do not play
-// it). ListInputs may be called from any thread.
+// it).
 class MidiInput {
  public:
   struct Options {

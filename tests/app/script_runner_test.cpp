@@ -24,6 +24,11 @@ TEST(AutomationScript, RefusesBadLinesNamingTheLine) {
       {"expect Play active\n", "run.txt:1: \"expect\" wants a node, a property and a value"},
       {"expect Play colour red\n", "run.txt:1: \"expect\" knows no property \"colour\""},
       {"pick\n", "run.txt:1: \"pick\" wants a path"},
+      {"midi on 36\n", "run.txt:1: \"midi\" wants \"on NOTE VELOCITY\""},
+      {"midi on 36 0\n", "run.txt:1: \"midi\" wants"},
+      {"midi off 128\n", "run.txt:1: \"midi\" wants"},
+      {"midi off 36 64\n", "run.txt:1: \"midi\" wants"},
+      {"midi hit 36 64\n", "run.txt:1: \"midi\" wants"},
   };
   for (const auto& [text, message] : cases) {
     auto script = AutomationScript::Parse(text, "run.txt");
@@ -35,10 +40,14 @@ TEST(AutomationScript, RefusesBadLinesNamingTheLine) {
 TEST(AutomationScript, ReadsEveryStepWithItsArguments) {
   auto script = AutomationScript::Parse(
       "  wait 0.5\ntap Menu/btnPlay\n# skip\ntype hello world\npick cancel\npick /tmp/a b.zip\n"
-      "expect lblTitle text Drum Kits\nkey F1\n",
+      "expect lblTitle text Drum Kits\nkey F1\nmidi on 36 100\nmidi off 36\n",
       "s");
   ASSERT_TRUE(script) << script.error().message;
-  ASSERT_EQ(script->steps.size(), 7u);
+  ASSERT_EQ(script->steps.size(), 9u);
+  EXPECT_EQ(script->steps[7].kind, ScriptStep::Kind::Midi);
+  EXPECT_EQ(script->steps[7].note, 36);
+  EXPECT_EQ(script->steps[7].velocity, 100);
+  EXPECT_EQ(script->steps[8].velocity, 0);
   EXPECT_EQ(script->steps[0].seconds, 0.5);
   EXPECT_EQ(script->steps[1].node, "Menu/btnPlay");
   EXPECT_EQ(script->steps[1].line, 2);

@@ -87,6 +87,40 @@ TEST_F(MidiProgramTest, NotesPlayTheirPadsAtTheirArrivalAndVelocity) {
   EXPECT_LT(Peak(left, unknown, unknown + static_cast<long>(0.9 * kRate)), 0.005f) << "the unknown note sounded";
 }
 
+TEST_F(MidiProgramTest, APerformancePlayedFromMidiIsSavedAndPlaysBack) {
+  // Notes of both groups during a take; the take is saved when STOP ends it
+  // and replays its pads in the order they were played.
+  const std::string script =
+      "wait 6\n"
+      "expect lblKitName text Belvaro\n"
+      "tap btnRecord\nwait 0.5\n"
+      "midi on 36 127\nwait 0.1\nmidi off 36\nwait 0.3\n"
+      "midi on 38 40\nwait 0.1\nmidi off 38\nwait 0.3\n"
+      "midi on 61 90\nwait 0.1\nmidi off 61\nwait 0.5\n"
+      "tap btnStop\nwait 1\n"
+      "send DrumManager PlayItemRecorded UserRecord_1\n"
+      "wait 4\n";
+  const Outcome outcome = Run("--start-screen SplashLoader --script '" + WriteScript(script) + "'");
+  ASSERT_EQ(outcome.code, 0) << outcome.output;
+
+  std::ifstream in(Path("data/UserRecord/UserRecord_1.txt"));
+  ASSERT_TRUE(in) << "no recording file\n" << outcome.output;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::string> played = {"pads_1_c1", "pads_1_b1", "pads_2_b0"};
+  std::size_t at = 0;
+  for (const std::string& pad : played) {
+    at = text.find("\"idDrum\":\"" + pad + "\",\"isLoop\":false,\"Play\":true", at);
+    EXPECT_NE(at, std::string::npos) << pad << " is not in the take, in order: " << text;
+  }
+
+  const std::regex replayLine(R"(Reac (pads_\d_[abc]\d))");
+  std::vector<std::string> replayed;
+  for (std::sregex_iterator it(outcome.output.begin(), outcome.output.end(), replayLine), end; it != end; ++it)
+    replayed.push_back((*it)[1]);
+  ASSERT_GE(replayed.size(), played.size()) << outcome.output;
+  EXPECT_EQ(std::vector<std::string>(replayed.begin(), replayed.begin() + 3), played);
+}
+
 TEST_F(MidiProgramTest, WithoutAMidiSystemTheProgramSaysSoOnceAndPlaysOn) {
   if (std::ifstream("/dev/snd/seq").good()) GTEST_SKIP() << "this machine has a MIDI sequencer";
   // Without --headless the program opens the system's inputs, as on a desktop.

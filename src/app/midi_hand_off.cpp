@@ -1,6 +1,7 @@
 #include "app/midi_hand_off.h"
 
 #include <atomic>
+#include <filesystem>
 
 #include "app/midi_pads.h"
 #include "board/pad.h"
@@ -15,6 +16,8 @@ namespace {
 static_assert(sizeof(void*) >= sizeof(std::int64_t), "the stamp rides in a pointer field");
 
 std::atomic<MidiHandOff*> current{nullptr};
+
+constexpr std::uintmax_t kMaxMapBytes = 256 * 1024;
 
 Sint32 PackNote(const MidiNote& note) {
   return static_cast<Sint32>(note.note | (note.velocity << 8) | (note.channel << 16) | ((note.isOn ? 1 : 0) << 20));
@@ -78,6 +81,13 @@ MidiNoteMap MidiHandOff::LoadMap(const std::string& mapFile, const std::string& 
     }
   }
   const std::string& path = Files::Exists(mapFile) ? mapFile : packagedMap;
+  // 128 notes take a few kilobytes; anything far larger is not a map.
+  std::error_code error;
+  if (const auto size = std::filesystem::file_size(path, error); !error && size > kMaxMapBytes) {
+    Log::Error("MIDI map " + path + " not read: " + std::to_string(size) + " bytes, more than a map can be (" +
+               std::to_string(kMaxMapBytes) + "); MIDI notes play nothing");
+    return MidiNoteMap::Parse("", path, IsPadId);
+  }
   auto text = Files::ReadText(path);
   if (!text) {
     Log::Warning("MIDI map " + path + " not read: " + text.error().message + "; MIDI notes play nothing");

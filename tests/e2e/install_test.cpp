@@ -34,14 +34,15 @@ Outcome Shell(const std::string& command) {
 class InstallTest : public ProgramTest {};
 
 TEST_F(InstallTest, TheInstalledProgramStartsFromItsPrefix) {
-  const std::string prefix = Path("prefix");
+  // A blank in the prefix, as in a home folder's "My Programs".
+  const std::string prefix = Path("my prefix");
   const Outcome installed =
       Shell(std::string("'") + DRUMPADS_CMAKE + "' --install '" + DRUMPADS_BINARY_DIR + "' --prefix '" + prefix + "'");
   ASSERT_EQ(installed.code, 0) << installed.output;
 
   const std::string entry = Slurp(prefix + "/share/applications/drumpads.desktop");
   EXPECT_NE(entry.find("[Desktop Entry]\nType=Application\n"), std::string::npos) << entry;
-  EXPECT_NE(entry.find("\nExec=" + prefix + "/bin/drumpads\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nExec=\"" + prefix + "/bin/drumpads\"\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nIcon=drumpads\n"), std::string::npos) << entry;
   EXPECT_TRUE(Slurp(prefix + "/share/icons/hicolor/256x256/apps/drumpads.png").starts_with("\x89PNG"));
   EXPECT_FALSE(std::filesystem::exists(prefix + "/share/drumpads/content/desktop"));

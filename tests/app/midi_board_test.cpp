@@ -184,6 +184,14 @@ TEST_F(MidiBoard, ABadMapLineIsNamedAndTheOtherLinesPlay) {
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(std::get<std::string>(calls[0].args.at(0)), "pads_1_c1");
   EXPECT_EQ(std::get<std::string>(calls[1].args.at(0)), "pads_1_b2");
+
+  // A file far too large to be a map is refused whole and left as it is.
+  const std::string huge = std::string(300 * 1024, '#') + "\n36 pads_1_c1\n";
+  ASSERT_TRUE(Files::WriteText((root / "midi_map.txt").string(), huge));
+  StartMidi(packaged.string());
+  EXPECT_TRUE(log.Has(LogLevel::Error, "more than a map can be"));
+  EXPECT_EQ(handOff->Map().Count(), 0);
+  EXPECT_EQ(Files::ReadText((root / "midi_map.txt").string()).value_or(""), huge);
 }
 
 // Sees what time the pad player's calls would stamp their voices with.

@@ -1,5 +1,5 @@
 # Every dependency comes from Debian's packages. libzip, fluidsynth, sndfile, stb,
-# cpp-httplib and alsa are taken through pkg-config: their CMake config files want
+# cpp-httplib, alsa and soxr are taken through pkg-config: their CMake config files want
 # tools that are not installed.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
@@ -19,3 +19,4 @@ pkg_check_modules(FLUIDSYNTH REQUIRED IMPORTED_TARGET fluidsynth)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
+pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)

@@ -13,13 +13,15 @@
 #include <vector>
 
 #include "e2e/program_fixture.h"
+#include "services/audio/master_bus.h"
 
 namespace dp {
 namespace {
 
 constexpr double kRate = 44100;
-constexpr long kBufferFrames = 256;  // the mixer's fixed delay
-constexpr long kRise = 44;           // every pad sound rises within 1 ms
+// From a note's arrival to its sound: the program's buffer (256) and the bus's look-ahead.
+constexpr long kFixedDelay = 256 + MasterBus::kLookAheadFrames;
+constexpr long kRise = 44;  // every pad sound rises within 1 ms
 
 std::vector<float> ReadLeft(const std::string& path) {
   SF_INFO info{};
@@ -76,8 +78,8 @@ TEST_F(MidiProgramTest, NotesPlayTheirPadsAtTheirArrivalAndVelocity) {
     ASSERT_LT(Peak(left, arrival - 4410, arrival), 0.005f) << "the kit was not silent before note " << i;
     const long onset = FirstAbove(left, arrival - 2048, arrival + 4410, 0.01f);
     ASSERT_GE(onset, 0) << "note " << i << " made no sound";
-    EXPECT_GE(onset - arrival, kBufferFrames - 1) << "note " << i;
-    EXPECT_LE(onset - arrival, kBufferFrames + kRise) << "note " << i;
+    EXPECT_GE(onset - arrival, kFixedDelay - 1) << "note " << i;
+    EXPECT_LE(onset - arrival, kFixedDelay + kRise) << "note " << i;
     peaks[i] = Peak(left, onset, onset + static_cast<long>(0.2 * kRate));
   }
   // Velocity 64 of 127 plays the kick at about half the gain.

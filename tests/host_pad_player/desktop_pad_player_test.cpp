@@ -101,9 +101,9 @@ TEST_F(DesktopPadPlayerTest, AnInputHandledLateSoundsAtItsArrivalPlusTheFixedDel
     PlayLoop("pads_1_c4", 1.0f);
   }
   EXPECT_FALSE(InputStamp::Current());
-  auto out = Render(kBlock + 100);
-  EXPECT_FLOAT_EQ(out[20 + kBlock - 50 - 1], 0.0f);
-  EXPECT_FLOAT_EQ(out[20 + kBlock - 50], 0.75f);
+  auto out = Render(kDelay + 100);
+  EXPECT_FLOAT_EQ(out[20 + kDelay - 50 - 1], 0.0f);
+  EXPECT_FLOAT_EQ(out[20 + kDelay - 50], 0.75f);
 }
 
 TEST_F(DesktopPadPlayerTest, ALoopPlaysUntilStopAndRetriggeringRestartsIt) {

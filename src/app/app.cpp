@@ -8,7 +8,6 @@
 
 #include <SDL.h>
 
-#include "app/back_key.h"
 #include "app/headless_loop.h"
 #include "app/host_components.h"
 #include "app/input_router.h"
@@ -21,10 +20,12 @@
 #include "kits/packaged_content.h"
 #include "kits/packaged_folder.h"
 #include "kits/prefs.h"
+#include "platform/cross_promo_controller.h"
 #include "services/audio/mixer.h"
 #include "services/bridge/bridge.h"
 #include "services/bridge/bridge_messages.h"
 #include "services/bridge/bridge_registry.h"
+#include "services/device/back_key.h"
 #include "services/device/device.h"
 #include "services/device/scripted_file_picker.h"
 #include "services/engine/engine.h"
@@ -74,6 +75,7 @@ App::~App() {
   Mixer::SetCurrent(nullptr);
   mixer_.reset();
   window_.reset();
+  CrossPromoController::SetStoredIntReader(nullptr);
   Prefs::SetCurrent(nullptr);
   store_.reset();
   Log::CloseFile();
@@ -107,6 +109,8 @@ Status App::Setup() {
   if (!store) return Fail("Settings " + paths_.settingsFile + " not opened: " + store.error().message);
   store_ = std::move(*store);
   Prefs::SetCurrent(store_.get());
+  CrossPromoController::SetStoredIntReader(
+      [](const std::string& key, int fallback) { return Prefs::Current().GetInt(key, fallback); });
 
   WebClient::Instance().SetAllowedRoots({paths_.contentDir, paths_.dataDir});
   if (!options_.mirrors.empty()) ContentMirrors::SetRoots(options_.mirrors);
@@ -161,6 +165,7 @@ Status App::Setup() {
   ui_ = std::make_unique<UiInput>(*engine_);
   router_ = std::make_unique<InputRouter>(*ui_, KeyInput::Instance());
   BackKey::Reset();
+  Device::Instance().ClearQuitRequest();
   StartMidi();
 
   if (options_.script) {
@@ -246,6 +251,11 @@ void App::HandleEvent(const void* sdlEvent, bool& isRunning) {
 Result<bool> App::AfterFrame() {
   if (script_) {
     if (auto ran = script_->RunDue(); !ran) return Fail(ran.error().message);
+  }
+  // The app's exit button: the run ends as when the window is closed.
+  if (Device::Instance().IsQuitRequested()) {
+    if (script_ && !script_->IsDone()) return Fail(script_->Where() + ": the program quit before the script ended");
+    return false;
   }
   const bool isTimeUp = options_.seconds && engine_->Time() + kTimeSlack >= *options_.seconds;
   if (isTimeUp && script_ && !script_->IsDone()) {

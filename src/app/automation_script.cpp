@@ -48,6 +48,26 @@ Result<ScriptStep> ParseStep(const std::string& word, const std::string& rest) {
     step.node = rest;
     return step;
   }
+  if (word == "drag") {
+    // The node may hold blanks: the two distances are the last two words.
+    std::string node = rest;
+    float distance[2] = {0, 0};
+    for (int i = 1; i >= 0; --i) {
+      const auto blank = node.find_last_of(" \t");
+      if (blank == std::string::npos) return wants("a node and two distances");
+      const std::string number = node.substr(blank + 1);
+      auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), distance[i]);
+      if (number.empty() || error != std::errc() || end != number.data() + number.size() || !std::isfinite(distance[i]))
+        return wants("a node and two distances");
+      node = Trim(std::string_view(node).substr(0, blank));
+    }
+    if (node.empty()) return wants("a node and two distances");
+    step.kind = Kind::Drag;
+    step.node = node;
+    step.dx = distance[0];
+    step.dy = distance[1];
+    return step;
+  }
   if (word == "key" || word == "type" || word == "pick" || word == "screenshot" || word == "dump") {
     if (rest.empty()) {
       return wants(word == "key"    ? "a key name"

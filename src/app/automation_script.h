@@ -10,11 +10,12 @@ namespace dp {
 // One step of an automation script: its line number, its word and the rest
 // of the line as the step's arguments.
 struct ScriptStep {
-  enum class Kind { Wait, Tap, Down, Up, Key, Type, Pick, Screenshot, Dump, Expect, Send, Midi };
+  enum class Kind { Wait, Tap, Down, Up, Drag, Key, Type, Pick, Screenshot, Dump, Expect, Send, Midi };
   int line = 0;
   Kind kind = Kind::Wait;
   double seconds = 0;     // wait
-  std::string node;       // tap, down, up, expect; send: the object
+  std::string node;       // tap, down, up, drag, expect; send: the object
+  float dx = 0, dy = 0;   // drag: canvas pixels, right and down
   std::string text;       // key name, typed text, picked path, file, expected value
   std::string property;   // expect; send: the method
   bool isCancel = false;  // pick cancel
@@ -26,6 +27,9 @@ struct ScriptStep {
 // '#' skipped.
 //   wait SECONDS                   engine time
 //   tap NODE | down NODE | up NODE a finger on the node's centre
+//   drag NODE DX DY                a finger from the node's centre moved by
+//                                  DX, DY canvas pixels (right, down), as a
+//                                  list is scrolled
 //   key NAME                       Escape, Back or a key name ("q", "Tab", "F1")
 //   type TEXT                      into the focused text field
 //   pick PATH | pick cancel        the answer to the next file-picker request

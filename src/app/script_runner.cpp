@@ -1,5 +1,6 @@
 #include "app/script_runner.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -147,6 +148,32 @@ Result<bool> ScriptRunner::Run(const ScriptStep& step) {
       if (auto found = FindNode(step.node)) point = RectTransform::CanvasRectOf(**found).Center();
       ui_.PointerUp(held->second, point);
       heldPointers_.erase(held);
+      return true;
+    }
+    case Kind::Drag: {
+      if (!isStarted_) {
+        auto point = PointOf(step, node);
+        if (!point) return Fail("drag: " + point.error().message);
+        isStarted_ = true;
+        tapPointer_ = nextPointer_++;
+        tapPoint_ = *point;
+        dragStart_ = *point;
+        dragFrames_ = 0;
+        ui_.PointerDown(tapPointer_, tapPoint_);
+        return false;
+      }
+      // A steady finger: the way is spread over frames of at most kDragStep
+      // pixels, then the finger lifts where it stopped.
+      const float length = std::hypot(step.dx, step.dy);
+      const int frames = std::max(1, static_cast<int>(std::ceil(length / kDragStep)));
+      if (dragFrames_ < frames) {
+        ++dragFrames_;
+        const float part = static_cast<float>(dragFrames_) / static_cast<float>(frames);
+        tapPoint_ = {dragStart_.x + step.dx * part, dragStart_.y + step.dy * part};
+        ui_.PointerMove(tapPointer_, tapPoint_);
+        return false;
+      }
+      ui_.PointerUp(tapPointer_, tapPoint_);
       return true;
     }
     case Kind::Key:

@@ -34,6 +34,8 @@ struct ScriptHost {
 class ScriptRunner {
  public:
   static constexpr int kFirstPointer = 1000;
+  // How far a dragging finger of the script moves in one frame.
+  static constexpr float kDragStep = 40;
 
   ScriptRunner(AutomationScript script, Engine& engine, UiInput& ui, ScriptHost host);
 
@@ -61,6 +63,8 @@ class ScriptRunner {
   double waitUntil_ = 0;
   int tapPointer_ = 0;
   Vec2 tapPoint_;
+  Vec2 dragStart_;
+  int dragFrames_ = 0;
   std::map<std::string, int> heldPointers_;
   int nextPointer_ = kFirstPointer;
 };

@@ -332,7 +332,12 @@ ItemKit& KitController::CreateObjUserItem(const KitUser& kitUser) {
     if (self) self->OnClickUse(id);
   });
   BindButton(row, "Delete", [self, id] {
-    if (self) self->OnClickDeleteKit(id);
+    if (!self) return;
+    if (self->onAskDeleteKit) {
+      self->onAskDeleteKit(id);
+    } else {
+      self->OnClickDeleteKit(id);
+    }
   });
   listKitUser.Add(id, item);
   return *item;

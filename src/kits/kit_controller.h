@@ -74,6 +74,9 @@ class KitController : public Component {
   // download pieces.
   std::function<void(const std::string& id)> onShareKit;
   std::function<void(const std::string& id)> onDownloadKit;
+  // The "Delete" button of a user row asks here first when it is set (the
+  // kit dialog's confirmation), and deletes at once otherwise.
+  std::function<void(const std::string& id)> onAskDeleteKit;
 
   // --- state
   std::string KitActiveID = kDefaultKitId;

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app/board_midi.h"
-#include "app/board_screen.h"
 #include "app/midi_hand_off.h"
+#include "app/screens/board_screen.h"
 #include "board/board_fixture.h"
 #include "recording/records.h"
 #include "services/audio/input_stamp.h"

@@ -9,6 +9,7 @@
 #include "services/engine/engine.h"
 #include "services/ui/button.h"
 #include "services/ui/rect_transform.h"
+#include "services/ui/scroll_list.h"
 #include "services/ui/text_label.h"
 #include "services/ui/toggle.h"
 
@@ -30,6 +31,9 @@ TEST(AutomationScript, RefusesBadLinesNamingTheLine) {
       {"midi off 128\n", "run.txt:1: \"midi\" wants"},
       {"midi off 36 64\n", "run.txt:1: \"midi\" wants"},
       {"midi hit 36 64\n", "run.txt:1: \"midi\" wants"},
+      {"drag List 0\n", "run.txt:1: \"drag\" wants a node and two distances"},
+      {"drag List up -200\n", "run.txt:1: \"drag\" wants a node and two distances"},
+      {"drag 0 -200\n", "run.txt:1: \"drag\" wants a node and two distances"},
   };
   for (const auto& [text, message] : cases) {
     auto script = AutomationScript::Parse(text, "run.txt");
@@ -41,14 +45,14 @@ TEST(AutomationScript, RefusesBadLinesNamingTheLine) {
 TEST(AutomationScript, ReadsEveryStepWithItsArguments) {
   auto script = AutomationScript::Parse(
       "  wait 0.5\ntap Menu/btnPlay\n# skip\ntype hello world\npick cancel\npick /tmp/a b.zip\n"
-      "expect lblTitle text Drum Kits\nkey F1\nmidi on 36 100\nmidi off 36\n",
+      "expect lblTitle text Drum Kits\nkey F1\ndrag Packs/EDM Drum  12.5 -300\nmidi on 36 100\nmidi off 36\n",
       "s");
   ASSERT_TRUE(script) << script.error().message;
-  ASSERT_EQ(script->steps.size(), 9u);
-  EXPECT_EQ(script->steps[7].kind, ScriptStep::Kind::Midi);
-  EXPECT_EQ(script->steps[7].note, 36);
-  EXPECT_EQ(script->steps[7].velocity, 100);
-  EXPECT_EQ(script->steps[8].velocity, 0);
+  ASSERT_EQ(script->steps.size(), 10u);
+  EXPECT_EQ(script->steps[8].kind, ScriptStep::Kind::Midi);
+  EXPECT_EQ(script->steps[8].note, 36);
+  EXPECT_EQ(script->steps[8].velocity, 100);
+  EXPECT_EQ(script->steps[9].velocity, 0);
   EXPECT_EQ(script->steps[0].seconds, 0.5);
   EXPECT_EQ(script->steps[1].node, "Menu/btnPlay");
   EXPECT_EQ(script->steps[1].line, 2);
@@ -59,6 +63,9 @@ TEST(AutomationScript, ReadsEveryStepWithItsArguments) {
   EXPECT_EQ(script->steps[5].node, "lblTitle");
   EXPECT_EQ(script->steps[5].property, "text");
   EXPECT_EQ(script->steps[5].text, "Drum Kits");
+  EXPECT_EQ(script->steps[7].node, "Packs/EDM Drum");
+  EXPECT_EQ(script->steps[7].dx, 12.5f);
+  EXPECT_EQ(script->steps[7].dy, -300);
 }
 
 // A screen with a button that counts clicks into a label, a toggle and two
@@ -106,6 +113,32 @@ TEST_F(ScriptRunnerTest, TapsClickLikeAFingerAndExpectsHold) {
       Run("tap btnPlay\ntap btnPlay\nexpect lblCount text 2\nexpect tglLoop isOn false\n"
           "tap tglLoop\nexpect tglLoop isOn true\nexpect A/Twin active true\nwait 0.1\n");
   EXPECT_TRUE(ran) << ran.error().message;
+}
+
+// A finger dragged up over a list scrolls it by the way it went, and the row
+// it started on is not clicked.
+TEST_F(ScriptRunnerTest, DragsScrollAListWithoutClickingItsRows) {
+  Node& view = engine_.Screen().AddChild("List");
+  RectTransform::Of(view).localPosition = {0, -300};
+  RectTransform::Of(view).size = {400, 200};
+  Node& content = view.AddChild("Content");
+  RectTransform::Of(content).size = {400, 200};
+  auto& list = view.Add<ScrollList>();
+  list.SetContent(content);
+  list.SetContentHeight(1000);
+  Node& row = content.AddChild("Row");
+  RectTransform::Of(row).size = {400, 200};
+  int clicks = 0;
+  row.Add<Button>().onClick.AddListener([&clicks] { ++clicks; });
+  engine_.Step(0.02);
+
+  auto ran = Run("drag List 0 -300\n");
+  ASSERT_TRUE(ran) << ran.error().message;
+  EXPECT_FLOAT_EQ(list.ScrollPosition(), 300);
+  EXPECT_EQ(clicks, 0);
+  ran = Run("drag List 0 100\n");
+  ASSERT_TRUE(ran) << ran.error().message;
+  EXPECT_FLOAT_EQ(list.ScrollPosition(), 200);
 }
 
 TEST_F(ScriptRunnerTest, FailingStepsNameTheirLineAndWhy) {

@@ -28,6 +28,7 @@
 #include "services/device/back_key.h"
 #include "services/device/device.h"
 #include "services/device/scripted_file_picker.h"
+#include "services/device/scripted_share_sheet.h"
 #include "services/engine/engine.h"
 #include "services/files/app_paths.h"
 #include "services/files/files.h"
@@ -173,10 +174,13 @@ Status App::Setup() {
     if (!script) return Fail(script.error().message);
     picker_ = std::make_shared<ScriptedFilePicker>();
     FilePicker::SetCurrent(picker_);
+    shareSheet_ = std::make_shared<ScriptedShareSheet>();
+    ShareSheet::SetCurrent(shareSheet_);
     ScriptHost host;
     host.key = [this](const std::string& name, bool isDown) { return KeyFromScript(name, isDown); };
     host.screenshot = [this](const std::string& path) { return window_->SaveScreenshot(engine_->Roots(), path); };
     host.picker = picker_;
+    host.shareSheet = shareSheet_;
     host.midi = [this](int note, int velocity) -> Status {
       if (!midi_) return Fail("MIDI is off in this run");
       // Channel 10, where controllers send drums.

@@ -16,6 +16,7 @@ class MidiHandOff;
 class Mixer;
 class ScriptRunner;
 class ScriptedFilePicker;
+class ScriptedShareSheet;
 class SettingsStore;
 class UiInput;
 class Window;
@@ -75,6 +76,7 @@ class App {
   std::unique_ptr<InputRouter> router_;
   std::unique_ptr<MidiHandOff> midi_;
   std::shared_ptr<ScriptedFilePicker> picker_;
+  std::shared_ptr<ScriptedShareSheet> shareSheet_;
   std::unique_ptr<ScriptRunner> script_;
 };
 

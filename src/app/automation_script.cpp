@@ -68,20 +68,21 @@ Result<ScriptStep> ParseStep(const std::string& word, const std::string& rest) {
     step.dy = distance[1];
     return step;
   }
-  if (word == "key" || word == "type" || word == "pick" || word == "screenshot" || word == "dump") {
+  if (word == "key" || word == "type" || word == "pick" || word == "share" || word == "screenshot" || word == "dump") {
     if (rest.empty()) {
-      return wants(word == "key"    ? "a key name"
-                   : word == "type" ? "a text"
-                   : word == "pick" ? "a path or \"cancel\""
-                                    : "a file name");
+      return wants(word == "key"                       ? "a key name"
+                   : word == "type"                    ? "a text"
+                   : word == "pick" || word == "share" ? "a path or \"cancel\""
+                                                       : "a file name");
     }
     step.kind = word == "key"          ? Kind::Key
                 : word == "type"       ? Kind::Type
                 : word == "pick"       ? Kind::Pick
+                : word == "share"      ? Kind::Share
                 : word == "screenshot" ? Kind::Screenshot
                                        : Kind::Dump;
     step.text = rest;
-    step.isCancel = step.kind == Kind::Pick && rest == "cancel";
+    step.isCancel = (step.kind == Kind::Pick || step.kind == Kind::Share) && rest == "cancel";
     return step;
   }
   if (word == "expect") {

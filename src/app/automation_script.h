@@ -10,7 +10,7 @@ namespace dp {
 // One step of an automation script: its line number, its word and the rest
 // of the line as the step's arguments.
 struct ScriptStep {
-  enum class Kind { Wait, Tap, Down, Up, Drag, Key, Type, Pick, Screenshot, Dump, Expect, Send, Midi };
+  enum class Kind { Wait, Tap, Down, Up, Drag, Key, Type, Pick, Share, Screenshot, Dump, Expect, Send, Midi };
   int line = 0;
   Kind kind = Kind::Wait;
   double seconds = 0;     // wait
@@ -18,7 +18,7 @@ struct ScriptStep {
   float dx = 0, dy = 0;   // drag: canvas pixels, right and down
   std::string text;       // key name, typed text, picked path, file, expected value
   std::string property;   // expect; send: the method
-  bool isCancel = false;  // pick cancel
+  bool isCancel = false;  // pick cancel, share cancel
   int note = 0;           // midi
   int velocity = 0;       // midi; 0 for "midi off"
 };
@@ -33,6 +33,8 @@ struct ScriptStep {
 //   key NAME                       Escape, Back or a key name ("q", "Tab", "F1")
 //   type TEXT                      into the focused text field
 //   pick PATH | pick cancel        the answer to the next file-picker request
+//   share PATH | share cancel      the answer to the next share sheet: where
+//                                  the copy of the shared file is saved
 //   screenshot FILE | dump FILE    the canvas as PNG, the node trees as JSON
 //   expect NODE PROPERTY VALUE     active, activeInHierarchy, text,
 //                                  interactable, tint, isOn or value

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "services/device/scripted_file_picker.h"
+#include "services/device/scripted_share_sheet.h"
 #include "services/files/files.h"
 #include "services/log/log.h"
 #include "services/ui/rect_transform.h"
@@ -192,6 +193,10 @@ Result<bool> ScriptRunner::Run(const ScriptStep& step) {
     case Kind::Pick:
       if (!host_.picker) return Fail("pick: no scripted file picker in this run");
       host_.picker->Answer(step.isCancel ? std::nullopt : std::optional<std::string>(step.text));
+      return true;
+    case Kind::Share:
+      if (!host_.shareSheet) return Fail("share: no scripted share sheet in this run");
+      host_.shareSheet->Answer(step.isCancel ? std::nullopt : std::optional<std::string>(step.text));
       return true;
     case Kind::Screenshot:
       if (!host_.screenshot) return Fail("screenshot: no window in this run");

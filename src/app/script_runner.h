@@ -13,6 +13,7 @@
 namespace dp {
 
 class ScriptedFilePicker;
+class ScriptedShareSheet;
 
 // What a script acts on besides the engine and the UI: keys go the way real
 // key events go, screenshots through the window.
@@ -23,6 +24,7 @@ struct ScriptHost {
   // A MIDI note as if a controller sent it (velocity 0: note-off).
   std::function<Status(int note, int velocity)> midi;
   std::shared_ptr<ScriptedFilePicker> picker;
+  std::shared_ptr<ScriptedShareSheet> shareSheet;
 };
 
 // Runs an automation script between frames. Steps run one after another until

@@ -149,11 +149,7 @@ void KitDialogController::OnClickListKits() {
 }
 
 void KitDialogController::LoadKitFromDevice() {
-  if (loadKitFromDevice) {
-    loadKitFromDevice();
-    return;
-  }
-  AskAds("toast", [] { ApiAds::ShowToast("Importing kits from the device is not available yet."); });
+  if (KitController* kits = kitController.Get()) kits->LoadKitFromDevice();
 }
 
 void KitDialogController::AskDeleteKit(const std::string& id) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,9 +26,6 @@ class KitDialogController : public Component {
   WeakHandle<KitController> kitController;
   // A button whose first child shows the title; the button shows the image.
   WeakHandle<Node> objPromo;
-  // Kit import from the device, once it is built; until then the import
-  // button says so.
-  std::function<void()> loadKitFromDevice;
   // The delete confirmation over the dialog; its child "Message" asks.
   WeakHandle<Node> objConfirmDelete;
 
@@ -56,6 +52,7 @@ class KitDialogController : public Component {
   void ShowCrossPromo();
   void OnClickUsersKits();
   void OnClickListKits();
+  // The import button: a kit archive picked on the device becomes a user kit.
   void LoadKitFromDevice();
   // The promotion banner's click: the store page of a package id, or the
   // address itself when it begins with "http" in any letter case.

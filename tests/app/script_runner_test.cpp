@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/automation_script.h"
+#include "services/device/scripted_share_sheet.h"
 #include "services/engine/engine.h"
 #include "services/ui/button.h"
 #include "services/ui/rect_transform.h"
@@ -194,6 +195,37 @@ TEST_F(ScriptRunnerTest, WaitsForEngineTime) {
   }
   EXPECT_EQ(frames, 50);
   EXPECT_NEAR(engine_.Time() - start, 1.0, 1e-6);
+}
+
+}  // namespace
+}  // namespace dp
+
+namespace dp {
+namespace {
+
+TEST_F(ScriptRunnerTest, AnswersTheShareSheetWithWhereTheCopyGoesOrACancel) {
+  auto sheet = std::make_shared<ScriptedShareSheet>();
+  auto script = AutomationScript::Parse("share cancel\nshare /tmp/kits/Kit_belvaro.zip\n", "t.txt");
+  ASSERT_TRUE(script) << script.error().message;
+  EXPECT_TRUE(script->steps[0].isCancel);
+  EXPECT_EQ(script->steps[1].kind, ScriptStep::Kind::Share);
+  EXPECT_FALSE(AutomationScript::Parse("share\n", "t.txt"));
+
+  ScriptHost host;
+  host.shareSheet = sheet;
+  ScriptRunner runner(std::move(*script), engine_, ui_, host);
+  ASSERT_TRUE(runner.RunDue());
+  EXPECT_TRUE(runner.IsDone());
+  std::vector<ShareOutcome> outcomes;
+  sheet->Share({"/no/such/file.zip", "", "", ""}, [&](ShareResult result) { outcomes.push_back(result.outcome); });
+  engine_.Step(0.02);
+  EXPECT_EQ(outcomes, std::vector<ShareOutcome>{ShareOutcome::NotShared});
+
+  auto unanswered = AutomationScript::Parse("share cancel\n", "t.txt");
+  ScriptRunner without(std::move(*unanswered), engine_, ui_, {});
+  auto ran = without.RunDue();
+  ASSERT_FALSE(ran);
+  EXPECT_NE(ran.error().message.find("share: no scripted share sheet"), std::string::npos);
 }
 
 }  // namespace

@@ -106,10 +106,14 @@ TEST_F(KitDialog, ItAlwaysOpensOnTheUserTabAndOpeningItAgainChangesNothing) {
   EXPECT_TRUE(kits->btnNewKit->IsActiveSelf());
 }
 
-TEST_F(KitDialog, ImportSaysItIsNotThereYet) {
+TEST_F(KitDialog, ImportAsksThePickerForAKitArchive) {
+  auto picker = std::make_shared<ScriptedFilePicker>();
+  FilePicker::SetCurrent(picker);
   bridge->Clear();
   kitDialog->LoadKitFromDevice();
-  EXPECT_EQ(Toasts(), std::vector<std::string>{"Importing kits from the device is not available yet."});
+  EXPECT_EQ(picker->Requests(), std::vector<std::string>{"zip"});
+  EXPECT_TRUE(Toasts().empty());
+  FilePicker::SetCurrent(nullptr);
 }
 
 // A user kit made through the name popup, active on the board.

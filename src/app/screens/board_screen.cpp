@@ -1,7 +1,6 @@
 #include "app/screens/board_screen.h"
 
 #include <array>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,11 +29,9 @@
 #include "kits/packaged_content.h"
 #include "kits/panel_edit_kit_controller.h"
 #include "music/midi_player_controller.h"
-#include "platform/api_ads.h"
 #include "recording/record_controller.h"
 #include "services/audio/audio_source.h"
 #include "services/engine/node_template.h"
-#include "services/log/log.h"
 #include "services/ui/animation_clip.h"
 #include "services/ui/animator.h"
 #include "services/ui/button.h"
@@ -224,14 +221,6 @@ class BoardKeys : public Component {
   std::array<WeakHandle<DrumItem>, kPadCount> held_;
 };
 
-void ToastNotYet(const char* text) {
-  try {
-    ApiAds::ShowToast(text);
-  } catch (const std::exception& error) {
-    Log::Warning(std::string("Toast: ") + error.what());
-  }
-}
-
 void BuildHelp(Node& root, Node*& helpOut) {
   Node& help = AddBox(root, "HelpKeys", {0, -40}, {1100, 640});
   help.Add<ImageView>().color = Color::FromBytes(10, 12, 20, 235);
@@ -356,10 +345,6 @@ void BuildBoardScreen(Node& root) {
   dialogs.inputNewNameKit = &newKit;
   dialogs.drumManager = &board;
   dialogs.tutorEditParent = &tutorial;
-  // Sharing and downloading are the next pieces of the catalogue; until they
-  // come the rows' buttons say so.
-  kits.onShareKit = [](const std::string&) { ToastNotYet("Sharing kits is not available yet."); };
-  kits.onDownloadKit = [](const std::string&) { ToastNotYet("Downloading kits is not available yet."); };
   auto& keys = boardNode.Add<BoardKeys>();
   keys.board = &board;
   keys.help = help;

@@ -1,6 +1,8 @@
 #include "app/screens/kit_dialog.h"
 
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/screen_layout.h"
@@ -10,6 +12,7 @@
 #include "kits/kit_controller.h"
 #include "kits/kit_dialog_controller.h"
 #include "kits/packaged_content.h"
+#include "services/engine/engine.h"
 #include "services/engine/node_template.h"
 #include "services/ui/image_view.h"
 #include "services/ui/rect_transform.h"
@@ -28,6 +31,7 @@ constexpr float kListY = -50;
 constexpr float kRowWidth = 1440;
 constexpr float kRowHeight = 220;
 constexpr float kTabY = 335;
+constexpr float kBarWidth = 260;
 
 // A row hangs from the top edge of its list's content.
 Node& AddRow(Node& row) {
@@ -89,6 +93,41 @@ class UseCaption : public Component {
   }
 };
 
+// A server row's "Loading" block follows its download: the bar's fill and
+// the caption's percentage, or a moving block while the length is unknown.
+class DownloadProgress : public Component {
+ public:
+  void Update() override {
+    const ItemKitURL* kit = GetNode().Get<ItemKitURL>();
+    Node* loading = GetNode().FindChild("Loading");
+    if (!kit || !loading || !loading->IsActiveSelf()) {
+      sweep_ = 0;
+      return;
+    }
+    Node* fill = loading->FindDescendant("Fill");
+    Node* caption = loading->FindDescendant("Label");
+    TextLabel* label = caption ? caption->Get<TextLabel>() : nullptr;
+    if (!fill || !label) return;
+    auto& rect = RectTransform::Of(*fill);
+    std::string text = "Loading ...";
+    if (std::optional<float> part = kit->Progress()) {
+      rect.size.x = kBarWidth * *part;
+      rect.localPosition.x = 0;
+      text = "Loading " + std::to_string(static_cast<int>(*part * 100)) + "%";
+    } else {
+      constexpr float kBlock = kBarWidth / 4;
+      sweep_ = std::fmod(sweep_ + static_cast<float>(Engine::Current().UnscaledDeltaTime()) * 0.8f, 2.0f);
+      const float at = sweep_ < 1 ? sweep_ : 2 - sweep_;
+      rect.size.x = kBlock;
+      rect.localPosition.x = at * (kBarWidth - kBlock);
+    }
+    if (label->text != text) label->text = text;
+  }
+
+ private:
+  float sweep_ = 0;
+};
+
 // Child 0 the icon, child 1 the name, then the author, the links and the
 // row's buttons.
 std::unique_ptr<Node> BuildUserRow() {
@@ -115,10 +154,19 @@ std::unique_ptr<Node> BuildServerRow() {
   used.Add<ImageView>().color = look::kField;
   AddLabel(used.AddChild("Label"), "ON THIS DEVICE", 28, look::kGreen, true);
   used.SetActive(false);
+  // While the archive arrives: a bar that fills when the server gave the
+  // archive's length, and a block that runs to and fro when it did not.
   Node& loading = AddBox(*row, "Loading", {540, 0}, {300, 110});
-  AddLabel(loading, "Loading ...", 32, look::kDimText, true);
+  AddLabel(AddBox(loading, "Label", {0, 18}, {300, 60}), "Loading ...", 32, look::kDimText, true);
+  Node& bar = AddBox(loading, "Bar", {0, -32}, {kBarWidth, 16});
+  bar.Add<ImageView>().color = look::kField;
+  Node& fill = AddBox(bar, "Fill", {0, 0}, {0, 16});
+  RectTransform::Of(fill).anchor = {0, 0.5f};
+  RectTransform::Of(fill).pivot = {0, 0.5f};
+  fill.Add<ImageView>().color = look::kAccent;
   loading.SetActive(false);
   row->Add<LinkButtons>();
+  row->Add<DownloadProgress>();
   return row;
 }
 
@@ -255,6 +303,23 @@ KitDialogController& BuildKitDialog(Node& root, KitController& kits, DialogContr
   WeakHandle<KitDialogController> handle(&controller);
   kits.onAskDeleteKit = [handle](const std::string& id) {
     if (KitDialogController* kitDialog = handle.Get()) kitDialog->AskDeleteKit(id);
+  };
+  // A downloaded or imported kit: the user list scrolls just far enough to show its row.
+  WeakHandle<Node> userView(&user.view);
+  kits.onShowUserKit = [userView](const std::string& id) {
+    Node* view = userView.Get();
+    auto* scroll = view ? view->Get<ScrollList>() : nullptr;
+    Node* content = scroll ? scroll->Content() : nullptr;
+    Node* row = content ? content->FindChild(id) : nullptr;
+    if (!row) return;
+    const auto& rect = RectTransform::Of(*row);
+    const float top = -rect.localPosition.y - rect.size.y / 2;
+    const float bottom = top + rect.size.y;
+    if (top < scroll->ScrollPosition()) {
+      scroll->SetScrollPosition(top);
+    } else if (bottom > scroll->ScrollPosition() + scroll->ViewportHeight()) {
+      scroll->SetScrollPosition(bottom - scroll->ViewportHeight());
+    }
   };
   return controller;
 }

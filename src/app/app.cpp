@@ -12,6 +12,7 @@
 #include "app/host_components.h"
 #include "app/input_router.h"
 #include "app/key_input.h"
+#include "app/midi_hand_off.h"
 #include "app/screens.h"
 #include "app/script_runner.h"
 #include "app/window.h"
@@ -66,6 +67,7 @@ std::string ProgramFolder() {
 App::App(ProgramOptions options) : options_(std::move(options)) {}
 
 App::~App() {
+  midi_.reset();
   script_.reset();
   router_.reset();
   ui_.reset();
@@ -87,7 +89,11 @@ RunPaths App::ResolvePaths(const ProgramOptions& options) {
   paths.dataDir = options.dataDir.value_or(EnvOr("XDG_DATA_HOME", home + "/.local/share") + "/drumpads");
   paths.settingsFile =
       options.settingsFile.value_or(EnvOr("XDG_CONFIG_HOME", home + "/.config") + "/drumpads/settings.sqlite3");
-  paths.contentDir = options.contentDir.value_or(ProgramFolder() + "/content");
+  // Beside the program in a build folder; under share/ once installed to a prefix.
+  const std::string beside = ProgramFolder() + "/content";
+  const std::string installed = ProgramFolder() + "/../share/drumpads/content";
+  paths.contentDir =
+      options.contentDir.value_or(!Files::IsFolder(beside) && Files::IsFolder(installed) ? installed : beside);
   return paths;
 }
 
@@ -163,6 +169,7 @@ Status App::Setup() {
   router_ = std::make_unique<InputRouter>(*ui_, KeyInput::Instance());
   BackKey::Reset();
   Device::Instance().ClearQuitRequest();
+  StartMidi();
 
   if (options_.script) {
     auto script = AutomationScript::Load(*options_.script);
@@ -176,6 +183,13 @@ Status App::Setup() {
     host.screenshot = [this](const std::string& path) { return window_->SaveScreenshot(engine_->Roots(), path); };
     host.picker = picker_;
     host.shareSheet = shareSheet_;
+    host.midi = [this](int note, int velocity) -> Status {
+      if (!midi_) return Fail("MIDI is off in this run");
+      // Channel 10, where controllers send drums.
+      midi_->Inject({static_cast<std::uint8_t>(velocity > 0 ? 0x99 : 0x89), static_cast<std::uint8_t>(note),
+                     static_cast<std::uint8_t>(velocity > 0 ? velocity : 64)});
+      return {};
+    };
     script_ = std::make_unique<ScriptRunner>(std::move(*script), *engine_, *ui_, std::move(host));
   }
 
@@ -200,8 +214,23 @@ Status App::KeyFromScript(const std::string& name, bool isDown) {
   return {};
 }
 
+void App::StartMidi() {
+  if (options_.noMidi) return;
+  MidiSetup setup;
+  setup.only = options_.midiInput;
+  // A headless run is a test or a picture: a controller on the desk stays out of it.
+  setup.useSystemInputs = !options_.headless;
+  setup.mapFile = options_.midiMap.value_or(
+      (std::filesystem::path(paths_.settingsFile).parent_path() / std::string(packaged::kMidiMap)).string());
+  setup.packagedMap = paths_.contentDir + "/" + std::string(packaged::kMidiMap);
+  // Notes are stamped on the mixer's clock, so they land where a touch would.
+  setup.clock = [mixer = mixer_.get()] { return mixer->NowNs(); };
+  midi_ = MidiHandOff::Start(std::move(setup));
+}
+
 void App::HandleEvent(const void* sdlEvent, bool& isRunning) {
   const SDL_Event& event = *static_cast<const SDL_Event*>(sdlEvent);
+  if (midi_ && midi_->Dispatch(event)) return;
   if (router_->Dispatch(event)) return;
   switch (event.type) {
     case SDL_QUIT:

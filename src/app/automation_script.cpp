@@ -101,6 +101,22 @@ Result<ScriptStep> ParseStep(const std::string& word, const std::string& rest) {
     step.text = value;
     return step;
   }
+  if (word == "midi") {
+    auto [onOff, numbers] = SplitWord(rest);
+    auto [noteText, velocityText] = SplitWord(numbers);
+    auto number = [](const std::string& text, int low, int& into) {
+      auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), into);
+      return !text.empty() && error == std::errc() && end == text.data() + text.size() && into >= low && into <= 127;
+    };
+    const bool isOn = onOff == "on";
+    if ((!isOn && onOff != "off") || !number(noteText, 0, step.note) ||
+        (isOn ? !number(velocityText, 1, step.velocity) : !velocityText.empty())) {
+      return wants("\"on NOTE VELOCITY\" or \"off NOTE\" (NOTE 0..127, VELOCITY 1..127)");
+    }
+    if (!isOn) step.velocity = 0;
+    step.kind = Kind::Midi;
+    return step;
+  }
   if (word == "send") {
     auto [object, afterObject] = SplitWord(rest);
     auto [method, text] = SplitWord(afterObject);

@@ -10,7 +10,7 @@ namespace dp {
 // One step of an automation script: its line number, its word and the rest
 // of the line as the step's arguments.
 struct ScriptStep {
-  enum class Kind { Wait, Tap, Down, Up, Drag, Key, Type, Pick, Share, Screenshot, Dump, Expect, Send };
+  enum class Kind { Wait, Tap, Down, Up, Drag, Key, Type, Pick, Share, Screenshot, Dump, Expect, Send, Midi };
   int line = 0;
   Kind kind = Kind::Wait;
   double seconds = 0;     // wait
@@ -19,6 +19,8 @@ struct ScriptStep {
   std::string text;       // key name, typed text, picked path, file, expected value
   std::string property;   // expect; send: the method
   bool isCancel = false;  // pick cancel, share cancel
+  int note = 0;           // midi
+  int velocity = 0;       // midi; 0 for "midi off"
 };
 
 // An automation script: one step a line, blank lines and lines starting with
@@ -38,6 +40,8 @@ struct ScriptStep {
 //                                  interactable, tint, isOn or value
 //   send OBJECT METHOD [TEXT]      a message to the live object of that name,
 //                                  delivered at the start of the next frame
+//   midi on NOTE VELOCITY          a note-on (velocity 1..127) or note-off
+//   midi off NOTE                  as if a MIDI controller had sent it
 // NODE is a '/'-separated path from the screen's root or a name that only one
 // node on the screen has. Any thread (plain parsing).
 struct AutomationScript {

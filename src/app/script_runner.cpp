@@ -215,6 +215,15 @@ Result<bool> ScriptRunner::Run(const ScriptStep& step) {
       Engine::SendMessage(step.node, step.property, step.text);
       return true;
     }
+    case Kind::Midi: {
+      if (!host_.midi) return Fail("midi: no MIDI input in this run");
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%.3f", engine_.Time());
+      Log::Info(Where() + ": midi " + std::to_string(step.note) + " velocity " + std::to_string(step.velocity) +
+                " at " + seconds + " s");
+      if (auto sent = host_.midi(step.note, step.velocity); !sent) return Fail("midi: " + sent.error().message);
+      return true;
+    }
   }
   return true;
 }

@@ -21,6 +21,8 @@ struct ScriptHost {
   // A key press or release by name; an unknown name is an error.
   std::function<Status(const std::string& name, bool isDown)> key;
   std::function<Status(const std::string& path)> screenshot;
+  // A MIDI note as if a controller sent it (velocity 0: note-off).
+  std::function<Status(int note, int velocity)> midi;
   std::shared_ptr<ScriptedFilePicker> picker;
   std::shared_ptr<ScriptedShareSheet> shareSheet;
 };

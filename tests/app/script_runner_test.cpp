@@ -27,6 +27,11 @@ TEST(AutomationScript, RefusesBadLinesNamingTheLine) {
       {"expect Play colour red\n", "run.txt:1: \"expect\" knows no property \"colour\""},
       {"pick\n", "run.txt:1: \"pick\" wants a path"},
       {"send DrumManager\n", "run.txt:1: \"send\" wants an object and a method"},
+      {"midi on 36\n", "run.txt:1: \"midi\" wants \"on NOTE VELOCITY\""},
+      {"midi on 36 0\n", "run.txt:1: \"midi\" wants"},
+      {"midi off 128\n", "run.txt:1: \"midi\" wants"},
+      {"midi off 36 64\n", "run.txt:1: \"midi\" wants"},
+      {"midi hit 36 64\n", "run.txt:1: \"midi\" wants"},
       {"drag List 0\n", "run.txt:1: \"drag\" wants a node and two distances"},
       {"drag List up -200\n", "run.txt:1: \"drag\" wants a node and two distances"},
       {"drag 0 -200\n", "run.txt:1: \"drag\" wants a node and two distances"},
@@ -41,10 +46,14 @@ TEST(AutomationScript, RefusesBadLinesNamingTheLine) {
 TEST(AutomationScript, ReadsEveryStepWithItsArguments) {
   auto script = AutomationScript::Parse(
       "  wait 0.5\ntap Menu/btnPlay\n# skip\ntype hello world\npick cancel\npick /tmp/a b.zip\n"
-      "expect lblTitle text Drum Kits\nkey F1\ndrag Packs/EDM Drum  12.5 -300\n",
+      "expect lblTitle text Drum Kits\nkey F1\ndrag Packs/EDM Drum  12.5 -300\nmidi on 36 100\nmidi off 36\n",
       "s");
   ASSERT_TRUE(script) << script.error().message;
-  ASSERT_EQ(script->steps.size(), 8u);
+  ASSERT_EQ(script->steps.size(), 10u);
+  EXPECT_EQ(script->steps[8].kind, ScriptStep::Kind::Midi);
+  EXPECT_EQ(script->steps[8].note, 36);
+  EXPECT_EQ(script->steps[8].velocity, 100);
+  EXPECT_EQ(script->steps[9].velocity, 0);
   EXPECT_EQ(script->steps[0].seconds, 0.5);
   EXPECT_EQ(script->steps[1].node, "Menu/btnPlay");
   EXPECT_EQ(script->steps[1].line, 2);

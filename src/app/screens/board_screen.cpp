@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "app/board_midi.h"
 #include "app/key_input.h"
 #include "app/screen_layout.h"
 #include "app/screens/kit_dialog.h"
@@ -350,6 +351,7 @@ void BuildBoardScreen(Node& root) {
   auto& keys = boardNode.Add<BoardKeys>();
   keys.board = &board;
   keys.help = help;
+  boardNode.Add<BoardMidi>().board = &board;
 
   board.objDrum = NodeTemplate(&BuildPad);
   board.mainObjectDrum_1 = &group1;

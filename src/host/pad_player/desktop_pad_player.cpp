@@ -91,13 +91,31 @@ Mixer* DesktopPadPlayer::ActiveMixer() {
 
 bool DesktopPadPlayer::Load(const std::string& path, const std::string& id) {
   if (isDestroyed_) return false;
-  auto clip = AudioClip::Decode(path, AudioClip::Type::Wav);
-  if (!clip) {
-    Log::Warning("Pad player cannot load " + id + ": " + clip.error().message);
+  if (auto checked = AudioClip::CheckContainer(path, AudioClip::Type::Wav); !checked) {
+    Log::Warning("Pad player cannot load " + id + ": " + checked.error().message);
     return false;
   }
-  // A voice of the old sound keeps it alive in the mixer until it has ended.
-  bank_[id].clip = std::move(*clip);
+  // Decoding runs on a worker: the board goes on while the kit's sounds
+  // arrive, and a file the decoder refuses costs that one pad its sound.
+  // When two loads of one id overlap, the last one asked for wins.
+  const std::uint64_t request = ++nextLoad_;
+  bank_[id].pendingLoad = request;
+  std::weak_ptr<bool> alive = alive_;
+  AudioClip::Load(
+      path,
+      [this, alive, id, request](Result<std::shared_ptr<const AudioClip>> clip) {
+        if (!alive.lock() || isDestroyed_) return;
+        auto it = bank_.find(id);
+        if (it == bank_.end() || it->second.pendingLoad != request) return;
+        it->second.pendingLoad = 0;
+        if (!clip) {
+          Log::Error("Sound not found " + id + ": " + clip.error().message);
+          return;
+        }
+        // A voice of the old sound keeps it alive in the mixer until it has ended.
+        it->second.clip = std::move(*clip);
+      },
+      AudioClip::Type::Wav);
   return true;
 }
 
@@ -147,16 +165,19 @@ void DesktopPadPlayer::Stop(const std::string& id) {
 
 void DesktopPadPlayer::PlayTest(const std::string& path) {
   if (isDestroyed_) return;
-  auto clip = AudioClip::Decode(path);
-  if (!clip) {
-    Log::Warning("Pad player cannot play " + path + ": " + clip.error().message);
-    return;
-  }
-  Mixer* mixer = ActiveMixer();
-  if (!mixer) return;
-  if (testTag_ == 0) testTag_ = mixer->NewTag();
-  // The channel holds the clip until the voice has played out.
-  mixer->MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::Start, .tag = testTag_}, *clip, mixer->NowNs());
+  std::weak_ptr<bool> alive = alive_;
+  AudioClip::Load(path, [this, alive, path](Result<std::shared_ptr<const AudioClip>> clip) {
+    if (!alive.lock() || isDestroyed_) return;
+    if (!clip) {
+      Log::Warning("Pad player cannot play " + path + ": " + clip.error().message);
+      return;
+    }
+    Mixer* mixer = ActiveMixer();
+    if (!mixer) return;
+    if (testTag_ == 0) testTag_ = mixer->NewTag();
+    // The channel holds the clip until the voice has played out.
+    mixer->MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::Start, .tag = testTag_}, *clip, mixer->NowNs());
+  });
 }
 
 void DesktopPadPlayer::Release() {

@@ -117,8 +117,12 @@ class BudgetedView {
   static SF_VIRTUAL_IO Io() {
     SF_VIRTUAL_IO io{};
     io.get_filelen = [](void* self) -> sf_count_t { return static_cast<BudgetedView*>(self)->size_; };
-    io.seek = [](sf_count_t offset, int whence, void* self) { return static_cast<BudgetedView*>(self)->Seek(offset, whence); };
-    io.read = [](void* dest, sf_count_t count, void* self) { return static_cast<BudgetedView*>(self)->Read(dest, count); };
+    io.seek = [](sf_count_t offset, int whence, void* self) {
+      return static_cast<BudgetedView*>(self)->Seek(offset, whence);
+    };
+    io.read = [](void* dest, sf_count_t count, void* self) {
+      return static_cast<BudgetedView*>(self)->Read(dest, count);
+    };
     io.write = [](const void*, sf_count_t, void*) -> sf_count_t { return 0; };
     io.tell = [](void* self) -> sf_count_t { return static_cast<BudgetedView*>(self)->position_; };
     return io;
@@ -185,6 +189,17 @@ Result<std::shared_ptr<const AudioClip>> AudioClip::Decode(const std::string& pa
   return DecodeFrom(source, path, expected);
 }
 
+Status AudioClip::CheckContainer(const std::string& path, Type expected) {
+  FileSource source(path);
+  if (!source.IsOpen()) return Fail("Cannot open audio file " + path);
+  auto container = AudioContainer::Read(source);
+  if (!container) return Fail("Cannot decode " + path + ": " + container.error().message);
+  const Type type = TypeOf(container->kind());
+  if (expected != Type::Any && type != expected)
+    return Fail(std::string("Not a ") + TypeName(expected) + " file (it is " + TypeName(type) + "): " + path);
+  return {};
+}
+
 Result<std::shared_ptr<const AudioClip>> AudioClip::DecodeBytes(std::span<const std::uint8_t> bytes,
                                                                 const std::string& name, Type expected) {
   MemorySource source(bytes);
@@ -223,8 +238,7 @@ Result<std::shared_ptr<const AudioClip>> AudioClip::DecodeFrom(const ByteSource&
   // a few kilobytes costs a few kilobytes.
   const auto channels = static_cast<std::size_t>(info.channels);
   std::vector<float> samples;
-  samples.reserve(static_cast<std::size_t>(std::min<sf_count_t>(info.frames, 2 * container->Size() + 4096)) *
-                  channels);
+  samples.reserve(static_cast<std::size_t>(std::min<sf_count_t>(info.frames, 2 * container->Size() + 4096)) * channels);
   sf_count_t done = 0;
   constexpr sf_count_t kChunk = 16384;
   while (done < info.frames) {

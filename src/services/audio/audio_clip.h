@@ -42,6 +42,9 @@ class AudioClip {
   // sample buffer grows as frames arrive (a header's length is a claim).
   // Accepted WAV files include WAVE_FORMAT_EXTENSIBLE and RF64.
   static Result<std::shared_ptr<const AudioClip>> Decode(const std::string& path, Type expected = Type::Any);
+  // The container check alone, without decoding: cheap and bounded (a few
+  // small reads), so the main thread may ask it before handing a decode on.
+  static Status CheckContainer(const std::string& path, Type expected = Type::Any);
   // The same for a file's bytes already in memory; name is for messages.
   static Result<std::shared_ptr<const AudioClip>> DecodeBytes(std::span<const std::uint8_t> bytes,
                                                               const std::string& name, Type expected = Type::Any);

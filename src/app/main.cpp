@@ -1,11 +1,20 @@
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "app/program_options.h"
+#include "app/signal_exit.h"
+
+namespace {
+
+// Long enough for the settings flush of a loop that answers.
+constexpr std::chrono::milliseconds kQuitGrace{3000};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -18,6 +27,14 @@ int main(int argc, char** argv) {
     std::fputs(dp::ProgramOptions::Usage().c_str(), stdout);
     return 0;
   }
+  // Our handlers replace SDL's, which only post a quit event that a stuck
+  // main loop would never read.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  dp::SignalExit::Install(kQuitGrace, [] {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  });
   int code = 0;
   {
     dp::App app(std::move(*options));

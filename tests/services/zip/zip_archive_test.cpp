@@ -1,6 +1,11 @@
 #include "services/zip/zip_archive.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cstring>
@@ -295,6 +300,60 @@ TEST(ZipArchiveTest, UnpackReportsAFileThatIsNoArchive) {
   ASSERT_FALSE(result);
   EXPECT_NE(result.error().message.find("not.zip"), std::string::npos);
   EXPECT_FALSE(fs::exists(root.Path() / "out"));
+}
+
+// A folder no file can be moved into, for as long as it lives: read-only for
+// a user, immutable for root (whom permissions do not stop).
+class LockedFolder {
+ public:
+  explicit LockedFolder(fs::path path) : path_(std::move(path)) {
+    fs::create_directories(path_);
+    isLocked_ = ::geteuid() == 0 ? SetImmutable(true) : ::chmod(path_.c_str(), 0555) == 0;
+  }
+  ~LockedFolder() {
+    if (::geteuid() == 0) {
+      SetImmutable(false);
+    } else {
+      ::chmod(path_.c_str(), 0755);
+    }
+  }
+  bool IsLocked() const { return isLocked_; }
+
+ private:
+  bool SetImmutable(bool on) const {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+  }
+  fs::path path_;
+  bool isLocked_ = false;
+};
+
+// The archive replaces kit.txt and then fails to move sub/b.wav in: the
+// user's kit.txt comes back, and nothing of the archive stays.
+TEST(ZipArchiveTest, AMergeThatFailsHalfWayPutsEveryFileBack) {
+  TempFolder root{"zip_test"};
+  fs::path archive = root.Path() / "in" / "kit.zip";
+  fs::create_directories(archive.parent_path());
+  MakeArchive(archive, {{"kit.txt", "new document"}, {"extra.wav", "new sound"}, {"sub/b.wav", "blocked"}});
+  fs::path target = root.Path() / "out" / "kit";
+  Write(target / "kit.txt", "old document");
+  Write(target / "keep.wav", "old sound");
+  LockedFolder locked(target / "sub");
+  if (!locked.IsLocked()) GTEST_SKIP() << "this file system cannot lock a folder";
+  auto before = Snapshot(root.Path());
+
+  Log::SetQuiet(true);
+  Status result = ZipArchive::Unpack(archive.string(), target.string());
+  Log::SetQuiet(false);
+
+  ASSERT_FALSE(result);
+  EXPECT_EQ(Snapshot(root.Path()), before) << result.error().message;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "services/device/device.h"
 #include "services/engine/await_request.h"
 #include "services/files/files.h"
+#include "services/json/json.h"
 #include "services/l10n/localization.h"
 #include "services/log/log.h"
 #include "services/ui/button.h"
@@ -510,7 +511,10 @@ Task KitController::UpdateListKits() {
     }
     std::string address = urlServerKit[NextMirror()] + fileUpdateKits;
     countUpdateTry += 1;
-    auto request = Get(address, Settings().webOptions);
+    // The list is a few kilobytes: the download stops where its reader would refuse it.
+    WebOptions options = Settings().webOptions;
+    options.maxBodyBytes = std::min(options.maxBodyBytes, JsonLimits::kSmallDocumentBytes);
+    auto request = Get(address, options);
     Result<WebResponse> response = co_await request;
     if (!response) {
       Log::Warning("Cannot load data kits!");

@@ -248,12 +248,20 @@ ItemKit* KitController::GetKitFromID(const std::string& id) {
 }
 
 std::optional<JsonData> KitController::GetJsonDataDrumKitActive() {
-  if (ItemKit* kit = GetKitInUse()) {
+  ItemKit* kit = GetKitInUse();
+  if (kit) {
     auto data = kit->GetDataKitJson();
     if (data && data->IsUsable()) return data;
   }
+  // The user plays on with the default kit, and is told why.
   ItemKit* fallback = GetKitFromID(kDefaultKitId);
-  return fallback ? fallback->GetDataKitJson() : std::nullopt;
+  auto data = fallback ? fallback->GetDataKitJson() : std::nullopt;
+  if (kit && kit != fallback) {
+    Toast(Localization::Instance().Get("The kit cannot be read") + ": " + kit->nameKit);
+  } else if (!data || !data->IsUsable()) {
+    Toast(Localization::Instance().Get("The kit cannot be read"));
+  }
+  return data;
 }
 
 std::optional<std::string> KitController::GetClipDrumKitActive(const std::string& id) {

@@ -184,16 +184,17 @@ void SplashLoader::PrepareDataFolder() {
 }
 
 void SplashLoader::TellWhatWentWrong(int entries) {
+  Localization& terms = Localization::Instance();
   std::string message;
   if (!isDataWritable_) {
-    message = "The data folder cannot be written: " + AppUtils::PersistentDataPath();
+    message = terms.Get("The data folder cannot be written") + ": " + AppUtils::PersistentDataPath();
   } else if (isListRead_ && isOkCount < entries) {
-    message = "Some files could not be installed";
+    message = terms.Get("Some files could not be installed");
   } else if (isDefaultKitRestored_) {
-    message = "The default kit could not be read and was restored";
+    message = terms.Get("The default kit could not be read and was restored");
   }
   if (message.empty()) return;
-  Guarded("ShowToast", [&message] { ApiAds::ShowToast(Localization::Instance().Get(message)); });
+  Guarded("ShowToast", [&message] { ApiAds::ShowToast(message); });
 }
 
 // Every copy is atomic, so a file that is there is whole: the installer never

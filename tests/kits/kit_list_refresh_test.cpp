@@ -253,7 +253,7 @@ TEST_F(KitListRefreshTest, AListPastTheCapIsCutOffWhileItDownloads) {
   Reopen();
   const std::string stored = store->GetText("ListKitURLContent");
   std::string padded = List({{"k9", "Nine", "Ann", "Nine", "nine.zip", "", "", ""}});
-  padded.insert(1, JsonLimits::kSmallDocumentBytes, ' ');
+  padded.insert(1, std::size_t{1} << 20, ' ');  // a mebibyte of blanks
   mirrors.Serve(padded);
   LogCapture log;
   KitController::SetDailyLimit(KitController::DailyLimit::EveryStart);

@@ -141,7 +141,7 @@ TEST(JsonDataTest, UnusableAndBrokenDocuments) {
 TEST(JsonDataTest, ADocumentPastTheSmallDocumentCapIsRefused) {
   const std::string valid = R"({"id":"a","pads_1":{}})";
   std::string padded = valid;
-  padded.insert(1, JsonLimits::kSmallDocumentBytes, ' ');
+  padded.insert(1, std::size_t{1} << 20, ' ');  // a mebibyte of blanks
   auto refused = JsonData::Parse(padded);
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().message.find("larger than"), std::string::npos) << refused.error().message;

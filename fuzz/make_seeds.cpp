@@ -23,6 +23,7 @@
 #include "content/writers.h"
 #include "kits/list_kit_default.h"
 #include "kits/list_kit_user.h"
+#include "recording/records.h"
 #include "services/image/image.h"
 #include "services/json/json.h"
 #include "services/zip/zip_archive.h"
@@ -115,6 +116,19 @@ void ListSeeds() {
   // A list past the cap was downloaded whole before it was refused.
   Seed("kit_lists", "server_past_the_cap",
        std::string(1, '\0') + Padded(serverText, dp::JsonLimits::kSmallDocumentBytes));
+}
+
+void RecordingSeeds() {
+  dp::Records take{.name = "Record 2026-12-23_22-41",
+                   .id = "UserRecord_1",
+                   .timeLength = 2.5f,
+                   .kitId = "DefaultKit",
+                   .kitName = "Belvaro"};
+  take.itemRecord = {{0.0f, "PADS_1", false, true},   {0.25f, "pads_1_a0", false, true},
+                     {0.5f, "pads_1_b2", true, true}, {1.75f, "pads_1_b2", false, false},
+                     {2.0f, "PADS_2", false, true},   {2.125f, "pads_2_c4", false, true}};
+  Seed("recording", "take", take.ToJson());
+  Seed("recording", "empty_events", "{\"itemRecord\":[{},{},{}]}");
 }
 
 void AudioSeeds(const dp::content::KitDefinition& kit, const fs::path& scratch) {
@@ -233,6 +247,7 @@ int main(int argc, char** argv) {
   const dp::content::KitDefinition kit = dp::content::DefaultKit();
   JsonSeeds(kit);
   ListSeeds();
+  RecordingSeeds();
   AudioSeeds(kit, scratch);
   ImageSeeds(kit);
   ZipSeeds(kit, scratch);

@@ -68,6 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"WavExtensible24", "f.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 2, 48000, 1e-6f,
                                  false},
                       DecodeCase{"Rf64Float", "g.wav", SF_FORMAT_RF64 | SF_FORMAT_FLOAT, 1, 44100, 0.0f, false},
+                      // A compressed WAV decodes through the rebuilt header too.
+                      DecodeCase{"WavImaAdpcm", "h.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, 44100, 0, true},
                       DecodeCase{"Ogg", "d.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, 0, true},
                       // The MP3 carries a .wav name: the content decides, not the name.
                       DecodeCase{"Mp3NamedWav", "e.wav", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, 44100, 0, true}),

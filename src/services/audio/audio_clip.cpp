@@ -175,6 +175,16 @@ Status CheckShape(int channels, int rate, const std::string& where) {
   return {};
 }
 
+// The checked container, of the type expected.
+Result<AudioContainer> ReadContainer(const ByteSource& source, const std::string& path, AudioClip::Type expected) {
+  auto container = AudioContainer::Read(source);
+  if (!container) return Fail("Cannot decode " + path + ": " + container.error().message);
+  const AudioClip::Type type = TypeOf(container->kind());
+  if (expected != AudioClip::Type::Any && type != expected)
+    return Fail(std::string("Not a ") + TypeName(expected) + " file (it is " + TypeName(type) + "): " + path);
+  return container;
+}
+
 std::string LocalPath(const std::string& urlOrPath) {
   constexpr std::string_view kFile = "file://";
   if (urlOrPath.starts_with(kFile)) return urlOrPath.substr(kFile.size());
@@ -192,11 +202,7 @@ Result<std::shared_ptr<const AudioClip>> AudioClip::Decode(const std::string& pa
 Status AudioClip::CheckContainer(const std::string& path, Type expected) {
   FileSource source(path);
   if (!source.IsOpen()) return Fail("Cannot open audio file " + path);
-  auto container = AudioContainer::Read(source);
-  if (!container) return Fail("Cannot decode " + path + ": " + container.error().message);
-  const Type type = TypeOf(container->kind());
-  if (expected != Type::Any && type != expected)
-    return Fail(std::string("Not a ") + TypeName(expected) + " file (it is " + TypeName(type) + "): " + path);
+  if (auto container = ReadContainer(source, path, expected); !container) return std::unexpected(container.error());
   return {};
 }
 
@@ -208,11 +214,9 @@ Result<std::shared_ptr<const AudioClip>> AudioClip::DecodeBytes(std::span<const 
 
 Result<std::shared_ptr<const AudioClip>> AudioClip::DecodeFrom(const ByteSource& source, const std::string& path,
                                                                Type expected) {
-  auto container = AudioContainer::Read(source);
-  if (!container) return Fail("Cannot decode " + path + ": " + container.error().message);
+  auto container = ReadContainer(source, path, expected);
+  if (!container) return std::unexpected(container.error());
   const Type type = TypeOf(container->kind());
-  if (expected != Type::Any && type != expected)
-    return Fail(std::string("Not a ") + TypeName(expected) + " file (it is " + TypeName(type) + "): " + path);
 
   BudgetedView view(*container);
   SF_VIRTUAL_IO io = BudgetedView::Io();

@@ -33,6 +33,8 @@ class LoopbackMirrors {
                 });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // A stop before the server loop runs would be lost, and the join with it.
+    while (!server_.is_running()) std::this_thread::yield();
   }
   ~LoopbackMirrors() {
     server_.stop();

@@ -47,6 +47,9 @@ class WebRequestTest : public ::testing::Test {
     ASSERT_GT(port_, 0);
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // bind_to_any_port already listens: early connections wait in the backlog.
+    // A stop before the server loop runs is lost and the join in TearDown
+    // would wait for ever (a test that ends at once, as a cancel does).
+    while (!server_.is_running()) std::this_thread::yield();
   }
 
   void TearDown() override {

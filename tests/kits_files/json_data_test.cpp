@@ -1,4 +1,4 @@
-#include "board//json_data.h"
+#include "board/json_data.h"
 #include "services/json/json.h"
 
 #include <gtest/gtest.h>

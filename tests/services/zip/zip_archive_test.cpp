@@ -356,5 +356,32 @@ TEST(ZipArchiveTest, AMergeThatFailsHalfWayPutsEveryFileBack) {
   EXPECT_EQ(Snapshot(root.Path()), before) << result.error().message;
 }
 
+// Entries that together claim more than the file system has free are
+// refused before a byte is written, whatever the caps allow.
+TEST(ZipArchiveTest, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeAnythingIsWritten) {
+  TempFolder root{"zip_test"};
+  fs::path archive = root.Path() / "in" / "kit.zip";
+  fs::create_directories(archive.parent_path());
+  const std::uint64_t claimed = 0xfffffff0;  // each entry says it inflates to 4 GiB
+  const std::uint64_t entries = fs::space(root.Path()).available / claimed + 2;
+  std::vector<TestEntry> files;
+  for (std::uint64_t i = 0; i < entries; ++i) files.push_back({"part" + std::to_string(i) + ".bin", "x"});
+  MakeArchive(archive, files);
+  PatchHeaders(archive, 22, 24, [&](std::string& bytes, std::size_t at) {
+    PutLittle32(bytes, at, static_cast<std::uint32_t>(claimed));
+  });
+  fs::path target = root.Path() / "out" / "kit";
+  Write(target / "kit.txt", "old document");
+  auto before = Snapshot(root.Path());
+
+  Log::SetQuiet(true);
+  Status result = ZipArchive::Unpack(archive.string(), target.string(), UnpackLimits{~0ull, ~0ull, 4096});
+  Log::SetQuiet(false);
+
+  ASSERT_FALSE(result);
+  EXPECT_NE(result.error().message.find("Not enough free space"), std::string::npos) << result.error().message;
+  EXPECT_EQ(Snapshot(root.Path()), before);
+}
+
 }  // namespace
 }  // namespace dp

@@ -129,8 +129,10 @@ Status App::Setup() {
   }
 
   // Headless runs pull the mixer one frame at a time, so time is counted in samples.
-  mixer_ = std::make_unique<Mixer>(MixerConfig{.sampleRate = kSampleRate, .bufferFrames = kBufferFrames});
-  if (!options_.headless) (void)mixer_->OpenDevice();  // without a sound card it says so once and goes on
+  mixer_ = std::make_unique<Mixer>(
+      MixerConfig{.sampleRate = kSampleRate, .bufferFrames = options_.audioBuffer.value_or(kBufferFrames)});
+  // Without a sound card it says so once and goes on.
+  if (!options_.headless) (void)mixer_->OpenDevice(options_.audioDevice.value_or(""));
   Mixer::SetCurrent(mixer_.get());
   if (options_.audioCapture) {
     if (auto started = mixer_->StartCapture(*options_.audioCapture); !started) {

@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -8,6 +9,7 @@
 #include "app/app.h"
 #include "app/program_options.h"
 #include "app/signal_exit.h"
+#include "services/audio/mixer.h"
 
 namespace {
 
@@ -28,13 +30,29 @@ int main(int argc, char** argv) {
     return 0;
   }
   // Our handlers replace SDL's, which only post a quit event that a stuck
-  // main loop would never read.
+  // main loop would never read; set before anything starts SDL.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   dp::SignalExit::Install(kQuitGrace, [] {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
   });
+  if (options->listAudioDevices || options->audioDevice) {
+    const std::vector<std::string> names = dp::Mixer::OutputDeviceNames();
+    if (options->listAudioDevices) {
+      std::puts("audio output devices (for --audio-device):");
+      for (const std::string& name : names) std::printf("  %s\n", name.c_str());
+      if (names.empty()) std::puts("  (none listed; the system's default is used)");
+      SDL_Quit();
+      return 0;
+    }
+    if (std::find(names.begin(), names.end(), *options->audioDevice) == names.end()) {
+      std::fprintf(stderr, "drumpads: no audio output device \"%s\" (--audio-devices lists them)\n",
+                   options->audioDevice->c_str());
+      SDL_Quit();
+      return 2;
+    }
+  }
   int code = 0;
   {
     dp::App app(std::move(*options));

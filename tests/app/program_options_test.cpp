@@ -6,10 +6,12 @@ namespace dp {
 namespace {
 
 TEST(ProgramOptions, ReadsEveryFlag) {
-  auto options =
-      ProgramOptions::Parse({"--data-dir", "/d", "--settings", "/s.sqlite3", "--content-dir", "/c", "--mirror",
-                             "http://127.0.0.1:8080/", "--preview", "--headless", "--seconds", "2.5", "--audio-capture",
-                             "a.wav", "--screenshot", "s.png", "--script", "run.txt"});
+  auto options = ProgramOptions::Parse({"--data-dir",      "/d",         "--settings",     "/s.sqlite3",
+                                        "--content-dir",   "/c",         "--mirror",       "http://127.0.0.1:8080/",
+                                        "--preview",       "--headless", "--seconds",      "2.5",
+                                        "--audio-capture", "a.wav",      "--screenshot",   "s.png",
+                                        "--script",        "run.txt",    "--audio-device", "USB Audio",
+                                        "--audio-buffer",  "64",         "--audio-devices"});
   ASSERT_TRUE(options) << options.error().message;
   EXPECT_EQ(options->dataDir, "/d");
   EXPECT_EQ(options->settingsFile, "/s.sqlite3");
@@ -21,6 +23,9 @@ TEST(ProgramOptions, ReadsEveryFlag) {
   EXPECT_EQ(options->audioCapture, "a.wav");
   EXPECT_EQ(options->screenshot, "s.png");
   EXPECT_EQ(options->script, "run.txt");
+  EXPECT_EQ(options->audioDevice, "USB Audio");
+  EXPECT_EQ(options->audioBuffer, 64);
+  EXPECT_TRUE(options->listAudioDevices);
 }
 
 TEST(ProgramOptions, RefusesUnknownFlagsAndBadValuesNamingThem) {
@@ -32,6 +37,10 @@ TEST(ProgramOptions, RefusesUnknownFlagsAndBadValuesNamingThem) {
       {{"--data-dir"}, "--data-dir"},
       {{"--mirror", "ftp://x/"}, "ftp://x/"},
       {{"--mirror", "http://a/", "--mirror", "http://b/", "--mirror", "http://c/"}, "twice"},
+      {{"--audio-buffer", "31"}, "\"31\""},
+      {{"--audio-buffer", "2049"}, "\"2049\""},
+      {{"--audio-buffer", "256x"}, "\"256x\""},
+      {{"--audio-device"}, "--audio-device"},
   };
   for (const auto& [args, named] : cases) {
     auto options = ProgramOptions::Parse(args);

@@ -95,26 +95,41 @@ TEST_F(KillAtRandomTest, AKilledFirstInstallAndAKilledKitSaveEndWholeAfterANorma
   auto installed = JsonData::Parse(ReadAll(document));
   ASSERT_TRUE(installed && installed->IsUsable());
 
-  // The user saves the kit again and again; each save is killed at a random moment.
+  // The user saves the kit again and again; the saver is killed at a random
+  // moment after its first save has landed (however slow the machine is),
+  // somewhere in one of the saves that follow.
   std::uniform_int_distribution<int> saveMoment(0, 3'000);
   int saved = 0;
   for (int kill = 0; kill < kKills; ++kill) {
+    int landed[2];
+    ASSERT_EQ(::pipe(landed), 0);
     const pid_t child = ::fork();
     if (child == 0) {
+      ::close(landed[0]);
       JsonData edited = *installed;
       for (int save = 0;; ++save) {
         edited.name = "Mine " + std::to_string(kill) + "." + std::to_string(save);
         if (!Files::WriteText(document, edited.ToJson())) ::_exit(1);
+        if (save == 0) {
+          const char done = 's';
+          [[maybe_unused]] ssize_t written = ::write(landed[1], &done, 1);
+          ::close(landed[1]);
+        }
       }
     }
+    ::close(landed[1]);
+    char done = 0;
+    const bool hasLanded = ::read(landed[0], &done, 1) == 1;
+    ::close(landed[0]);
+    ASSERT_TRUE(hasLanded) << "the saver ended before its first save, at kill " << kill;
     std::this_thread::sleep_for(std::chrono::microseconds(saveMoment(random)));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     auto now = JsonData::Parse(ReadAll(document));
     ASSERT_TRUE(now) << "the document is always whole, after kill " << kill;
-    if (now->name.starts_with("Mine ")) ++saved;
+    if (now->name.starts_with("Mine " + std::to_string(kill) + ".")) ++saved;
   }
-  EXPECT_GT(saved, 0) << "no save landed before its kill";
+  EXPECT_EQ(saved, kKills) << "a landed save was lost";
   const std::string lastSaved = ReadAll(document);
   RecordProperty("half_written_files_before_the_start", static_cast<int>(Temporaries().size()));
 

@@ -112,6 +112,7 @@ TEST_F(PlayDialog, TabsShowOneAtATimeAndOpeningShowsSongs) {
 TEST_F(PlayDialog, ABusyMidiTabHoldsTheDialog) {
   Build();
   dialog->Open();
+  bridge->Clear();  // only the toasts from here on
   dialog->ShowTab("Midi");
   midi->isBusy = true;
   dialog->ShowTab("Song");

@@ -1,7 +1,9 @@
 #include "app/signal_exit.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,13 +22,28 @@ struct Ended {
   Clock::duration after{};
 };
 
+// Reads one byte, or gives 0 when none came within limit.
+char ReadByte(int fd, std::chrono::milliseconds limit) {
+  pollfd wait{fd, POLLIN, 0};
+  char byte = 0;
+  if (::poll(&wait, 1, static_cast<int>(limit.count())) != 1 || ::read(fd, &byte, 1) != 1) return 0;
+  return byte;
+}
+
 // A child process installs the handlers and then never answers, as a main
-// loop stuck in a decode would. The test signals it and times its end.
+// loop stuck in a decode would. The test signals it and times its end. The
+// child is forked before this process starts any thread (a fork of a threaded
+// process can inherit a lock held by a thread it does not have), and it dies
+// with its parent, so a failing test never leaves it behind holding the
+// test runner's output.
 Ended SignalAStuckChild(std::chrono::milliseconds grace, const std::vector<int>& signals) {
   int ready[2];
   EXPECT_EQ(::pipe(ready), 0);
+  const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(1);
     ::close(ready[0]);
     SignalExit::Install(grace, [fd = ready[1]] {
       const char asked = 'q';
@@ -37,33 +54,36 @@ Ended SignalAStuckChild(std::chrono::milliseconds grace, const std::vector<int>&
     while (true) ::pause();
   }
   ::close(ready[1]);
-  char byte = 0;
-  EXPECT_EQ(::read(ready[0], &byte, 1), 1);
-  EXPECT_EQ(byte, 'u');
+  Ended ended;
+  if (ReadByte(ready[0], 20s) != 'u') {
+    ADD_FAILURE() << "the child never installed its handlers";
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    return ended;
+  }
   const auto start = Clock::now();
   for (std::size_t i = 0; i < signals.size(); ++i) {
     ::kill(child, signals[i]);
     // The first signal asks the loop to quit before anything else happens.
-    if (i == 0) {
-      EXPECT_EQ(::read(ready[0], &byte, 1), 1);
-      EXPECT_EQ(byte, 'q');
-    }
+    if (i == 0) EXPECT_EQ(ReadByte(ready[0], 20s), 'q');
   }
+  test::Watchdog watchdog("a stuck child's end", 30s);
   int status = 0;
   ::waitpid(child, &status, 0);
   ::close(ready[0]);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Clock::now() - start};
+  ended.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ended.after = Clock::now() - start;
+  return ended;
 }
 
 TEST(SignalExit, AMainLoopThatDoesNotAnswerEndsAfterTheGrace) {
-  test::Watchdog watchdog("a stuck child on SIGTERM", 20s);
   const Ended ended = SignalAStuckChild(300ms, {SIGTERM});
   EXPECT_EQ(ended.code, 128 + SIGTERM);
   EXPECT_GE(ended.after, 300ms);
 }
 
 TEST(SignalExit, ASecondSignalEndsTheProgramAtOnce) {
-  test::Watchdog watchdog("a stuck child on two signals", 20s);
   const Ended ended = SignalAStuckChild(60s, {SIGTERM, SIGINT});
   EXPECT_EQ(ended.code, 128 + SIGINT);
   EXPECT_LT(ended.after, 10s);

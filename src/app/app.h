@@ -13,6 +13,7 @@ namespace dp {
 class Engine;
 class InputRouter;
 class Mixer;
+class PacedDevice;
 class ScriptRunner;
 class ScriptedFilePicker;
 class SettingsStore;
@@ -67,6 +68,7 @@ class App {
   std::unique_ptr<SettingsStore> store_;
   std::unique_ptr<Window> window_;
   std::unique_ptr<Mixer> mixer_;
+  std::unique_ptr<PacedDevice> paced_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<UiInput> ui_;
   std::unique_ptr<InputRouter> router_;

@@ -10,7 +10,7 @@ namespace dp {
 // One step of an automation script: its line number, its word and the rest
 // of the line as the step's arguments.
 struct ScriptStep {
-  enum class Kind { Wait, Tap, Down, Up, Key, Type, Pick, Screenshot, Dump, Expect };
+  enum class Kind { Wait, Tap, Down, Up, Key, Type, Pick, Screenshot, Dump, Expect, Redraw };
   int line = 0;
   Kind kind = Kind::Wait;
   double seconds = 0;     // wait
@@ -27,7 +27,10 @@ struct ScriptStep {
 //   key NAME                       Escape, Back or a key name ("q", "Tab", "F1")
 //   type TEXT                      into the focused text field
 //   pick PATH | pick cancel        the answer to the next file-picker request
-//   screenshot FILE | dump FILE    the canvas as PNG, the node trees as JSON
+//   screenshot FILE | dump FILE    the canvas as PNG, the node trees as JSON;
+//                                  in a window the picture on screen, brought
+//                                  up to date the way the window loop draws
+//   redraw                         the window draws everything afresh
 //   expect NODE PROPERTY VALUE     active, activeInHierarchy, text,
 //                                  interactable, tint, isOn or value
 // NODE is a '/'-separated path from the screen's root or a name that only one

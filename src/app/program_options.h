@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "services/result.h"
@@ -18,6 +19,8 @@ struct ProgramOptions {
   bool preview = false;
   bool headless = false;
   std::optional<double> seconds;
+  // The window's width and height in points.
+  std::optional<std::pair<int, int>> windowSize;
   std::optional<std::string> audioCapture;
   std::optional<std::string> screenshot;
   std::optional<std::string> script;

@@ -124,7 +124,12 @@ Result<bool> ScriptRunner::Run(const ScriptStep& step) {
         // The moment of each tap, for runs that are measured afterwards.
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.3f", engine_.Time());
-        Log::Info(Where() + ": tap " + step.node + " at " + seconds + " s");
+        std::string line = Where() + ": tap " + step.node + " at " + seconds + " s";
+        if (host_.soundClock) {
+          std::snprintf(seconds, sizeof seconds, "%.6f", host_.soundClock());
+          line += std::string(" (sound clock ") + seconds + " s)";
+        }
+        Log::Info(line);
         ui_.PointerDown(tapPointer_, tapPoint_);
         return false;
       }
@@ -169,6 +174,10 @@ Result<bool> ScriptRunner::Run(const ScriptStep& step) {
     case Kind::Screenshot:
       if (!host_.screenshot) return Fail("screenshot: no window in this run");
       if (auto saved = host_.screenshot(step.text); !saved) return Fail("screenshot: " + saved.error().message);
+      return true;
+    case Kind::Redraw:
+      if (!host_.redraw) return true;
+      if (auto drawn = host_.redraw(); !drawn) return Fail("redraw: " + drawn.error().message);
       return true;
     case Kind::Dump:
       if (auto dumped = Dump(step.text); !dumped) return Fail("dump: " + dumped.error().message);

@@ -20,6 +20,11 @@ struct ScriptHost {
   // A key press or release by name; an unknown name is an error.
   std::function<Status(const std::string& name, bool isDown)> key;
   std::function<Status(const std::string& path)> screenshot;
+  // The window's next picture is drawn whole; none: nothing to do (headless).
+  std::function<Status()> redraw;
+  // Seconds on the clock the sound is heard by, from the first captured
+  // sample; none: engine time is that clock (headless).
+  std::function<double()> soundClock;
   std::shared_ptr<ScriptedFilePicker> picker;
 };
 

@@ -85,6 +85,7 @@ struct Sent {
 };
 struct Callback {
   std::int64_t blockStart;
+  std::int64_t dueNs;
   std::int64_t callbackNs;
 };
 struct Frame {
@@ -101,10 +102,10 @@ void OnSent(const MixerCommand& command) {
   sent.push_back({SteadyNs(), command.timeNs});
 }
 
-void OnBuffer(std::int64_t blockStart, std::int64_t callbackNs) {
+void OnBuffer(std::int64_t blockStart, std::int64_t dueNs, std::int64_t callbackNs) {
   const std::size_t at = callbackCount.load(std::memory_order_relaxed);
   if (at == callbacks.size()) return;
-  callbacks[at] = {blockStart, callbackNs};
+  callbacks[at] = {blockStart, dueNs, callbackNs};
   callbackCount.store(at + 1, std::memory_order_release);
 }
 
@@ -262,7 +263,7 @@ constexpr int kFigures = sizeof kNames / sizeof kNames[0];
   // The card's clock as the mixer reads it: the earliest stamps.
   double originNs = 1e300;
   for (std::size_t i = 0; i < buffers; ++i)
-    originNs = std::min(originNs, static_cast<double>(callbacks[i].callbackNs) -
+    originNs = std::min(originNs, static_cast<double>(callbacks[i].dueNs) -
                                       static_cast<double>(callbacks[i].blockStart) * 1e9 / rate);
   std::vector<double> toRing;
   std::vector<double> toSound;

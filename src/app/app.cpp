@@ -190,7 +190,11 @@ Status App::Setup() {
       if (!options_.headless) window_->Present(engine_->Roots(), {}, true);
       return {};
     };
-    if (paced_) host.soundClock = [this] { return static_cast<double>(mixer_->NowNs() - paced_->OriginNs()) / 1e9; };
+    if (paced_) {
+      host.soundClock = [this](std::int64_t mixerNs) {
+        return static_cast<double>(mixerNs - paced_->OriginNs()) / 1e9;
+      };
+    }
     host.picker = picker_;
     script_ = std::make_unique<ScriptRunner>(std::move(*script), *engine_, *ui_, std::move(host));
   }

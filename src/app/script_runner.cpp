@@ -3,10 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 
 #include "services/device/scripted_file_picker.h"
 #include "services/files/files.h"
+#include "services/audio/mixer.h"
 #include "services/log/log.h"
 #include "services/ui/rect_transform.h"
 #include "services/ui/ui_tree.h"
@@ -125,12 +127,20 @@ Result<bool> ScriptRunner::Run(const ScriptStep& step) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.3f", engine_.Time());
         std::string line = Where() + ": tap " + step.node + " at " + seconds + " s";
-        if (host_.soundClock) {
-          std::snprintf(seconds, sizeof seconds, "%.6f", host_.soundClock());
+        // The tap happens at the moment logged, and the line is written after
+        // it, so writing it holds up nothing.
+        Mixer* mixer = Mixer::Current();
+        const std::int64_t stampNs = mixer ? mixer->NowNs() : 0;
+        {
+          std::optional<Mixer::RequestTime> stamp;
+          if (mixer) stamp.emplace(stampNs);
+          ui_.PointerDown(tapPointer_, tapPoint_);
+        }
+        if (host_.soundClock && mixer) {
+          std::snprintf(seconds, sizeof seconds, "%.6f", host_.soundClock(stampNs));
           line += std::string(" (sound clock ") + seconds + " s)";
         }
         Log::Info(line);
-        ui_.PointerDown(tapPointer_, tapPoint_);
         return false;
       }
       ui_.PointerUp(tapPointer_, tapPoint_);

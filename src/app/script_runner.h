@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,9 +23,9 @@ struct ScriptHost {
   std::function<Status(const std::string& path)> screenshot;
   // The window's next picture is drawn whole; none: nothing to do (headless).
   std::function<Status()> redraw;
-  // Seconds on the clock the sound is heard by, from the first captured
-  // sample; none: engine time is that clock (headless).
-  std::function<double()> soundClock;
+  // A time on the mixer's clock as seconds from the first captured sample;
+  // none: engine time is that clock (headless).
+  std::function<double(std::int64_t mixerNs)> soundClock;
   std::shared_ptr<ScriptedFilePicker> picker;
 };
 

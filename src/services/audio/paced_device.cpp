@@ -38,20 +38,24 @@ void PacedDevice::Stop() {
 
 void PacedDevice::RunOnAudioThread() {
   const int frames = mixer_.bufferFrames();
-  auto next = origin_;
+  const auto dueAt = [this, frames](std::int64_t buffer) {
+    return origin_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(
+                         static_cast<double>(buffer) * frames / mixer_.sampleRate()));
+  };
   std::int64_t buffers = 0;
-  const auto origin = origin_;
   while (isRunning_.load(std::memory_order_acquire)) {
-    std::this_thread::sleep_until(next);
-    const std::int64_t blockStart = mixer_.RenderedFrames();
-    const std::int64_t began = MonotonicNs();
-    mixer_.RenderOnAudioThread(buffer_.data(), frames, began);
-    if (Observer function = observer.load(std::memory_order_relaxed)) function(blockStart, began);
     // Periods are counted from the start, so the sample clock keeps pace with
     // the monotonic one however late a wake-up is.
+    const auto due = dueAt(buffers);
+    std::this_thread::sleep_until(due);
+    const std::int64_t blockStart = mixer_.RenderedFrames();
+    const std::int64_t began = MonotonicNs();
+    // Stamped with the moment its first sample is due, as a card's own clock
+    // would say, not with the wake-up, which is late by the scheduler's whim.
+    const std::int64_t dueNs = std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count();
+    mixer_.RenderOnAudioThread(buffer_.data(), frames, dueNs);
+    if (Observer function = observer.load(std::memory_order_relaxed)) function(blockStart, dueNs, began);
     ++buffers;
-    next = origin + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(
-                        static_cast<double>(buffers) * frames / mixer_.sampleRate()));
   }
 }
 

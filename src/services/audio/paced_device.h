@@ -16,6 +16,7 @@ class Mixer;
 // thread of its own instead, one buffer a period on the monotonic clock, and
 // stamps each buffer with the time it began, as a card's callback would: sounds
 // start and end in real time and a capture holds what a card would have played.
+// Each buffer is stamped with the moment its first sample is due.
 //
 // Threads: constructed, started and destroyed on the main thread; its own thread
 // is the mixer's audio thread while it runs.
@@ -33,8 +34,9 @@ class PacedDevice {
   std::int64_t OriginNs() const { return originNs_; }
 
   // Measurement: called on the device thread after each buffer with the sample
-  // it began at and the time its rendering began. Set before Start; null: none.
-  using Observer = void (*)(std::int64_t blockStart, std::int64_t callbackNs);
+  // it began at, the moment that sample was due and the moment its rendering
+  // began. Set before Start; null: none.
+  using Observer = void (*)(std::int64_t blockStart, std::int64_t dueNs, std::int64_t beganNs);
   static void SetObserver(Observer observer);
 
  private:

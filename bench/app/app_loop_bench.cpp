@@ -156,6 +156,8 @@ constexpr int kFigures = sizeof kNames / sizeof kNames[0];
 
 // The child: one run of the program, its figures written to out.
 [[noreturn]] void RunCase(bool isSoftware, bool isStamped, const std::string& dataDir, int out) {
+  // The program's log would bury the figures.
+  if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(5);
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   if (isSoftware) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "services/files/files.h"
 #include "services/image/image.h"
@@ -74,6 +75,9 @@ Result<std::unique_ptr<Window>> Window::Create(bool isHeadless, const std::strin
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(window->renderer_.get(), &info);
   window->isSoftware_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  if (info.name != nullptr && (SDL_strcmp(info.name, "opengl") == 0 || SDL_strcmp(info.name, "opengles2") == 0)) {
+    window->glFlush_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
+  }
   window->nodes_ = std::make_unique<NodeRenderer>(window->renderer_.get(), contentDir);
   return window;
 }
@@ -151,7 +155,23 @@ std::int64_t Window::Present(const std::vector<Node*>& roots, const std::functio
       SDL_SetTextureBlendMode(canvas_.get(), SDL_BLENDMODE_NONE);
       SDL_RenderCopy(renderer_.get(), canvas_.get(), nullptr, nullptr);
     }
+    if (glFlush_ != nullptr && betweenPieces) {
+      // Showing the frame waits until the GPU (or a software rasteriser's
+      // threads) has drawn it. Set going first, the drawing runs while input
+      // is read here, and the wait at the end is short.
+      SDL_RenderFlush(renderer_.get());
+      glFlush_();
+      const std::int64_t waitFrom = SteadyNs();
+      const std::int64_t until = waitFrom + std::min<std::int64_t>(lastShowNs_, kMaxShowWaitNs);
+      while (SteadyNs() < until) {
+        betweenPieces();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+      inputNs += SteadyNs() - waitFrom;
+    }
+    const std::int64_t showing = SteadyNs();
     SDL_RenderPresent(renderer_.get());
+    lastShowNs_ = (lastShowNs_ + (SteadyNs() - showing) + std::min<std::int64_t>(lastShowNs_, kMaxShowWaitNs)) / 2;
   }
   hasPicture_ = hasCanvas;
   if (presentObserver != nullptr) presentObserver(SteadyNs() - began - inputNs, pixels);

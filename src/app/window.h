@@ -73,6 +73,11 @@ class Window {
   int canvasWidth_ = 0;
   int canvasHeight_ = 0;
   bool hasPicture_ = false;
+  // OpenGL renderers: sets the drawing going before the wait to show it, and
+  // how long showing took of late (what the loop spends reading input first).
+  static constexpr std::int64_t kMaxShowWaitNs = 8'000'000;
+  void (*glFlush_)() = nullptr;
+  std::int64_t lastShowNs_ = 0;
   DrawList shown_;
 };
 

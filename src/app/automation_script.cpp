@@ -85,6 +85,16 @@ Result<ScriptStep> ParseStep(const std::string& word, const std::string& rest) {
     step.text = value;
     return step;
   }
+  if (word == "send") {
+    auto [object, afterObject] = SplitWord(rest);
+    auto [method, text] = SplitWord(afterObject);
+    if (object.empty() || method.empty()) return wants("an object and a method");
+    step.kind = Kind::Send;
+    step.node = object;
+    step.property = method;
+    step.text = text;
+    return step;
+  }
   return Fail("unknown step \"" + word + "\"");
 }
 

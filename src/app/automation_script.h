@@ -10,13 +10,13 @@ namespace dp {
 // One step of an automation script: its line number, its word and the rest
 // of the line as the step's arguments.
 struct ScriptStep {
-  enum class Kind { Wait, Tap, Down, Up, Key, Type, Pick, Screenshot, Dump, Expect, Redraw };
+  enum class Kind { Wait, Tap, Down, Up, Key, Type, Pick, Screenshot, Dump, Expect, Send, Redraw };
   int line = 0;
   Kind kind = Kind::Wait;
   double seconds = 0;     // wait
-  std::string node;       // tap, down, up, expect
+  std::string node;       // tap, down, up, expect; send: the object
   std::string text;       // key name, typed text, picked path, file, expected value
-  std::string property;   // expect
+  std::string property;   // expect; send: the method
   bool isCancel = false;  // pick cancel
 };
 
@@ -33,6 +33,8 @@ struct ScriptStep {
 //   redraw                         the window draws everything afresh
 //   expect NODE PROPERTY VALUE     active, activeInHierarchy, text,
 //                                  interactable, tint, isOn or value
+//   send OBJECT METHOD [TEXT]      a message to the live object of that name,
+//                                  delivered at the start of the next frame
 // NODE is a '/'-separated path from the screen's root or a name that only one
 // node on the screen has. Any thread (plain parsing).
 struct AutomationScript {

@@ -294,6 +294,10 @@ void BuildBoardScreen(Node& root) {
   stop.GetNode().SetActive(false);
   Button& record = AddButton(bar, "btnRecord", {570, 0}, {170, 100}, "REC", Color::FromBytes(150, 30, 40));
   Button& edit = AddButton(bar, "btnEdit", {780, 0}, {200, 100}, "EDIT", Color::FromBytes(70, 80, 120));
+  // The recorder blinks this dot red and white while a take runs.
+  Node& recordIcon = AddBox(record.GetNode(), "iconRecord", {-60, 0}, {28, 28});
+  recorder.iconRecord = &recordIcon.Add<ImageView>();
+  recorder.kitController = &kits;
   play.onClick.AddListener([&board] { board.btnClickPlay(); });
   stop.onClick.AddListener([&board] { board.btnClickStop(); });
   record.onClick.AddListener([&board] { board.btnStartRecorder(); });

@@ -195,6 +195,9 @@ Result<bool> ScriptRunner::Run(const ScriptStep& step) {
     case Kind::Expect:
       if (auto held = Expect(step); !held) return Fail(held.error().message);
       return true;
+    case Kind::Send:
+      Engine::SendMessage(step.node, step.property, step.text);
+      return true;
   }
   return true;
 }

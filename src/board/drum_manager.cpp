@@ -102,6 +102,15 @@ DrumManager::DrumManager() {
   RegisterMethod("SetPadsToGroup_1", [this] { SetPadsToGroup_1(); });
   RegisterMethod("SetPadsToGroup_2", [this] { SetPadsToGroup_2(); });
   RegisterMethod("EventMidiPlayer", [this](const std::string& message) { EventMidiPlayer(message); });
+  // A saved recording by its id, for messages to the board.
+  RegisterMethod("PlayItemRecorded", [this](const std::string& id) {
+    auto take = RecordController::ReadRecord(id);
+    if (!take) {
+      Log::Error(take.error().message);
+      return;
+    }
+    PlayItemRecorded(*take);
+  });
 }
 
 void DrumManager::Start() {

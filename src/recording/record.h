@@ -1,17 +1,20 @@
 #pragma once
 
-// Keeps only what the board needs from the recording records until the recorder's own files exist.
-
 #include <string>
 
 namespace dp {
 
 // One event of a recording: a pad touch, a pad stop or a group switch
-// ("PADS_1", "PADS_2").
+// ("PADS_1", "PADS_2"). The fields are in the order of the recording file's
+// keys. Plain data: any thread.
 struct Record {
+  // Seconds from the start of the recording.
   float time = 0;
+  // The pad's combined id (pads_1_a0), or "PADS_1" / "PADS_2" for a switch.
   std::string idDrum;
+  // A touch's loop flag at the time of the touch; false for stops and switches.
   bool isLoop = false;
+  // True for a touch or a group switch, false for a stop.
   bool Play = true;
 
   friend bool operator==(const Record&, const Record&) = default;

@@ -1,20 +1,153 @@
 #include "recording/record_controller.h"
 
+#include <algorithm>
+#include <ctime>
+#include <exception>
+#include <limits>
+#include <utility>
+
+#include "kits/app_utils.h"
+#include "kits/item_kit.h"
+#include "kits/kit_controller.h"
+#include "kits/prefs.h"
+#include "platform/api_ads.h"
 #include "services/engine/engine.h"
+#include "services/files/files.h"
+#include "services/log/log.h"
+#include "services/ui/image_view.h"
 
 namespace dp {
+namespace {
+
+const Color kIconRed{1, 0, 0, 1};
+const Color kIconWhite{1, 1, 1, 1};
+
+std::string LocalNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M", &local);
+  return text;
+}
+
+std::function<std::string()>& NowSource() {
+  static std::function<std::string()> now = LocalNow;
+  return now;
+}
+
+// A toast or an ad the Java side fails to show must not cut the saving of a
+// take short.
+template <class Call>
+void AskAds(const char* what, Call call) {
+  try {
+    call();
+  } catch (const std::exception& error) {
+    Log::Warning(std::string("Ads ") + what + ": " + error.what());
+  }
+}
+
+}  // namespace
+
+void RecordController::SetNow(std::function<std::string()> now) { NowSource() = now ? std::move(now) : LocalNow; }
+
+std::string RecordController::Now() { return NowSource()(); }
+
+std::string RecordController::FolderPath() { return AppUtils::PersistentDataPath() + "/" + kFolderName + "/"; }
+
+std::string RecordController::FilePath(const std::string& id) { return FolderPath() + id + ".txt"; }
+
+Status RecordController::CheckId(const std::string& id) {
+  if (id.empty()) return Fail("Record id is empty");
+  if (id == "." || id == "..") return Fail("Record id \"" + id + "\" names a folder");
+  for (const char c : id) {
+    if (Files::InvalidFileNameChars().find(c) != std::string::npos) {
+      return Fail("Record id \"" + id + "\" is not a plain file name");
+    }
+  }
+  return {};
+}
+
+Result<Records> RecordController::ReadRecord(const std::string& id) {
+  if (auto checked = CheckId(id); !checked) return Fail("Read Record " + checked.error().message);
+  return Records::Read(FilePath(id));
+}
 
 void RecordController::Update() {
-  if (isRecording) timeRecording += static_cast<float>(Engine::Current().DeltaTime());
+  if (!isRecording) return;
+  const auto frame = static_cast<float>(Engine::Current().DeltaTime());
+  timeRecording += frame;
+  timeChangeIcon += frame;
+  if (timeChangeIcon >= kIconBlink) {
+    PaintIcon(!colorIconRed);
+    colorIconRed = !colorIconRed;
+    timeChangeIcon = 0;
+  }
 }
 
 void RecordController::StartRecord() {
+  if (isRecording) return;
   isRecording = true;
   timeRecording = 0;
+  timeChangeIcon = 0;
   listItemRecord.clear();
+  AskAds("toast", [] { ApiAds::ShowToast("Start Recording.."); });
 }
 
-void RecordController::StopRecording() { isRecording = false; }
+void RecordController::StopRecording() {
+  if (!isRecording) return;
+  colorIconRed = false;
+  isRecording = false;
+  PaintIcon(false);
+  if (!listItemRecord.empty()) Save();
+  AskAds("toast", [] { ApiAds::ShowToast("Stop Recording.."); });
+  AskAds("interstitial", [] { ApiAds::ShowInterstitialAds(); });
+}
+
+void RecordController::Save() {
+  SettingsStore* store = Prefs::HasCurrent() ? &Prefs::Current() : nullptr;
+  int counter = store ? store->GetInt(kCounterKey, 0) : 0;
+  if (counter < 0 || counter == std::numeric_limits<int>::max()) {
+    // A damaged value; the files already there are still never written over.
+    Log::Warning(std::string(kCounterKey) + " " + std::to_string(counter) + " is out of range, counting from 0");
+    counter = 0;
+  }
+  const std::string folder = FolderPath();
+  if (auto made = Files::CreateFolders(folder); !made) Log::Error("Save Record " + made.error().message);
+
+  // The counter lives in the settings and the files in the data folder; when
+  // the settings were lost but the recordings kept, the counter starts low
+  // again, and an id whose file is still there is passed over rather than
+  // written over.
+  int n = counter + 1;
+  while (Files::IsFile(FilePath(kIdPrefix + std::to_string(n)))) ++n;
+
+  Records take;
+  take.id = kIdPrefix + std::to_string(n);
+  take.timeLength = timeRecording;
+  take.name = "Record " + Now();
+  take.itemRecord = listItemRecord;
+  std::stable_sort(take.itemRecord.begin(), take.itemRecord.end(),
+                   [](const Record& a, const Record& b) { return a.time < b.time; });
+  if (KitController* kits = kitController.Get()) {
+    if (ItemKit* kit = kits->GetKitInUse()) {
+      take.kitId = kit->id;
+      take.kitName = kit->nameKit;
+    }
+  }
+  // The file is written beside its place and renamed over it: a failed write
+  // leaves no half file and every older recording as it was.
+  if (auto written = Files::WriteText(FilePath(take.id), take.ToJson()); !written) {
+    Log::Error("Save Record " + written.error().message);
+  } else {
+    Log::Info("Save Record " + take.id + " with " + std::to_string(take.itemRecord.size()) + " events");
+  }
+  // The id is spent also when the write failed, so it is never given twice.
+  if (store) {
+    store->SetInt(kCounterKey, n);
+    if (auto flushed = store->Flush(); !flushed) Log::Error("Save Record counter: " + flushed.error().message);
+  }
+}
 
 void RecordController::AddDrumTouched(const std::string& id, bool isLoop) {
   if (!isRecording) return;
@@ -24,6 +157,10 @@ void RecordController::AddDrumTouched(const std::string& id, bool isLoop) {
 void RecordController::AddStopDrum(const std::string& id) {
   if (!isRecording) return;
   listItemRecord.push_back({timeRecording, id, false, false});
+}
+
+void RecordController::PaintIcon(bool red) {
+  if (ImageView* icon = iconRecord.Get()) icon->color = red ? kIconRed : kIconWhite;
 }
 
 }  // namespace dp

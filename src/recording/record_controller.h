@@ -1,31 +1,79 @@
 #pragma once
 
-// Keeps only what the board needs from the recorder until the full controller exists.
+// The performance recorder of the board screen.
+//
+// While it records, every pad touch (with the pad's loop flag), every pad stop
+// and every switch between the two pad groups is kept with its time, counted
+// in frame time from the start. When recording stops the events are saved as
+// one recording file in the data folder, "UserRecord/UserRecord_" + n +
+// ".txt", with n one more than the stored "CounterRecorded", which only ever
+// grows. The record icon blinks red and white about once a second while a
+// recording runs. The board plays recordings back (DrumManager::PlayItemRecorded).
+//
+// Main thread only.
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "recording/record.h"
+#include "recording/records.h"
 #include "services/engine/component.h"
+#include "services/engine/weak_handle.h"
+#include "services/result.h"
 
 namespace dp {
 
-// The performance recorder: while it records, every pad touch, pad stop and
-// group switch is kept with its time. Main thread only.
+class ImageView;
+class KitController;
+
 class RecordController : public Component {
  public:
+  static constexpr const char* kFolderName = "UserRecord";
+  static constexpr const char* kIdPrefix = "UserRecord_";
+  static constexpr const char* kCounterKey = "CounterRecorded";
+  static constexpr float kIconBlink = 1.0f;
+
+  // --- links set up with the screen
+  WeakHandle<ImageView> iconRecord;
+  WeakHandle<KitController> kitController;
+
+  // --- state
   bool isRecording = false;
+  // Seconds since the start; every event of one frame gets the same time.
   float timeRecording = 0;
+  // The events so far, in the order they happened.
   std::vector<Record> listItemRecord;
+  float timeChangeIcon = 0;
+  bool colorIconRed = false;
+
+  // The local date and time a recording is named after, "yyyy-MM-dd_HH-mm";
+  // tests replace the clock.
+  static void SetNow(std::function<std::string()> now);
+  static std::string Now();
+  // data folder + "/UserRecord/", and the file of a recording id in it.
+  static std::string FolderPath();
+  static std::string FilePath(const std::string& id);
+  // Whether id can name a file of the folder: ids also come from inside
+  // recording files and from messages, and one holding a separator or ".."
+  // would reach a file elsewhere.
+  static Status CheckId(const std::string& id);
+  // The recording saved under id; an id that fails CheckId is refused.
+  static Result<Records> ReadRecord(const std::string& id);
 
   void Update() override;
 
+  // Starts a new recording; nothing while one runs.
   void StartRecord();
-  // Ends the recording; its events stay readable until the next start.
+  // Ends the recording and saves it when it has events; nothing when none runs.
   void StopRecording();
   // Both are kept only while recording.
   void AddDrumTouched(const std::string& id, bool isLoop);
   void AddStopDrum(const std::string& id);
+
+ private:
+  void Save();
+  void PaintIcon(bool red);
 };
 
 }  // namespace dp

@@ -24,6 +24,7 @@ TEST(AutomationScript, RefusesBadLinesNamingTheLine) {
       {"expect Play active\n", "run.txt:1: \"expect\" wants a node, a property and a value"},
       {"expect Play colour red\n", "run.txt:1: \"expect\" knows no property \"colour\""},
       {"pick\n", "run.txt:1: \"pick\" wants a path"},
+      {"send DrumManager\n", "run.txt:1: \"send\" wants an object and a method"},
   };
   for (const auto& [text, message] : cases) {
     auto script = AutomationScript::Parse(text, "run.txt");
@@ -116,6 +117,27 @@ TEST_F(ScriptRunnerTest, FailingStepsNameTheirLineAndWhy) {
     ASSERT_FALSE(ran) << text;
     EXPECT_NE(ran.error().message.find(message), std::string::npos) << ran.error().message;
   }
+}
+
+// Takes the messages sent to its node.
+class Receiver : public Component {
+ public:
+  Receiver() {
+    RegisterMethod("Take", [this](const std::string& text) { taken.push_back(text); });
+  }
+  std::vector<std::string> taken;
+};
+
+TEST_F(ScriptRunnerTest, SendsMessagesToNamedObjectsInTheNextFrame) {
+  auto& receiver = engine_.Screen().AddChild("Board").Add<Receiver>();
+  auto script = AutomationScript::Parse("send Board Take UserRecord_7\nsend Board Take\n", "t.txt");
+  ASSERT_TRUE(script) << script.error().message;
+  ScriptRunner runner(std::move(*script), engine_, ui_, {});
+  ASSERT_TRUE(runner.RunDue());
+  EXPECT_TRUE(runner.IsDone());
+  EXPECT_TRUE(receiver.taken.empty());
+  engine_.Step(0.02);
+  EXPECT_EQ(receiver.taken, (std::vector<std::string>{"UserRecord_7", ""}));
 }
 
 TEST_F(ScriptRunnerTest, WaitsForEngineTime) {

@@ -162,11 +162,12 @@ TEST_F(DrumBoard, PlayStateFollowsTheTable) {
          board->EventMidiPlayer("PLAY");
          recorder->StartRecord();
        },
-       [&] { board->EventMidiPlayer("FINISH"); }, Playing::None, true, 1},
+       [&] { board->EventMidiPlayer("FINISH"); }, Playing::None, true, 2},
       {"media player fails", [&] { board->EventMidiPlayer("PLAY"); }, [&] { board->EventMidiPlayer("ERROR"); },
        Playing::None, true, 0},
+      // The recorder asks for an interstitial of its own when a take ends.
       {"stop while recording", [&] { board->btnStartRecorder(); }, [&] { board->btnClickStop(); }, Playing::None, true,
-       1},
+       2},
       {"stop during MIDI", [&] { board->EventMidiPlayer("PLAY"); }, [&] { board->btnClickStop(); }, Playing::None, true,
        1},
       {"stop with nothing going on", [] {}, [&] { board->btnClickStop(); }, Playing::None, true, 0},

@@ -1,0 +1,280 @@
+#include "host/converter/native_mix.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+
+#include "services/files/files.h"
+
+namespace dp {
+namespace {
+
+constexpr int kRate = 44100;
+// Output is summed and written a block at a time, so memory stays flat
+// however long the recording is.
+constexpr std::int64_t kBlockSamples = 1 << 16;
+// A pad sound larger than this is not a pad sound; ffmpeg may try it.
+constexpr std::uintmax_t kMaxInputBytes = 512u << 20;
+// A 16-bit mono WAV holds at most this many samples (4 GB of data).
+constexpr std::int64_t kMaxOutputSamples = (std::int64_t{1} << 31) - 64;
+
+bool IsPlainNumber(const std::string& text) {
+  static const std::regex number(R"(-?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?)");
+  return std::regex_match(text, number);
+}
+
+std::optional<float> VolumeOf(const std::string& text) {
+  if (!IsPlainNumber(text)) return std::nullopt;
+  // The volume filter evaluates its text in double and scales float samples
+  // by it as a float.
+  const double value = std::strtod(text.c_str(), nullptr);
+  if (!std::isfinite(value)) return std::nullopt;
+  return static_cast<float>(value);
+}
+
+bool Expect(const std::string& text, std::size_t& at, std::string_view what) {
+  if (text.compare(at, what.size(), what) != 0) return false;
+  at += what.size();
+  return true;
+}
+
+std::string Until(const std::string& text, std::size_t& at, char end) {
+  const std::size_t stop = text.find(end, at);
+  if (stop == std::string::npos) return {};
+  std::string part = text.substr(at, stop - at);
+  at = stop;
+  return part;
+}
+
+std::uint16_t U16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
+std::uint32_t U32(const std::uint8_t* p) {
+  return std::uint32_t(p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24);
+}
+
+// The samples of a 16-bit PCM mono 44100 Hz WAV, as float the way ffmpeg
+// converts them, or none for any other file. The chunks are walked by hand,
+// each bounded by the file's size.
+std::optional<std::vector<float>> ReadPlainWav(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error || size < 44 || size > kMaxInputBytes) return std::nullopt;
+  auto bytes = Files::ReadBytes(path);
+  if (!bytes) return std::nullopt;
+  const std::uint8_t* data = bytes->data();
+  const std::size_t length = bytes->size();
+  if (std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) return std::nullopt;
+  bool hasFormat = false;
+  std::size_t at = 12;
+  while (at + 8 <= length) {
+    const std::uint32_t chunkSize = U32(data + at + 4);
+    const std::size_t body = at + 8;
+    if (chunkSize > length - body) return std::nullopt;
+    if (std::memcmp(data + at, "fmt ", 4) == 0) {
+      if (chunkSize < 16) return std::nullopt;
+      const std::uint8_t* fmt = data + body;
+      std::uint16_t tag = U16(fmt);
+      if (tag == 0xFFFE) {
+        // WAVE_FORMAT_EXTENSIBLE: the real tag opens the sub-format GUID.
+        if (chunkSize < 40) return std::nullopt;
+        tag = U16(fmt + 24);
+      }
+      if (tag != 1 || U16(fmt + 2) != 1 || U32(fmt + 4) != kRate || U16(fmt + 12) != 2 || U16(fmt + 14) != 16) {
+        return std::nullopt;
+      }
+      hasFormat = true;
+    } else if (std::memcmp(data + at, "data", 4) == 0) {
+      if (!hasFormat || chunkSize == 0 || chunkSize % 2 != 0) return std::nullopt;
+      std::vector<float> samples(chunkSize / 2);
+      const std::uint8_t* pcm = data + body;
+      for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto value = static_cast<std::int16_t>(U16(pcm + 2 * i));
+        samples[i] = static_cast<float>(value) * (1.0f / 32768.0f);
+      }
+      return samples;
+    }
+    at = body + chunkSize + (chunkSize & 1);
+  }
+  return std::nullopt;
+}
+
+std::int16_t ToPcm16(float value) {
+  const long rounded = std::lrintf(value * 32768.0f);
+  return static_cast<std::int16_t>(std::clamp<long>(rounded, -32768, 32767));
+}
+
+void PutU32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
+}
+
+std::array<std::uint8_t, 44> WavHeader(std::int64_t samples) {
+  std::array<std::uint8_t, 44> header{};
+  const auto dataBytes = static_cast<std::uint32_t>(samples * 2);
+  std::memcpy(header.data(), "RIFF", 4);
+  PutU32(header.data() + 4, 36 + dataBytes);
+  std::memcpy(header.data() + 8, "WAVEfmt ", 8);
+  PutU32(header.data() + 16, 16);
+  header[20] = 1;  // PCM
+  header[22] = 1;  // mono
+  PutU32(header.data() + 24, kRate);
+  PutU32(header.data() + 28, kRate * 2);
+  header[32] = 2;
+  header[34] = 16;
+  std::memcpy(header.data() + 36, "data", 4);
+  PutU32(header.data() + 40, dataBytes);
+  return header;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+std::optional<std::int64_t> NativeMix::DelayToSamples(const std::string& text) {
+  if (!IsPlainNumber(text)) return std::nullopt;
+  const float milliseconds = std::strtof(text.c_str(), nullptr);
+  if (!std::isfinite(milliseconds) || milliseconds < 0) return std::nullopt;
+  const float scaled = milliseconds * kRate;
+  const double samples = static_cast<double>(scaled) / 1000.0;
+  if (samples >= 2147483647.0) return std::nullopt;
+  return static_cast<std::int64_t>(samples);
+}
+
+std::optional<NativeMix> NativeMix::Parse(const std::vector<std::string>& args) {
+  // -hide_banner -y (-i F)×N -filter_complex G -acodec pcm_s16le -ac 1 -ar 44100 OUT
+  if (args.size() < 2 + 2 + 2 + 6 + 1 || (args.size() - 11) % 2 != 0) return std::nullopt;
+  const std::size_t count = (args.size() - 11) / 2;
+  if (args[0] != "-hide_banner" || args[1] != "-y") return std::nullopt;
+  NativeMix mix;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (args[2 + 2 * k] != "-i") return std::nullopt;
+    mix.inputs_.push_back({args[3 + 2 * k], 1, 0});
+  }
+  const std::size_t tail = 2 + 2 * count;
+  const std::vector<std::string> expectedTail = {
+      "-filter_complex", "", "-acodec", "pcm_s16le", "-ac", "1", "-ar", "44100"};
+  for (std::size_t i = 0; i < expectedTail.size(); ++i) {
+    if (i != 1 && args[tail + i] != expectedTail[i]) return std::nullopt;
+  }
+  mix.output_ = args.back();
+  if (mix.output_.empty()) return std::nullopt;
+
+  const std::string& graph = args[tail + 1];
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::string index = std::to_string(k);
+    if (!Expect(graph, at, "[" + index + "]volume=")) return std::nullopt;
+    const std::string volume = Until(graph, at, '[');
+    if (!Expect(graph, at, "[a" + index + "];[a" + index + "]adelay=")) return std::nullopt;
+    const std::string delay = Until(graph, at, '|');
+    if (!Expect(graph, at, "|" + delay + "[b" + index + "];")) return std::nullopt;
+    auto volumeValue = VolumeOf(volume);
+    auto delaySamples = DelayToSamples(delay);
+    if (!volumeValue || !delaySamples) return std::nullopt;
+    mix.inputs_[k].volume = *volumeValue;
+    mix.inputs_[k].delaySamples = *delaySamples;
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!Expect(graph, at, "[b" + std::to_string(k) + "]")) return std::nullopt;
+  }
+  if (!Expect(graph, at, "amix=" + std::to_string(count) + ":normalize=0") || at != graph.size()) {
+    return std::nullopt;
+  }
+  return mix;
+}
+
+Result<NativeMix::Outcome> NativeMix::Render(const std::atomic<bool>& cancelled) const {
+  // The same pad sound is touched again and again: read each file once.
+  std::map<std::string, std::shared_ptr<const std::vector<float>>> sounds;
+  std::vector<const std::vector<float>*> samplesOf(inputs_.size());
+  std::int64_t totalSamples = 0;
+  for (std::size_t k = 0; k < inputs_.size(); ++k) {
+    if (cancelled) return Outcome::Cancelled;
+    auto& sound = sounds[inputs_[k].file];
+    if (!sound) {
+      auto samples = ReadPlainWav(inputs_[k].file);
+      if (!samples) return Outcome::NotPlainWav;
+      sound = std::make_shared<const std::vector<float>>(std::move(*samples));
+    }
+    samplesOf[k] = sound.get();
+    totalSamples = std::max(totalSamples, inputs_[k].delaySamples + std::int64_t(sound->size()));
+  }
+  if (totalSamples > kMaxOutputSamples) return Outcome::NotPlainWav;
+
+  // Inputs by their start; within a block they are added in their own order,
+  // as ffmpeg's mix adds them.
+  std::vector<std::size_t> byStart(inputs_.size());
+  for (std::size_t k = 0; k < byStart.size(); ++k) byStart[k] = k;
+  std::stable_sort(byStart.begin(), byStart.end(),
+                   [&](std::size_t a, std::size_t b) { return inputs_[a].delaySamples < inputs_[b].delaySamples; });
+
+  const std::filesystem::path target(output_);
+  const std::string temporary =
+      (target.parent_path() / ("." + target.filename().string() + ".mixing-" + std::to_string(getpid()))).string();
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.c_str(), "wb"));
+  if (!file) return Fail("Cannot write " + output_ + ": " + std::strerror(errno));
+  auto abandon = [&] {
+    file.reset();
+    std::remove(temporary.c_str());
+  };
+  const auto header = WavHeader(totalSamples);
+  bool isWritten = std::fwrite(header.data(), 1, header.size(), file.get()) == header.size();
+
+  std::vector<float> block(kBlockSamples);
+  std::vector<std::int16_t> pcm(kBlockSamples);
+  std::vector<std::size_t> active;
+  std::size_t nextStart = 0;
+  for (std::int64_t blockStart = 0; isWritten && blockStart < totalSamples; blockStart += kBlockSamples) {
+    if (cancelled) {
+      abandon();
+      return Outcome::Cancelled;
+    }
+    const std::int64_t blockEnd = std::min(blockStart + kBlockSamples, totalSamples);
+    while (nextStart < byStart.size() && inputs_[byStart[nextStart]].delaySamples < blockEnd) {
+      active.insert(std::upper_bound(active.begin(), active.end(), byStart[nextStart]), byStart[nextStart]);
+      ++nextStart;
+    }
+    std::fill(block.begin(), block.end(), 0.0f);
+    for (std::size_t k : active) {
+      const Input& input = inputs_[k];
+      const std::vector<float>& sound = *samplesOf[k];
+      const std::int64_t from = std::max(blockStart, input.delaySamples);
+      const std::int64_t to = std::min(blockEnd, input.delaySamples + std::int64_t(sound.size()));
+      const float* source = sound.data() + (from - input.delaySamples);
+      float* sum = block.data() + (from - blockStart);
+      for (std::int64_t i = 0; i < to - from; ++i) sum[i] += source[i] * input.volume;
+    }
+    std::erase_if(active, [&](std::size_t k) {
+      return inputs_[k].delaySamples + std::int64_t(samplesOf[k]->size()) <= blockEnd;
+    });
+    const std::size_t n = std::size_t(blockEnd - blockStart);
+    for (std::size_t i = 0; i < n; ++i) pcm[i] = ToPcm16(block[i]);
+    isWritten = std::fwrite(pcm.data(), sizeof(std::int16_t), n, file.get()) == n;
+  }
+  isWritten = isWritten && std::fflush(file.get()) == 0 && fsync(fileno(file.get())) == 0;
+  if (!isWritten) {
+    const std::string reason = std::strerror(errno);
+    abandon();
+    return Fail("Cannot write " + output_ + ": " + reason);
+  }
+  file.reset();
+  std::error_code error;
+  std::filesystem::rename(temporary, target, error);
+  if (error) {
+    std::remove(temporary.c_str());
+    return Fail("Cannot write " + output_ + ": " + error.message());
+  }
+  (void)Files::SyncFolder(target.parent_path().empty() ? "." : target.parent_path().string());
+  return Outcome::Written;
+}
+
+}  // namespace dp

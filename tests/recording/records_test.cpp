@@ -1,0 +1,109 @@
+#include "recording/records.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "services/files/files.h"
+#include "services/log/log.h"
+#include "support/temp_folder.h"
+
+namespace dp {
+namespace {
+
+Records TakeOfThree() {
+  Records take;
+  take.name = "Record 2026-12-23_22-41";
+  take.id = "UserRecord_3";
+  take.timeLength = 0.06f + 0.02f;
+  take.kitId = "DefaultKit";
+  take.kitName = "Belvaro \"B\"";
+  take.itemRecord = {{0, "PADS_1", false, true}, {0.02f, "pads_1_c4", true, true}, {0.06f, "pads_1_c4", false, false}};
+  return take;
+}
+
+TEST(RecordingFile, IsCompactWithKeysInOrderAndShortestFloatTimes) {
+  EXPECT_EQ(TakeOfThree().ToJson(),
+            R"({"name":"Record 2026-12-23_22-41","id":"UserRecord_3","timeLength":0.08,"kitId":"DefaultKit",)"
+            R"("kitName":"Belvaro \"B\"","itemRecord":[{"time":0.0,"idDrum":"PADS_1","isLoop":false,"Play":true},)"
+            R"({"time":0.02,"idDrum":"pads_1_c4","isLoop":true,"Play":true},)"
+            R"({"time":0.06,"idDrum":"pads_1_c4","isLoop":false,"Play":false}]})");
+}
+
+TEST(RecordingFile, ReadsBackWhatItWroteToTheLastBitOfEveryTime) {
+  Records take = TakeOfThree();
+  // Frame times summed in single precision are not short decimals.
+  float time = 0;
+  for (int frame = 0; frame < 1000; ++frame) {
+    time += 0.02f;
+    take.itemRecord.push_back({time, "pads_2_a" + std::to_string(frame % 5), frame % 3 == 0, frame % 2 == 0});
+  }
+  take.timeLength = time;
+  auto back = Records::Parse(take.ToJson());
+  ASSERT_TRUE(back) << back.error().message;
+  EXPECT_EQ(*back, take);
+}
+
+TEST(RecordingFile, TakesKeysInAnyOrderAndMissingOnesAsAbsent) {
+  auto take = Records::Parse(R"({"itemRecord":[{"Play":true,"idDrum":"pads_1_a0","time":1.5},{}],"id":"UserRecord_9",)"
+                             R"("timeLength":"long","extra":[1,2]})");
+  ASSERT_TRUE(take) << take.error().message;
+  EXPECT_EQ(take->id, "UserRecord_9");
+  EXPECT_EQ(take->name, "");
+  EXPECT_EQ(take->kitId, "");
+  EXPECT_EQ(take->timeLength, 0);
+  EXPECT_EQ(take->itemRecord, (std::vector<Record>{{1.5f, "pads_1_a0", false, true}, {0, "", false, false}}));
+}
+
+TEST(RecordingFile, RefusesWhatIsNoRecordingSayingWhy) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "parse"},
+      {"{\"id\":\"UserRecord_1\",\"itemRecord\":[{\"time\":0", "parse"},
+      {"[1,2,3]", "not a JSON object"},
+      {R"({"itemRecord":[{"time":0},"pads_1_a0"]})", "event 1 of the recording is not an object"},
+      {R"({"itemRecord":[[[[[{}]]]]]})", "nest"},
+      {std::string(Records::kLimits.maxBytes + 1, ' '), "bytes"},
+  };
+  for (const auto& [text, why] : cases) {
+    auto take = Records::Parse(text);
+    ASSERT_FALSE(take) << text.substr(0, 60);
+    EXPECT_NE(take.error().message.find(why), std::string::npos) << take.error().message;
+  }
+}
+
+TEST(RecordingFile, NumbersPastTheFloatRangeAreClampedNotUndefined) {
+  auto take = Records::Parse(R"({"timeLength":1e300,"itemRecord":[{"time":-1e300}]})");
+  ASSERT_TRUE(take);
+  EXPECT_TRUE(std::isfinite(take->timeLength));
+  EXPECT_GT(take->timeLength, 1e38f);
+  EXPECT_LT(take->itemRecord.at(0).time, -1e38f);
+}
+
+TEST(RecordingFolder, SkipsFilesThatAreNoRecordingAndNamesThem) {
+  test::TempFolder folder("records_test");
+  ASSERT_TRUE(Files::WriteText(folder.At("UserRecord_1.txt"), TakeOfThree().ToJson()));
+  ASSERT_TRUE(Files::WriteText(folder.At("UserRecord_2.txt"), "{\"name\":\"Record 2026"));
+  ASSERT_TRUE(Files::WriteText(folder.At("UserRecord_3.txt"), "{}"));
+  ASSERT_TRUE(Files::WriteText(folder.At("UserRecord_4.txt"), R"({"itemRecord":[7]})"));
+  Records other = TakeOfThree();
+  other.id = "UserRecord_5";
+  ASSERT_TRUE(Files::WriteText(folder.At("UserRecord_5.txt"), other.ToJson()));
+
+  LogCapture log;
+  Log::SetQuiet(true);
+  const std::vector<Records> found = Records::ReadFolder(folder.Path().string());
+  Log::SetQuiet(false);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0], TakeOfThree());
+  EXPECT_EQ(found[1].id, "UserRecord_5");
+  EXPECT_TRUE(log.Has(LogLevel::Warning, "Read Record " + folder.At("UserRecord_2.txt")));
+  EXPECT_TRUE(log.Has(LogLevel::Warning, "Read Record " + folder.At("UserRecord_4.txt")));
+  // Too short to be a recording: passed over without a word.
+  EXPECT_FALSE(log.Has("UserRecord_3.txt"));
+  EXPECT_TRUE(Records::ReadFolder(folder.At("missing")).empty());
+}
+
+}  // namespace
+}  // namespace dp

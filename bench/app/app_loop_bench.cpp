@@ -145,13 +145,26 @@ Vec2 PadCentre(const std::string& name) {
 struct Figures {
   double values[24] = {};
 };
-const char* const kNames[] = {"push_to_ring_p50_ms",  "push_to_ring_p99_ms",   "push_to_ring_max_ms",
-                              "push_to_sound_p50_ms", "push_to_sound_p99_ms",  "push_to_sound_max_ms",
-                              "stamp_late_p99_ms",    "stamp_late_max_ms",     "frame_p50_ms",
-                              "frame_p99_ms",         "frame_max_ms",          "cpu_idle_percent",
-                              "cpu_animating_percent", "main_idle_percent",    "main_animating_percent",
-                              "touches",              "touches_unmatched",     "fixed_delay_ms",
-                              "frames_idle",          "frames_animating"};
+const char* const kNames[] = {"push_to_ring_p50_ms",
+                              "push_to_ring_p99_ms",
+                              "push_to_ring_max_ms",
+                              "push_to_sound_p50_ms",
+                              "push_to_sound_p99_ms",
+                              "push_to_sound_max_ms",
+                              "stamp_late_p99_ms",
+                              "stamp_late_max_ms",
+                              "frame_p50_ms",
+                              "frame_p99_ms",
+                              "frame_max_ms",
+                              "cpu_idle_percent",
+                              "cpu_animating_percent",
+                              "main_idle_percent",
+                              "main_animating_percent",
+                              "touches",
+                              "touches_unmatched",
+                              "fixed_delay_ms",
+                              "frames_idle",
+                              "frames_animating"};
 constexpr int kFigures = sizeof kNames / sizeof kNames[0];
 
 // The child: one run of the program, its figures written to out.
@@ -265,8 +278,8 @@ constexpr int kFigures = sizeof kNames / sizeof kNames[0];
   // The card's clock as the mixer reads it: the earliest stamps.
   double originNs = 1e300;
   for (std::size_t i = 0; i < buffers; ++i)
-    originNs = std::min(originNs, static_cast<double>(callbacks[i].dueNs) -
-                                      static_cast<double>(callbacks[i].blockStart) * 1e9 / rate);
+    originNs = std::min(
+        originNs, static_cast<double>(callbacks[i].dueNs) - static_cast<double>(callbacks[i].blockStart) * 1e9 / rate);
   std::vector<double> toRing;
   std::vector<double> toSound;
   std::vector<double> stampLate;
@@ -279,12 +292,11 @@ constexpr int kFigures = sizeof kNames / sizeof kNames[0];
       continue;
     }
     const Sent& command = sent[next++];
-    const auto intended =
-        std::llround((static_cast<double>(command.stampNs) - originNs) * rate / 1e9) + fixedDelay;
+    const auto intended = std::llround((static_cast<double>(command.stampNs) - originNs) * rate / 1e9) + fixedDelay;
     // The buffer that took the command from the ring: the first to begin after it got there.
-    const auto taken = std::lower_bound(callbacks.begin(), callbacks.begin() + static_cast<std::ptrdiff_t>(buffers),
-                                        command.ringNs,
-                                        [](const Callback& c, std::int64_t ns) { return c.callbackNs < ns; });
+    const auto taken =
+        std::lower_bound(callbacks.begin(), callbacks.begin() + static_cast<std::ptrdiff_t>(buffers), command.ringNs,
+                         [](const Callback& c, std::int64_t ns) { return c.callbackNs < ns; });
     if (taken == callbacks.begin() + static_cast<std::ptrdiff_t>(buffers)) {
       ++unmatched;
       continue;

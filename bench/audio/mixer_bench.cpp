@@ -6,8 +6,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -457,8 +457,7 @@ void BM_VoiceAgainstCopy(benchmark::State& state) {
         const float* data = clips[static_cast<std::size_t>(i % 30)]->data();
         std::int64_t& position = positions[static_cast<std::size_t>(i)];
         const std::int64_t chunk = std::min<std::int64_t>(reads, frames - position);
-        std::memcpy(out.data(), data + position * channels,
-                    static_cast<std::size_t>(chunk * channels) * sizeof(float));
+        std::memcpy(out.data(), data + position * channels, static_cast<std::size_t>(chunk * channels) * sizeof(float));
         if (chunk < reads)
           std::memcpy(out.data() + chunk * channels, data,
                       static_cast<std::size_t>((reads - chunk) * channels) * sizeof(float));

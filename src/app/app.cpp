@@ -109,9 +109,9 @@ Status App::Setup() {
   WebClient::Instance().SetAllowedRoots({paths_.contentDir, paths_.dataDir});
   if (!options_.mirrors.empty()) ContentMirrors::SetRoots(options_.mirrors);
 
-  auto window = Window::Create(options_.headless, paths_.contentDir,
-                               options_.windowSize ? options_.windowSize->first : 0,
-                               options_.windowSize ? options_.windowSize->second : 0);
+  auto window =
+      Window::Create(options_.headless, paths_.contentDir, options_.windowSize ? options_.windowSize->first : 0,
+                     options_.windowSize ? options_.windowSize->second : 0);
   if (!window) {
     return Fail(window.error().message + (options_.headless ? "" : " (without a display, run with --headless)"));
   }

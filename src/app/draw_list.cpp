@@ -10,9 +10,7 @@ namespace {
 constexpr std::size_t kMaxAreas = 16;
 
 bool SameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
-bool SameFRect(const SDL_FRect& a, const SDL_FRect& b) {
-  return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
-}
+bool SameFRect(const SDL_FRect& a, const SDL_FRect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 
 std::int64_t Area(const SDL_Rect& rect) { return std::int64_t{rect.w} * rect.h; }
 
@@ -74,8 +72,8 @@ std::uint64_t KeyOf(const DrawItem& item) {
 bool DrawItem::LooksLike(const DrawItem& other) const {
   return kind == other.kind && node == other.node && SameFRect(destination, other.destination) &&
          SameRect(clip, other.clip) && color.r == other.color.r && color.g == other.color.g &&
-         color.b == other.color.b && color.a == other.color.a && angle == other.angle &&
-         centre.x == other.centre.x && centre.y == other.centre.y && image.get() == other.image.get() &&
+         color.b == other.color.b && color.a == other.color.a && angle == other.angle && centre.x == other.centre.x &&
+         centre.y == other.centre.y && image.get() == other.image.get() &&
          (kind == Kind::Text || image || texture == other.texture) && textStyle == other.textStyle &&
          text == other.text;
 }

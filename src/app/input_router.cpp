@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <optional>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "app/back_key.h"
 #include "app/key_input.h"

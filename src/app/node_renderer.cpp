@@ -48,10 +48,10 @@ SDL_Rect Reach(const SDL_FRect& destination, double angle, SDL_FPoint centre) {
     const double originY = destination.y + centre.y;
     left = top = 1e9f;
     right = bottom = -1e9f;
-    for (const auto& [x, y] : {std::pair{destination.x, destination.y},
-                               std::pair{destination.x + destination.w, destination.y},
-                               std::pair{destination.x, destination.y + destination.h},
-                               std::pair{destination.x + destination.w, destination.y + destination.h}}) {
+    for (const auto& [x, y] :
+         {std::pair{destination.x, destination.y}, std::pair{destination.x + destination.w, destination.y},
+          std::pair{destination.x, destination.y + destination.h},
+          std::pair{destination.x + destination.w, destination.y + destination.h}}) {
       const double dx = x - originX;
       const double dy = y - originY;
       const auto turnedX = static_cast<float>(originX + dx * c - dy * s);
@@ -91,8 +91,8 @@ DrawList NodeRenderer::Build(const std::vector<Node*>& roots, const CanvasView& 
   DrawList list;
   list.outputWidth = width;
   list.outputHeight = height;
-  const SDL_Rect canvas = Intersect(ToPixels(view_.ToOutput(CanvasRect{0, 0, kCanvasWidth, kCanvasHeight})),
-                                    SDL_Rect{0, 0, width, height});
+  const SDL_Rect canvas =
+      Intersect(ToPixels(view_.ToOutput(CanvasRect{0, 0, kCanvasWidth, kCanvasHeight})), SDL_Rect{0, 0, width, height});
   for (Node* root : roots) {
     if (root != nullptr) AddNode(*root, list, canvas);
   }
@@ -181,7 +181,8 @@ void NodeRenderer::AddText(const Node& node, DrawList& list, const SDL_Rect& cli
   item.texture = rendered.texture;
   item.color = ToColor(label.color);
   if (item.color.a == 0) return;
-  item.destination = Place(out, static_cast<float>(rendered.width), static_cast<float>(rendered.height), label.alignment);
+  item.destination =
+      Place(out, static_cast<float>(rendered.width), static_cast<float>(rendered.height), label.alignment);
   // A text longer than its rectangle is cut at the rectangle's edges.
   item.clip = Intersect(clip, ToPixels(out));
   item.bounds = Intersect(Reach(item.destination, 0, {}), item.clip);

@@ -6,9 +6,9 @@
 #include <optional>
 #include <sstream>
 
+#include "services/audio/mixer.h"
 #include "services/device/scripted_file_picker.h"
 #include "services/files/files.h"
-#include "services/audio/mixer.h"
 #include "services/log/log.h"
 #include "services/ui/rect_transform.h"
 #include "services/ui/ui_tree.h"

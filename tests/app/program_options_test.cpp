@@ -6,10 +6,11 @@ namespace dp {
 namespace {
 
 TEST(ProgramOptions, ReadsEveryFlag) {
-  auto options =
-      ProgramOptions::Parse({"--data-dir", "/d", "--settings", "/s.sqlite3", "--content-dir", "/c", "--mirror",
-                             "http://127.0.0.1:8080/", "--preview", "--headless", "--seconds", "2.5", "--audio-capture",
-                             "a.wav", "--screenshot", "s.png", "--script", "run.txt"});
+  auto options = ProgramOptions::Parse({"--data-dir",      "/d",         "--settings",   "/s.sqlite3",
+                                        "--content-dir",   "/c",         "--mirror",     "http://127.0.0.1:8080/",
+                                        "--preview",       "--headless", "--seconds",    "2.5",
+                                        "--audio-capture", "a.wav",      "--screenshot", "s.png",
+                                        "--script",        "run.txt",    "--window",     "1280x720"});
   ASSERT_TRUE(options) << options.error().message;
   EXPECT_EQ(options->dataDir, "/d");
   EXPECT_EQ(options->settingsFile, "/s.sqlite3");
@@ -21,6 +22,7 @@ TEST(ProgramOptions, ReadsEveryFlag) {
   EXPECT_EQ(options->audioCapture, "a.wav");
   EXPECT_EQ(options->screenshot, "s.png");
   EXPECT_EQ(options->script, "run.txt");
+  EXPECT_EQ(options->windowSize, (std::pair{1280, 720}));
 }
 
 TEST(ProgramOptions, RefusesUnknownFlagsAndBadValuesNamingThem) {
@@ -32,6 +34,10 @@ TEST(ProgramOptions, RefusesUnknownFlagsAndBadValuesNamingThem) {
       {{"--data-dir"}, "--data-dir"},
       {{"--mirror", "ftp://x/"}, "ftp://x/"},
       {{"--mirror", "http://a/", "--mirror", "http://b/", "--mirror", "http://c/"}, "twice"},
+      {{"--window", "big"}, "big"},
+      {{"--window", "1280x"}, "1280x"},
+      {{"--window", "100x100"}, "100x100"},
+      {{"--window", "1280x720x3"}, "1280x720x3"},
   };
   for (const auto& [args, named] : cases) {
     auto options = ProgramOptions::Parse(args);

@@ -76,10 +76,11 @@ TEST_F(WindowLoopTest, WhatChangedIsDrawnAsAFullRedrawWouldDrawIt) {
     const std::string live = Path("live.png");
     const std::string full = Path("full.png");
     const Outcome outcome =
-        RunWindowed(renderer, "--script '" + WriteScript("wait 6\nexpect lblKitName text Belvaro\ntap btnPads_2\n"
-                                                         "wait 1\ntap Groups/Pads2/c2\ntap Groups/Pads2/c3\nwait 1\n"
-                                                         "tap Groups/Pads2/a1\nwait 0.15\nscreenshot " +
-                                                         live + "\nredraw\nscreenshot " + full + "\n") +
+        RunWindowed(renderer, "--script '" +
+                                  WriteScript("wait 6\nexpect lblKitName text Belvaro\ntap btnPads_2\n"
+                                              "wait 1\ntap Groups/Pads2/c2\ntap Groups/Pads2/c3\nwait 1\n"
+                                              "tap Groups/Pads2/a1\nwait 0.15\nscreenshot " +
+                                              live + "\nredraw\nscreenshot " + full + "\n") +
                                   "'");
     ASSERT_EQ(outcome.code, 0) << outcome.output;
     auto drawn = LoadImageFile(live);
@@ -109,8 +110,8 @@ TEST_F(WindowLoopTest, TapsSoundAtTheirMomentPlusTheFixedDelay) {
   std::ostringstream script;
   script << "wait 6\nexpect lblKitName text Belvaro\n";
   for (int i = 0; i < 40; ++i) script << "tap Groups/Pads1/" << pads[i % 4] << "\nwait 0.33\n";
-  const Outcome outcome = RunWindowed("software", "--audio-capture '" + Path("capture.wav") + "' --script '" +
-                                                      WriteScript(script.str()) + "'");
+  const Outcome outcome = RunWindowed(
+      "software", "--audio-capture '" + Path("capture.wav") + "' --script '" + WriteScript(script.str()) + "'");
   ASSERT_EQ(outcome.code, 0) << outcome.output;
 
   const std::regex tapLine(R"(tap (Groups/Pads1/[abc]\d) at [0-9.]+ s \(sound clock ([0-9.]+) s\))");

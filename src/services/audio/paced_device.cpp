@@ -18,8 +18,7 @@ std::int64_t MonotonicNs() {
 
 void PacedDevice::SetObserver(Observer function) { observer.store(function); }
 
-PacedDevice::PacedDevice(Mixer& mixer)
-    : mixer_(mixer), buffer_(static_cast<std::size_t>(mixer.bufferFrames()) * 2) {}
+PacedDevice::PacedDevice(Mixer& mixer) : mixer_(mixer), buffer_(static_cast<std::size_t>(mixer.bufferFrames()) * 2) {}
 
 PacedDevice::~PacedDevice() { Stop(); }
 
@@ -39,8 +38,8 @@ void PacedDevice::Stop() {
 void PacedDevice::RunOnAudioThread() {
   const int frames = mixer_.bufferFrames();
   const auto dueAt = [this, frames](std::int64_t buffer) {
-    return origin_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(
-                         static_cast<double>(buffer) * frames / mixer_.sampleRate()));
+    return origin_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(static_cast<double>(buffer) * frames / mixer_.sampleRate()));
   };
   std::int64_t buffers = 0;
   while (isRunning_.load(std::memory_order_acquire)) {

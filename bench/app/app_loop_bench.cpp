@@ -12,6 +12,7 @@
 //     ideal is exactly fixed_delay_ms;
 //   stamp_late_*: how much later than its push the touch was stamped;
 //   frame_*: what a frame that drew cost (drawing and showing);
+//   frame_pixels_*_percent: how much of the window such a frame drew;
 //   cpu_idle_percent, cpu_animating_percent: the whole program's CPU per
 //     second of a core, on an idle board and while loops, ripple and touches run;
 //     main_idle_percent, main_animating_percent: the main thread's share.
@@ -91,6 +92,7 @@ struct Callback {
 struct Frame {
   std::int64_t atNs;
   std::int64_t drawNs;
+  std::int64_t pixels;
 };
 std::vector<Sent> sent;
 std::vector<Callback> callbacks;
@@ -109,8 +111,8 @@ void OnBuffer(std::int64_t blockStart, std::int64_t dueNs, std::int64_t callback
   callbackCount.store(at + 1, std::memory_order_release);
 }
 
-void OnPresent(std::int64_t drawNs, std::int64_t /*pixels*/) {
-  if (frames.size() < frames.capacity()) frames.push_back({SteadyNs(), drawNs});
+void OnPresent(std::int64_t drawNs, std::int64_t pixels) {
+  if (frames.size() < frames.capacity()) frames.push_back({SteadyNs(), drawNs, pixels});
 }
 
 std::string Folder() {
@@ -164,7 +166,9 @@ const char* const kNames[] = {"push_to_ring_p50_ms",
                               "touches_unmatched",
                               "fixed_delay_ms",
                               "frames_idle",
-                              "frames_animating"};
+                              "frames_animating",
+                              "frame_pixels_p50_percent",
+                              "frame_pixels_max_percent"};
 constexpr int kFigures = sizeof kNames / sizeof kNames[0];
 
 // The child: one run of the program, its figures written to out.
@@ -308,12 +312,16 @@ constexpr int kFigures = sizeof kNames / sizeof kNames[0];
   }
   std::vector<double> idleFrames;
   std::vector<double> busyFrames;
+  std::vector<double> busyPixels;
   for (const Frame& frame : frames) {
     if (frame.atNs >= at(kIdleFrom).time_since_epoch().count() && frame.atNs < at(kIdleTo).time_since_epoch().count())
       idleFrames.push_back(static_cast<double>(frame.drawNs) / 1e6);
     if (frame.atNs >= at(kTouchesFrom).time_since_epoch().count() &&
         frame.atNs < at(kTouchesTo).time_since_epoch().count())
+    {
       busyFrames.push_back(static_cast<double>(frame.drawNs) / 1e6);
+      busyPixels.push_back(100.0 * static_cast<double>(frame.pixels) / (1920.0 * 1080.0));
+    }
   }
   const double idleSeconds = static_cast<double>(cpu[1] - cpu[0]) > 0 ? (kIdleTo - kIdleFrom) : 1;
   const double busySeconds = (kTouchesTo - kTouchesFrom);
@@ -337,7 +345,9 @@ constexpr int kFigures = sizeof kNames / sizeof kNames[0];
                            static_cast<double>(unmatched),
                            1e3 * fixedDelay / rate,
                            static_cast<double>(idleFrames.size()),
-                           static_cast<double>(busyFrames.size())};
+                           static_cast<double>(busyFrames.size()),
+                           Percentile(busyPixels, 0.5),
+                           Max(busyPixels)};
   std::copy(std::begin(values), std::end(values), figures.values);
   (void)!::write(out, &figures, sizeof figures);
   _exit(0);

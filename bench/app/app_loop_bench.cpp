@@ -42,6 +42,7 @@
 #include "app/app.h"
 #include "app/input_router.h"
 #include "app/window.h"
+#include "services/audio/master_bus.h"
 #include "services/audio/mixer.h"
 #include "services/audio/mixer_channel.h"
 #include "services/audio/mixer_command.h"
@@ -277,7 +278,10 @@ constexpr int kFigures = sizeof kNames / sizeof kNames[0];
   if (code != 0) _exit(4);
 
   const int rate = App::kSampleRate;
-  const int fixedDelay = App::kBufferFrames;
+  // Voices are placed one buffer after their stamp; the master bus's look-ahead
+  // delays them on the way out.
+  const int placement = App::kBufferFrames;
+  const int fixedDelay = placement + MasterBus::kLookAheadFrames;
   const std::size_t buffers = callbackCount.load(std::memory_order_acquire);
   // The card's clock as the mixer reads it: the earliest stamps.
   double originNs = 1e300;
@@ -296,7 +300,7 @@ constexpr int kFigures = sizeof kNames / sizeof kNames[0];
       continue;
     }
     const Sent& command = sent[next++];
-    const auto intended = std::llround((static_cast<double>(command.stampNs) - originNs) * rate / 1e9) + fixedDelay;
+    const auto intended = std::llround((static_cast<double>(command.stampNs) - originNs) * rate / 1e9) + placement;
     // The buffer that took the command from the ring: the first to begin after it got there.
     const auto taken =
         std::lower_bound(callbacks.begin(), callbacks.begin() + static_cast<std::ptrdiff_t>(buffers), command.ringNs,
@@ -305,7 +309,7 @@ constexpr int kFigures = sizeof kNames / sizeof kNames[0];
       ++unmatched;
       continue;
     }
-    const std::int64_t first = std::max<std::int64_t>(intended, taken->blockStart);
+    const std::int64_t first = std::max<std::int64_t>(intended, taken->blockStart) + MasterBus::kLookAheadFrames;
     toRing.push_back(static_cast<double>(command.ringNs - push) / 1e6);
     toSound.push_back((originNs + static_cast<double>(first) * 1e9 / rate - static_cast<double>(push)) / 1e6);
     stampLate.push_back(static_cast<double>(command.stampNs - push) / 1e6);
@@ -317,8 +321,7 @@ constexpr int kFigures = sizeof kNames / sizeof kNames[0];
     if (frame.atNs >= at(kIdleFrom).time_since_epoch().count() && frame.atNs < at(kIdleTo).time_since_epoch().count())
       idleFrames.push_back(static_cast<double>(frame.drawNs) / 1e6);
     if (frame.atNs >= at(kTouchesFrom).time_since_epoch().count() &&
-        frame.atNs < at(kTouchesTo).time_since_epoch().count())
-    {
+        frame.atNs < at(kTouchesTo).time_since_epoch().count()) {
       busyFrames.push_back(static_cast<double>(frame.drawNs) / 1e6);
       busyPixels.push_back(100.0 * static_cast<double>(frame.pixels) / (1920.0 * 1080.0));
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "services/audio/audio_clip.h"
+#include "services/audio/clip_converter.h"
 #include "services/audio/mixer.h"
 
 namespace dp {
@@ -85,7 +86,8 @@ void BM_TapToSoundDelay(benchmark::State& state) {
       mixer.RenderOnAudioThread(out.data(), block, callbackNs);
       for (int i = 0; i < block && heard < kEvents; ++i) {
         if (out[2 * i] == 0.0f) continue;
-        const double wanted = (static_cast<double>(eventNs[heard] - kLatencyNs)) / nsPerSample + block;
+        const double wanted =
+            (static_cast<double>(eventNs[heard] - kLatencyNs)) / nsPerSample + mixer.fixedDelayFrames();
         errors.push_back(static_cast<double>(blockStart + i) - std::round(wanted));
         ++heard;
       }
@@ -266,7 +268,8 @@ BENCHMARK(BM_InputToAudioThread)
     ->UseRealTime();
 
 // 30 pads × 4 overlapping voices in one 128-frame block. Pad files are mono
-// 44.1 kHz, so on a 48 kHz device every voice resamples: the worst common case.
+// 44.1 kHz; on a 48 kHz device they are converted once as they are handed
+// over, so the voices mix as plainly as at 44.1 kHz.
 void BM_CallbackBudget(benchmark::State& state) {
   constexpr int kBlock = 128;
   Mixer mixer({.sampleRate = kRate, .bufferFrames = kBlock});
@@ -303,7 +306,8 @@ BENCHMARK(BM_CallbackBudget)->MinTime(0.5);
 // block's cost above an empty mixer's, divided by the voices, the median over
 // rounds that take the voice counts in turn (so a frequency change or a noisy
 // neighbour hits them all alike). resampled: mono 44.1 kHz pads on a 48 kHz
-// device, as the kits ship; otherwise stereo at the output rate.
+// device, as the kits ship, converted once as a loader does; otherwise stereo
+// at the output rate.
 void BM_PerVoiceCost(benchmark::State& state) {
   constexpr int kBlock = 128;
   constexpr int kRounds = 15;
@@ -314,7 +318,8 @@ void BM_PerVoiceCost(benchmark::State& state) {
   constexpr std::array<int, 5> kCounts = {1, 4, 16, 64, 256};
 
   std::vector<std::shared_ptr<const AudioClip>> kit;
-  for (int i = 0; i < 30; ++i) kit.push_back(MakeClip(clipRate + 97 * i, channels, clipRate, 0.001f));
+  for (int i = 0; i < 30; ++i)
+    kit.push_back(ClipConverter::ToRate(MakeClip(clipRate + 97 * i, channels, clipRate, 0.001f), kRate).value());
 
   struct Case {
     std::unique_ptr<Mixer> mixer;
@@ -348,7 +353,7 @@ void BM_PerVoiceCost(benchmark::State& state) {
   }
 
   // The clip frames a voice reads in the next block, flushed from every cache.
-  const std::int64_t reach = static_cast<std::int64_t>(std::ceil(kBlock * double(clipRate) / kRate)) + 2;
+  const std::int64_t reach = kBlock + 2;
   const auto flush = [&](Case& c) {
     for (std::size_t v = 0; v < c.slots.size(); ++v) {
       const AudioClip& clip = *c.clips[v];

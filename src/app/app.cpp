@@ -135,14 +135,16 @@ Status App::Setup() {
   }
 
   // Headless runs pull the mixer one frame at a time, so time is counted in samples.
-  mixer_ = std::make_unique<Mixer>(MixerConfig{.sampleRate = kSampleRate, .bufferFrames = kBufferFrames});
+  mixer_ = std::make_unique<Mixer>(
+      MixerConfig{.sampleRate = kSampleRate, .bufferFrames = options_.audioBuffer.value_or(kBufferFrames)});
   if (!options_.headless) {
     const char* driver = std::getenv("SDL_AUDIODRIVER");
     if (driver != nullptr && std::string(driver) == "dummy") {
       // SDL's dummy card keeps no time; this one does.
       paced_ = std::make_unique<PacedDevice>(*mixer_);
     } else {
-      (void)mixer_->OpenDevice();  // without a sound card it says so once and goes on
+      // Without a sound card it says so once and goes on.
+      (void)mixer_->OpenDevice(options_.audioDevice.value_or(""));
     }
   }
   Mixer::SetCurrent(mixer_.get());

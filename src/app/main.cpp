@@ -1,11 +1,13 @@
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "app/program_options.h"
+#include "services/audio/mixer.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -17,6 +19,22 @@ int main(int argc, char** argv) {
   if (options->help) {
     std::fputs(dp::ProgramOptions::Usage().c_str(), stdout);
     return 0;
+  }
+  if (options->listAudioDevices || options->audioDevice) {
+    const std::vector<std::string> names = dp::Mixer::OutputDeviceNames();
+    if (options->listAudioDevices) {
+      std::puts("audio output devices (for --audio-device):");
+      for (const std::string& name : names) std::printf("  %s\n", name.c_str());
+      if (names.empty()) std::puts("  (none listed; the system's default is used)");
+      SDL_Quit();
+      return 0;
+    }
+    if (std::find(names.begin(), names.end(), *options->audioDevice) == names.end()) {
+      std::fprintf(stderr, "drumpads: no audio output device \"%s\" (--audio-devices lists them)\n",
+                   options->audioDevice->c_str());
+      SDL_Quit();
+      return 2;
+    }
   }
   int code = 0;
   {

@@ -34,6 +34,17 @@ Result<std::pair<int, int>> ParseWindowSize(const std::string& text) {
   return std::pair{width, height};
 }
 
+Result<int> ParseBuffer(const std::string& text) {
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < ProgramOptions::kMinAudioBuffer ||
+      value > ProgramOptions::kMaxAudioBuffer) {
+    return Fail("--audio-buffer wants a number of frames from " + std::to_string(ProgramOptions::kMinAudioBuffer) +
+                " to " + std::to_string(ProgramOptions::kMaxAudioBuffer) + ", not \"" + text + "\"");
+  }
+  return value;
+}
+
 Status CheckMirror(const std::string& url) {
   if (url.starts_with("http://") || url.starts_with("https://") || url.starts_with("file://")) return {};
   return Fail("--mirror wants an http://, https:// or file:// address, not \"" + url + "\"");
@@ -85,6 +96,16 @@ Result<ProgramOptions> ProgramOptions::Parse(const std::vector<std::string>& arg
       options.windowSize = *size;
     } else if (flag == "--audio-capture") {
       status = text(options.audioCapture);
+    } else if (flag == "--audio-device") {
+      status = text(options.audioDevice);
+    } else if (flag == "--audio-buffer") {
+      auto got = value();
+      if (!got) return std::unexpected(got.error());
+      auto frames = ParseBuffer(*got);
+      if (!frames) return std::unexpected(frames.error());
+      options.audioBuffer = *frames;
+    } else if (flag == "--audio-devices") {
+      options.listAudioDevices = true;
     } else if (flag == "--screenshot") {
       status = text(options.screenshot);
     } else if (flag == "--script") {
@@ -113,6 +134,10 @@ std::string ProgramOptions::Usage() {
          "  --seconds S            quit after S seconds of engine time\n"
          "  --window WxH           the window's size in points (default: fits the screen)\n"
          "  --audio-capture FILE   write everything the mixer plays to a WAV file\n"
+         "  --audio-devices        list the audio output devices and exit\n"
+         "  --audio-device NAME    play through that output device (default: the system's)\n"
+         "  --audio-buffer FRAMES  frames per audio buffer, 32 to 2048 (default 256); the\n"
+         "                         delay from a tap to its sound is this plus 64 frames\n"
          "  --screenshot FILE      write the screen to a PNG file at exit\n"
          "  --script FILE          run an automation script; the run ends when it is done,\n"
          "                         or with --seconds at that time (unfinished steps fail)\n"
@@ -125,7 +150,8 @@ std::string ProgramOptions::Usage() {
          "  expect NODE PROPERTY VALUE   (active, activeInHierarchy, text, interactable, tint, isOn, value)\n"
          "NODE is a path of names from the screen's root (a/b/c) or a name unique on the screen.\n"
          "\n"
-         "exit codes: 0 done, 1 a script step failed or the run could not start, 2 bad flags\n";
+         "exit codes: 0 done, 1 a script step failed or the run could not start,\n"
+         "            2 bad flags (an unknown audio device included)\n";
 }
 
 }  // namespace dp

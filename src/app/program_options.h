@@ -11,6 +11,9 @@ namespace dp {
 
 // What the command line asks of one run of the program.
 struct ProgramOptions {
+  static constexpr int kMinAudioBuffer = 32;
+  static constexpr int kMaxAudioBuffer = 2048;
+
   std::optional<std::string> dataDir;
   std::optional<std::string> settingsFile;
   std::optional<std::string> contentDir;
@@ -22,6 +25,10 @@ struct ProgramOptions {
   // The window's width and height in points.
   std::optional<std::pair<int, int>> windowSize;
   std::optional<std::string> audioCapture;
+  // The output device by name (see --audio-devices), and frames per buffer.
+  std::optional<std::string> audioDevice;
+  std::optional<int> audioBuffer;
+  bool listAudioDevices = false;
   std::optional<std::string> screenshot;
   std::optional<std::string> script;
   // Opens this screen instead of the installer (development and tests).

@@ -6,11 +6,13 @@ namespace dp {
 namespace {
 
 TEST(ProgramOptions, ReadsEveryFlag) {
-  auto options = ProgramOptions::Parse({"--data-dir",      "/d",         "--settings",   "/s.sqlite3",
-                                        "--content-dir",   "/c",         "--mirror",     "http://127.0.0.1:8080/",
-                                        "--preview",       "--headless", "--seconds",    "2.5",
-                                        "--audio-capture", "a.wav",      "--screenshot", "s.png",
-                                        "--script",        "run.txt",    "--window",     "1280x720"});
+  auto options = ProgramOptions::Parse({"--data-dir",      "/d",         "--settings",      "/s.sqlite3",
+                                        "--content-dir",   "/c",         "--mirror",        "http://127.0.0.1:8080/",
+                                        "--preview",       "--headless", "--seconds",       "2.5",
+                                        "--audio-capture", "a.wav",      "--screenshot",    "s.png",
+                                        "--script",        "run.txt",    "--audio-device",  "USB Audio",
+                                        "--audio-buffer",  "64",         "--audio-devices", "--window",
+                                        "1280x720"});
   ASSERT_TRUE(options) << options.error().message;
   EXPECT_EQ(options->dataDir, "/d");
   EXPECT_EQ(options->settingsFile, "/s.sqlite3");
@@ -23,6 +25,9 @@ TEST(ProgramOptions, ReadsEveryFlag) {
   EXPECT_EQ(options->screenshot, "s.png");
   EXPECT_EQ(options->script, "run.txt");
   EXPECT_EQ(options->windowSize, (std::pair{1280, 720}));
+  EXPECT_EQ(options->audioDevice, "USB Audio");
+  EXPECT_EQ(options->audioBuffer, 64);
+  EXPECT_TRUE(options->listAudioDevices);
 }
 
 TEST(ProgramOptions, RefusesUnknownFlagsAndBadValuesNamingThem) {
@@ -38,6 +43,10 @@ TEST(ProgramOptions, RefusesUnknownFlagsAndBadValuesNamingThem) {
       {{"--window", "1280x"}, "1280x"},
       {{"--window", "100x100"}, "100x100"},
       {{"--window", "1280x720x3"}, "1280x720x3"},
+      {{"--audio-buffer", "31"}, "\"31\""},
+      {{"--audio-buffer", "2049"}, "\"2049\""},
+      {{"--audio-buffer", "256x"}, "\"256x\""},
+      {{"--audio-device"}, "--audio-device"},
   };
   for (const auto& [args, named] : cases) {
     auto options = ProgramOptions::Parse(args);

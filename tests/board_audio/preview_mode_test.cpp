@@ -15,7 +15,9 @@ namespace dp {
 namespace {
 
 constexpr int kRate = 48000;
-constexpr int kBlock = 128;  // also the mixer's fixed delay from request to sound
+constexpr int kBlock = 128;
+// From a call to its sound: one buffer and the master bus's look-ahead.
+constexpr int kDelay = kBlock + MasterBus::kLookAheadFrames;
 
 // In the development editor the player decodes the WAV files itself and plays
 // them on engine audio sources; the mixer is pulled block by block so the test
@@ -53,8 +55,8 @@ class PreviewModeTest : public ::testing::Test {
   // A stop is heard one fixed delay after the call and then fades out over the
   // mixer's fade: from there on, silence.
   bool FallsSilent() {
-    const auto out = Render(2 * kBlock + mixer.fadeFrames());
-    return IsSilent(std::vector<float>(out.begin() + kBlock + mixer.fadeFrames(), out.end()));
+    const auto out = Render(2 * kDelay + mixer.fadeFrames());
+    return IsSilent(std::vector<float>(out.begin() + kDelay + mixer.fadeFrames(), out.end()));
   }
 
   static bool IsSilent(const std::vector<float>& samples) {
@@ -77,28 +79,28 @@ TEST_F(PreviewModeTest, OneShotsOverlapAtTheirGainAndNoJavaCallIsMade) {
   player->OneShot("pads_1_a0", 1.0f, false);
   player->OneShot("pads_1_a0", 0.5f, false);
   player->OneShot("pads_1_a1", 0.5f, false);
-  auto out = Render(2 * kBlock);
-  EXPECT_FLOAT_EQ(out[kBlock - 1], 0.0f);
-  EXPECT_FLOAT_EQ(out[kBlock + 5], 0.25f + 0.125f + 0.25f);
+  auto out = Render(2 * kDelay);
+  EXPECT_FLOAT_EQ(out[kDelay - 1], 0.0f);
+  EXPECT_FLOAT_EQ(out[kDelay + 5], 0.25f + 0.125f + 0.25f);
   EXPECT_TRUE(bridge->Calls().empty());
 }
 
 TEST_F(PreviewModeTest, TouchingAPlayingLoopRestartsItFromItsBeginningAtTheNewGain) {
   Load(folder.Ramp("loop.wav", 1000, kRate), "pads_1_b2", true);
   player->OneShot("pads_1_b2", 1.0f, true);
-  auto out = Render(kBlock + 600);
-  EXPECT_FLOAT_EQ(out[kBlock], test::SoundFolder::RampAt(0));
-  EXPECT_FLOAT_EQ(out[kBlock + 599], test::SoundFolder::RampAt(599));
+  auto out = Render(kDelay + 600);
+  EXPECT_FLOAT_EQ(out[kDelay], test::SoundFolder::RampAt(0));
+  EXPECT_FLOAT_EQ(out[kDelay + 599], test::SoundFolder::RampAt(599));
 
   player->OneShot("pads_1_b2", 0.5f, true);  // heard, like a tap, one fixed delay later
-  out = Render(2 * kBlock);
-  EXPECT_FLOAT_EQ(out[kBlock - 1], test::SoundFolder::RampAt(600 + kBlock - 1));
-  EXPECT_FLOAT_EQ(out[kBlock], 0.5f * test::SoundFolder::RampAt(0));
-  EXPECT_FLOAT_EQ(out[kBlock + 1], 0.5f * test::SoundFolder::RampAt(1));
+  out = Render(2 * kDelay);
+  EXPECT_FLOAT_EQ(out[kDelay - 1], test::SoundFolder::RampAt(600 + kDelay - 1));
+  EXPECT_FLOAT_EQ(out[kDelay], 0.5f * test::SoundFolder::RampAt(0));
+  EXPECT_FLOAT_EQ(out[kDelay + 1], 0.5f * test::SoundFolder::RampAt(1));
   EXPECT_EQ(mixer.ActiveVoices(), 1);  // the same loop, not a second one over it
 
   out = Render(2000);  // and it goes on looping
-  EXPECT_FLOAT_EQ(out[1999], 0.5f * test::SoundFolder::RampAt((kBlock + 1999) % 1000));
+  EXPECT_FLOAT_EQ(out[1999], 0.5f * test::SoundFolder::RampAt((kDelay + 1999) % 1000));
 
   player->StopAudio("pads_1_b2");
   EXPECT_TRUE(FallsSilent());
@@ -107,25 +109,25 @@ TEST_F(PreviewModeTest, TouchingAPlayingLoopRestartsItFromItsBeginningAtTheNewGa
 TEST_F(PreviewModeTest, LoadingALoopIdAsAOneShotStopsAndDropsTheLoop) {
   Load(folder.Constant("loop.wav", 500, 0.25f, kRate), "pads_2_a0", true);
   player->OneShot("pads_2_a0", 1.0f, true);
-  EXPECT_FLOAT_EQ(Render(2 * kBlock)[kBlock + 5], 0.25f);
+  EXPECT_FLOAT_EQ(Render(2 * kDelay)[kDelay + 5], 0.25f);
 
   Load(folder.Constant("hit.wav", kRate, 0.5f, kRate), "pads_2_a0", false);
   EXPECT_TRUE(FallsSilent());  // the loop was stopped
   EXPECT_EQ(mixer.ActiveVoices(), 0);
 
   player->OneShot("pads_2_a0", 1.0f, true);  // no loop source any more
-  EXPECT_TRUE(IsSilent(Render(2 * kBlock)));
+  EXPECT_TRUE(IsSilent(Render(2 * kDelay)));
   player->OneShot("pads_2_a0", 0.5f, false);
-  EXPECT_FLOAT_EQ(Render(2 * kBlock)[kBlock + 5], 0.25f);
+  EXPECT_FLOAT_EQ(Render(2 * kDelay)[kDelay + 5], 0.25f);
 }
 
 TEST_F(PreviewModeTest, LoadingAOneShotIdAsALoopDropsTheOneShotClip) {
   Load(folder.Constant("hit.wav", kRate, 0.5f, kRate), "pads_2_a1", false);
   Load(folder.Constant("loop.wav", 500, 0.25f, kRate), "pads_2_a1", true);
   player->OneShot("pads_2_a1", 1.0f, false);
-  EXPECT_TRUE(IsSilent(Render(2 * kBlock)));
+  EXPECT_TRUE(IsSilent(Render(2 * kDelay)));
   player->OneShot("pads_2_a1", 1.0f, true);
-  EXPECT_FLOAT_EQ(Render(2 * kBlock)[kBlock + 5], 0.25f);
+  EXPECT_FLOAT_EQ(Render(2 * kDelay)[kDelay + 5], 0.25f);
 }
 
 TEST_F(PreviewModeTest, AMissingFileIsRefusedAndChangesNothing) {
@@ -134,9 +136,9 @@ TEST_F(PreviewModeTest, AMissingFileIsRefusedAndChangesNothing) {
   EXPECT_EQ(engine.RunningTaskCount(), 0u);
   engine.Step(0.02);
   player->OneShot("pads_1_c4", 1.0f, true);
-  EXPECT_TRUE(IsSilent(Render(2 * kBlock)));
+  EXPECT_TRUE(IsSilent(Render(2 * kDelay)));
   player->OneShot("pads_1_c4", 1.0f, false);
-  EXPECT_FLOAT_EQ(Render(2 * kBlock)[kBlock + 5], 0.25f);
+  EXPECT_FLOAT_EQ(Render(2 * kDelay)[kDelay + 5], 0.25f);
 }
 
 TEST_F(PreviewModeTest, AFileThatDoesNotDecodeIsLoggedAndLeavesTheIdSilent) {
@@ -149,7 +151,7 @@ TEST_F(PreviewModeTest, AFileThatDoesNotDecodeIsLoggedAndLeavesTheIdSilent) {
   EXPECT_TRUE(log.Has(LogLevel::Error, "Clip null file://" + path));
   player->OneShot("pads_1_a3", 1.0f, false);
   player->OneShot("pads_1_a3", 1.0f, true);
-  EXPECT_TRUE(IsSilent(Render(2 * kBlock)));
+  EXPECT_TRUE(IsSilent(Render(2 * kDelay)));
 }
 
 TEST_F(PreviewModeTest, StoppingAnIdNeverLoadedIsHarmless) {
@@ -157,7 +159,7 @@ TEST_F(PreviewModeTest, StoppingAnIdNeverLoadedIsHarmless) {
   Load(folder.Constant("loop.wav", 500, 0.25f, kRate), "pads_2_b0", true);
   player->OneShot("pads_2_b0", 1.0f, true);
   player->StopAudio("pads_2_c4");  // only the one-shot source, which is quiet
-  EXPECT_FLOAT_EQ(Render(2 * kBlock)[kBlock + 5], 0.25f);
+  EXPECT_FLOAT_EQ(Render(2 * kDelay)[kDelay + 5], 0.25f);
 }
 
 TEST_F(PreviewModeTest, StoppingAOneShotPadSilencesEveryRingingOneShot) {
@@ -165,7 +167,7 @@ TEST_F(PreviewModeTest, StoppingAOneShotPadSilencesEveryRingingOneShot) {
   Load(folder.Constant("b.wav", kRate, 0.25f, kRate), "pads_1_a1", false);
   player->OneShot("pads_1_a0", 1.0f, false);
   player->OneShot("pads_1_a1", 1.0f, false);
-  EXPECT_FLOAT_EQ(Render(2 * kBlock)[kBlock + 5], 0.5f);
+  EXPECT_FLOAT_EQ(Render(2 * kDelay)[kDelay + 5], 0.5f);
   player->StopAudio("pads_1_a0");
   EXPECT_TRUE(FallsSilent());
 }
@@ -173,25 +175,25 @@ TEST_F(PreviewModeTest, StoppingAOneShotPadSilencesEveryRingingOneShot) {
 TEST_F(PreviewModeTest, ThePreviewPlaysAFileOnceAtFullVolume) {
   player->OneShootTest(folder.Constant("pick.wav", 300, 0.5f, kRate));
   engine.Step(0.02);
-  auto out = Render(kBlock + 400);
-  EXPECT_FLOAT_EQ(out[kBlock], 0.5f);
-  EXPECT_FLOAT_EQ(out[kBlock + 299], 0.5f);
-  EXPECT_FLOAT_EQ(out[kBlock + 300], 0.0f);
+  auto out = Render(kDelay + 400);
+  EXPECT_FLOAT_EQ(out[kDelay], 0.5f);
+  EXPECT_FLOAT_EQ(out[kDelay + 299], 0.5f);
+  EXPECT_FLOAT_EQ(out[kDelay + 300], 0.0f);
   player->OneShot("pick", 1.0f, false);  // it was not loaded under any id
-  EXPECT_TRUE(IsSilent(Render(2 * kBlock)));
+  EXPECT_TRUE(IsSilent(Render(2 * kDelay)));
 }
 
 TEST_F(PreviewModeTest, ClearingEmptiesTheStoreAndDropsLoadsStillOnTheirWay) {
   Load(folder.Constant("loop.wav", 500, 0.25f, kRate), "pads_1_a0", true);
   player->OneShot("pads_1_a0", 1.0f, true);
-  Render(2 * kBlock);
+  Render(2 * kDelay);
   ASSERT_TRUE(player->LoadAudio(folder.Constant("old.wav", kRate, 0.5f, kRate), "pads_1_a1", false));
   player->ClearClipData();
   engine.Step(0.02);  // the old kit's clip arrives after the clear
   EXPECT_TRUE(FallsSilent());
   player->OneShot("pads_1_a0", 1.0f, true);
   player->OneShot("pads_1_a1", 1.0f, false);
-  EXPECT_TRUE(IsSilent(Render(2 * kBlock)));
+  EXPECT_TRUE(IsSilent(Render(2 * kDelay)));
 }
 
 }  // namespace

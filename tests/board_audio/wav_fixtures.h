@@ -36,10 +36,11 @@ class SoundFolder {
   std::string Constant(const std::string& name, int frames, float value, int rate) const {
     return Wav(name, std::vector<float>(static_cast<std::size_t>(frames), value), rate);
   }
-  // 1/1024, 2/1024, ... up to frames/1024 (frames <= 1000 keeps it below 1).
+  // 1/2048, 2/2048, ... up to frames/2048 (frames <= 1000 keeps it below half
+  // scale, where the master bus passes a sound untouched).
   std::string Ramp(const std::string& name, int frames, int rate) const {
     std::vector<float> samples(static_cast<std::size_t>(frames));
-    for (int i = 0; i < frames; ++i) samples[static_cast<std::size_t>(i)] = static_cast<float>(i + 1) / 1024.0f;
+    for (int i = 0; i < frames; ++i) samples[static_cast<std::size_t>(i)] = RampAt(i);
     return Wav(name, samples, rate);
   }
   // Bytes that no decoder takes for a sound.
@@ -49,7 +50,7 @@ class SoundFolder {
     return path;
   }
 
-  static float RampAt(int index) { return static_cast<float>(index + 1) / 1024.0f; }
+  static float RampAt(int index) { return static_cast<float>(index + 1) / 2048.0f; }
 
  private:
   static inline int counter_ = 0;

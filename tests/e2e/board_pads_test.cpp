@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "e2e/program_fixture.h"
+#include "services/audio/master_bus.h"
 
 namespace dp {
 namespace {
@@ -90,16 +91,17 @@ TEST_F(BoardPadsTest, EveryPadOfBothGroupsSoundsWithinOneBufferOfItsTap) {
 
   const std::vector<float> left = ReadLeftChannel(Path("capture.wav"));
   ASSERT_FALSE(left.empty());
-  // A voice starts one mixer buffer (its fixed delay) after the tap; every
-  // pad sound rises past the detection level within 1 ms of its start.
-  constexpr long kBufferFrames = 256;
+  // A voice is heard the mixer's fixed delay (one buffer and the master bus's
+  // look-ahead) after the tap; every pad sound rises past the detection level
+  // within 1 ms of its start.
+  constexpr long kFixedDelay = 256 + MasterBus::kLookAheadFrames;
   constexpr long kRise = 44;
   for (const auto& [pad, seconds] : taps) {
     const long tap = std::lround(seconds * kRate);
     const long onset = OnsetNear(left, tap);
     ASSERT_GE(onset, 0) << pad << " tapped at " << seconds << " s made no sound";
-    EXPECT_GE(onset - tap, kBufferFrames - 1) << pad << " sounded " << (onset - tap) << " samples after its tap";
-    EXPECT_LE(onset - tap, kBufferFrames + kRise) << pad << " sounded " << (onset - tap) << " samples after its tap";
+    EXPECT_GE(onset - tap, kFixedDelay - 1) << pad << " sounded " << (onset - tap) << " samples after its tap";
+    EXPECT_LE(onset - tap, kFixedDelay + kRise) << pad << " sounded " << (onset - tap) << " samples after its tap";
   }
 }
 

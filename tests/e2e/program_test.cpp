@@ -47,6 +47,12 @@ TEST_F(ProgramTest, ScriptAndFlagFailuresEndWithTheirCodeAndSayWhy) {
       {"wait 5\n", "--seconds 0.5", 1, "run.txt:1: the run ended (--seconds) before the script did"},
       {"", "--frobnicate", 2, "unknown flag \"--frobnicate\""},
       {"", "--seconds -3", 2, "--seconds wants a number"},
+      // The test environment's dummy sound card has one device.
+      {"", "--audio-devices", 0, "  System audio output device\n"},
+      {"", "--audio-device 'System audio output device' --audio-buffer 512 --seconds 0.1", 0, ""},
+      {"", "--audio-device 'No Such Card' --seconds 0.1", 2, "no audio output device \"No Such Card\""},
+      {"", "--audio-buffer 16", 2, "--audio-buffer wants a number of frames from 32 to 2048, not \"16\""},
+      {"", "--audio-buffer 4096", 2, "not \"4096\""},
   };
   for (const auto& c : cases) {
     std::string flags = c.flags;

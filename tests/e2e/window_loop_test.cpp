@@ -12,13 +12,15 @@
 #include <vector>
 
 #include "e2e/program_fixture.h"
+#include "services/audio/master_bus.h"
 #include "services/image/image.h"
 
 namespace dp {
 namespace {
 
 constexpr double kRate = 44100;
-constexpr long kFixedDelay = 256;  // one mixer buffer
+// One mixer buffer and the master bus's look-ahead.
+constexpr long kFixedDelay = 256 + MasterBus::kLookAheadFrames;
 constexpr long kMillisecond = 44;
 
 class WindowLoopTest : public ProgramTest {
@@ -104,12 +106,13 @@ TEST_F(WindowLoopTest, WhatChangedIsDrawnAsAFullRedrawWouldDrawIt) {
 // Taps made by the script inside the real window loop: every captured onset
 // lies at the tap's moment plus the fixed delay, within 1 ms at p99.
 TEST_F(WindowLoopTest, TapsSoundAtTheirMomentPlusTheFixedDelay) {
-  // Pads that start at full strength: the first sample over the level is their
-  // first sample, so what is measured is the timing, not the sound's attack.
-  const char* const pads[] = {"c4", "b4", "b2", "c2"};
+  // Pads that start at full strength and are over within 0.4 s: the first
+  // sample over the level is their first sample, and no tail of the tap before
+  // raises the level, so what is measured is the timing, not the sounds.
+  const char* const pads[] = {"c4", "c0", "b2", "c2"};
   std::ostringstream script;
   script << "wait 6\nexpect lblKitName text Belvaro\n";
-  for (int i = 0; i < 40; ++i) script << "tap Groups/Pads1/" << pads[i % 4] << "\nwait 0.33\n";
+  for (int i = 0; i < 40; ++i) script << "tap Groups/Pads1/" << pads[i % 4] << "\nwait 0.5\n";
   const Outcome outcome = RunWindowed(
       "software", "--audio-capture '" + Path("capture.wav") + "' --script '" + WriteScript(script.str()) + "'");
   ASSERT_EQ(outcome.code, 0) << outcome.output;

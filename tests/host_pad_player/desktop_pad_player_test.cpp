@@ -15,7 +15,9 @@ namespace {
 
 constexpr const char* kClass = "org.example.pads.Player";
 constexpr int kRate = 48000;
-constexpr int kBlock = 128;  // also the mixer's fixed delay from call to sound
+constexpr int kBlock = 128;
+// From a call to its sound: one buffer and the master bus's look-ahead.
+constexpr int kDelay = kBlock + MasterBus::kLookAheadFrames;
 
 // The app's side of the bridge, on a mixer the test pulls block by block.
 class DesktopPadPlayerTest : public ::testing::Test {
@@ -71,8 +73,8 @@ TEST_F(DesktopPadPlayerTest, PlaysOverlapAndSumAtTheirGains) {
   Play("pads_1_a0", 1.0f);
   Play("pads_1_a0", 0.5f);
   Play("pads_1_a1", 0.5f);
-  auto out = Render(2 * kBlock);
-  EXPECT_FLOAT_EQ(out[kBlock + 5], 0.25f + 0.125f + 0.25f);
+  auto out = Render(2 * kDelay);
+  EXPECT_FLOAT_EQ(out[kDelay + 5], 0.25f + 0.125f + 0.25f);
   EXPECT_EQ(mixer.ActiveVoices(), 3);
 }
 
@@ -80,30 +82,30 @@ TEST_F(DesktopPadPlayerTest, ATapSoundsAtItsTimePlusTheFixedDelay) {
   ASSERT_TRUE(Load(folder.Constant("kick.wav", kRate, 0.25f, kRate), "pads_1_a0"));
   Render(50);
   Play("pads_1_a0", 1.0f);  // stamped at frame 50 of the mixer's clock
-  auto out = Render(kBlock + 100);
-  EXPECT_FLOAT_EQ(out[kBlock - 1], 0.0f);
-  EXPECT_FLOAT_EQ(out[kBlock], 0.25f);
+  auto out = Render(kDelay + 100);
+  EXPECT_FLOAT_EQ(out[kDelay - 1], 0.0f);
+  EXPECT_FLOAT_EQ(out[kDelay], 0.25f);
 }
 
 TEST_F(DesktopPadPlayerTest, ALoopPlaysUntilStopAndRetriggeringRestartsIt) {
   ASSERT_TRUE(Load(folder.Ramp("loop.wav", 1000, kRate), "pads_2_b1"));
   PlayLoop("pads_2_b1", 1.0f);
-  auto out = Render(kBlock + 2600);
-  EXPECT_FLOAT_EQ(out[kBlock + 2599], test::SoundFolder::RampAt(599));  // third time round
+  auto out = Render(kDelay + 2600);
+  EXPECT_FLOAT_EQ(out[kDelay + 2599], test::SoundFolder::RampAt(599));  // third time round
 
   // The old loop sounds up to the new one's first sample and fades out over it.
   PlayLoop("pads_2_b1", 0.5f);
-  out = Render(3 * kBlock);
+  out = Render(3 * kDelay);
   const int fade = mixer.fadeFrames();
-  EXPECT_FLOAT_EQ(out[kBlock - 1], test::SoundFolder::RampAt(600 + kBlock - 1));
-  EXPECT_GT(out[kBlock], 0.5f * test::SoundFolder::RampAt(0));
-  EXPECT_FLOAT_EQ(out[kBlock + fade], 0.5f * test::SoundFolder::RampAt(fade));
+  EXPECT_FLOAT_EQ(out[kDelay - 1], test::SoundFolder::RampAt(600 + kDelay - 1));
+  EXPECT_GT(out[kDelay], 0.5f * test::SoundFolder::RampAt(0));
+  EXPECT_FLOAT_EQ(out[kDelay + fade], 0.5f * test::SoundFolder::RampAt(fade));
   EXPECT_EQ(mixer.ActiveVoices(), 1);
 
   Stop("pads_2_b1");  // heard one fixed delay after the call, then faded
-  out = Render(2 * kBlock + fade);
-  EXPECT_FLOAT_EQ(out[kBlock - 1], 0.5f * test::SoundFolder::RampAt(2 * kBlock + kBlock - 1));
-  EXPECT_TRUE(IsSilent(std::vector<float>(out.begin() + kBlock + fade, out.end())));
+  out = Render(2 * kDelay + fade);
+  EXPECT_FLOAT_EQ(out[kDelay - 1], 0.5f * test::SoundFolder::RampAt(2 * kDelay + kDelay - 1));
+  EXPECT_TRUE(IsSilent(std::vector<float>(out.begin() + kDelay + fade, out.end())));
   EXPECT_EQ(mixer.ActiveVoices(), 0);
 }
 
@@ -113,24 +115,24 @@ TEST_F(DesktopPadPlayerTest, StopSilencesOnlyThatId) {
   PlayLoop("pads_1_a0", 1.0f);
   Play("pads_1_a0", 1.0f);
   Play("pads_1_a1", 1.0f);
-  EXPECT_FLOAT_EQ(Render(2 * kBlock)[kBlock + 5], 0.125f + 0.125f + 0.25f);
+  EXPECT_FLOAT_EQ(Render(2 * kDelay)[kDelay + 5], 0.125f + 0.125f + 0.25f);
   Stop("pads_1_a0");
   Stop("pads_2_c4");  // never loaded
-  auto out = Render(3 * kBlock);
-  EXPECT_FLOAT_EQ(out[kBlock + mixer.fadeFrames()], 0.25f);
+  auto out = Render(3 * kDelay);
+  EXPECT_FLOAT_EQ(out[kDelay + mixer.fadeFrames()], 0.25f);
   EXPECT_EQ(mixer.ActiveVoices(), 1);
 }
 
 TEST_F(DesktopPadPlayerTest, PlayTestPlaysAFileOnceWithoutLoadingIt) {
   const std::string path = folder.Constant("pick.wav", 300, 0.5f, kRate);
   Call("PlayTest", {JavaString{path}});
-  auto out = Render(kBlock + 400);
-  EXPECT_FLOAT_EQ(out[kBlock], 0.5f);
-  EXPECT_FLOAT_EQ(out[kBlock + 299], 0.5f);
-  EXPECT_TRUE(IsSilent(std::vector<float>(out.begin() + kBlock + 300, out.end())));
+  auto out = Render(kDelay + 400);
+  EXPECT_FLOAT_EQ(out[kDelay], 0.5f);
+  EXPECT_FLOAT_EQ(out[kDelay + 299], 0.5f);
+  EXPECT_TRUE(IsSilent(std::vector<float>(out.begin() + kDelay + 300, out.end())));
   Play(path, 1.0f);
   Play("pick", 1.0f);
-  EXPECT_TRUE(IsSilent(Render(2 * kBlock)));
+  EXPECT_TRUE(IsSilent(Render(2 * kDelay)));
 }
 
 TEST_F(DesktopPadPlayerTest, LoadAudioRefusesWhatItCannotPlay) {
@@ -148,18 +150,18 @@ TEST_F(DesktopPadPlayerTest, LoadAudioRefusesWhatItCannotPlay) {
   for (const Case& c : cases) EXPECT_FALSE(Load(c.path, "pads_1_a0")) << c.name;
   Log::SetQuiet(false);
   Play("pads_1_a0", 1.0f);  // the refused loads left the sound as it was
-  EXPECT_FLOAT_EQ(Render(2 * kBlock)[kBlock + 5], 0.25f);
+  EXPECT_FLOAT_EQ(Render(2 * kDelay)[kDelay + 5], 0.25f);
 }
 
 TEST_F(DesktopPadPlayerTest, LoadingAnIdAgainReplacesItsSoundWhileTheOldOneRingsOut) {
   ASSERT_TRUE(Load(folder.Constant("old.wav", 400, 0.25f, kRate), "pads_1_a0"));
   Play("pads_1_a0", 1.0f);
-  Render(kBlock + 10);
+  Render(kDelay + 10);
   ASSERT_TRUE(Load(folder.Constant("new.wav", kRate, 0.5f, kRate), "pads_1_a0"));
   Play("pads_1_a0", 1.0f);
-  auto out = Render(kBlock + 10);
+  auto out = Render(kDelay + 10);
   EXPECT_FLOAT_EQ(out[5], 0.25f);                  // the old sound plays on, still readable
-  EXPECT_FLOAT_EQ(out[kBlock + 5], 0.25f + 0.5f);  // over the new one
+  EXPECT_FLOAT_EQ(out[kDelay + 5], 0.25f + 0.5f);  // over the new one
   Render(400);
   EXPECT_EQ(mixer.MainChannel().RetainedClips(), 1u);  // the old clip was let go once it ended
 }
@@ -167,9 +169,9 @@ TEST_F(DesktopPadPlayerTest, LoadingAnIdAgainReplacesItsSoundWhileTheOldOneRings
 TEST_F(DesktopPadPlayerTest, OnDestroyReleasesEverythingAndLaterCallsAreHarmless) {
   ASSERT_TRUE(Load(folder.Constant("loop.wav", 300, 0.25f, kRate), "pads_1_a0"));
   PlayLoop("pads_1_a0", 1.0f);
-  Render(2 * kBlock);
+  Render(2 * kDelay);
   Call("OnDestroy");
-  Render(2 * kBlock + mixer.fadeFrames());
+  Render(2 * kDelay + mixer.fadeFrames());
   EXPECT_EQ(mixer.ActiveVoices(), 0);
   EXPECT_EQ(mixer.MainChannel().RetainedClips(), 0u);
 
@@ -180,7 +182,7 @@ TEST_F(DesktopPadPlayerTest, OnDestroyReleasesEverythingAndLaterCallsAreHarmless
   Call("PlayTest", {JavaString{folder.File("kick.wav")}});
   Call("RestartAudioStream");
   Call("OnDestroy");
-  EXPECT_TRUE(IsSilent(Render(2 * kBlock)));
+  EXPECT_TRUE(IsSilent(Render(2 * kDelay)));
 }
 
 TEST_F(DesktopPadPlayerTest, StreamCallsAreServedAndUnknownCallsAreErrors) {

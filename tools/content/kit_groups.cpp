@@ -46,16 +46,18 @@ std::vector<double> Bars(std::vector<double> beats, int bars) {
   return all;
 }
 
-// The hand-drum strokes shared by the Indonesian and gamelan groups.
+// The hand-drum strokes shared by the Indonesian and gamelan groups. Dhang is
+// the open bass stroke of the big head: deep, booming and long.
 MembraneParams KendangDhang(const DrumStyle& s) {
-  return {.freq = 88 * s.hand,
-          .bend = 0.25,
-          .bendTime = 0.09,
-          .decay = 0.5,
-          .overtones = 0.35,
-          .stick = 0.15,
-          .stickTone = 1200,
-          .length = 1.4,
+  return {.freq = 72 * s.hand,
+          .bend = 0.3,
+          .bendTime = 0.06,
+          .decay = 0.55,
+          .overtones = 0.25,
+          .stick = 0.1,
+          .stickTone = 900,
+          .drive = 1.5,
+          .length = 1.6,
           .seed = s.seed + 40};
 }
 MembraneParams KendangTak(const DrumStyle& s) {
@@ -72,15 +74,17 @@ MembraneParams KendangTak(const DrumStyle& s) {
           .seed = s.seed + 41};
 }
 MembraneParams KendangDlang(const DrumStyle& s) {
-  // The player presses the head after the stroke: the pitch rises instead of falling.
-  return {.freq = 112 * s.hand,
-          .bend = -0.22,
-          .bendTime = 0.12,
-          .decay = 0.45,
-          .overtones = 0.4,
-          .stick = 0.2,
-          .stickTone = 1500,
-          .length = 1.3,
+  // The half-open stroke on the small head: higher and shorter than dhang, and
+  // the player presses the head after it, so the pitch rises instead of falling.
+  return {.freq = 176 * s.hand,
+          .bend = -0.3,
+          .bendTime = 0.1,
+          .decay = 0.16,
+          .overtones = 0.55,
+          .stick = 0.35,
+          .stickTone = 2200,
+          .slap = 0.15,
+          .length = 0.55,
           .seed = s.seed + 42};
 }
 MembraneParams Ketipung(const DrumStyle& s) {
@@ -109,7 +113,9 @@ MembraneParams Conga(double freq, double slap, uint64_t seed) {
 
 PadGroup DrumGroup(const DrumStyle& s) {
   return {
-      Pad("Crash", kYellow, [s] { return Cymbal({.scale = s.cymbal, .decay = 1.1 * s.cymbalDecay, .seed = s.seed}); }),
+      // Shorter than the ride, which rings on under the groove.
+      Pad("Crash", kYellow,
+          [s] { return Cymbal({.scale = s.cymbal, .decay = 0.45 * s.cymbalDecay, .length = 2.0, .seed = s.seed}); }),
       Pad("Splash", kYellow,
           [s] {
             return Cymbal({.scale = 1.35 * s.cymbal,
@@ -150,6 +156,7 @@ PadGroup DrumGroup(const DrumStyle& s) {
                           .band = s.snareBand * 1.2,
                           .snap = 0.7,
                           .drive = s.drive + 0.6,
+                          .length = 0.35,  // a tight second snare, not a retuned first
                           .seed = s.seed + 7});
           }),
       Pad("Floor Tom", kGreen,
@@ -167,6 +174,7 @@ PadGroup DrumGroup(const DrumStyle& s) {
                          .decay = s.kickDecay * 0.7,
                          .click = 0.6,
                          .drive = s.kickDrive + 0.8,
+                         .length = 0.4,  // short and punchy beside the first kick's boom
                          .seed = s.seed + 12});
           }),
       Pad("Pedal Hat", kBlue,
@@ -246,7 +254,7 @@ PadGroup IndonesianGroup(const DrumStyle& s) {
   auto tak = [s] { return Membrane(KendangTak(s)); };
   auto dlang = [s] { return Membrane(KendangDlang(s)); };
   auto ketipung = [s] { return Membrane(Ketipung(s)); };
-  auto tambourine = [s] { return Tambourine({.seed = s.seed + 44}); };
+  auto tambourine = [s] { return Tambourine({.decay = 0.25, .skin = 0.05, .length = 0.7, .seed = s.seed + 44}); };
   auto shaker = [s] { return Shaker({.seed = s.seed + 45}); };
   auto kick = [s] { return Kick({.pitch = s.kick, .decay = s.kickDecay, .seed = s.seed + 46}); };
   double bpm = s.bpm;
@@ -272,7 +280,8 @@ PadGroup IndonesianGroup(const DrumStyle& s) {
                              .seed = s.seed + 47});
           }),
       Pad("Shaker", kBlue, shaker),
-      Pad("Conga", kGreen, [s] { return Membrane(Conga(205 * s.hand, 0.1, s.seed + 48)); }),
+      // A high conga, clear of the toms' pitches.
+      Pad("Conga", kGreen, [s] { return Membrane(Conga(290 * s.hand, 0.1, s.seed + 48)); }),
       Pad("Kendang Dlang", kPurple, dlang),
       LoopPad(
           "Kendang Loop", kPink, bpm, 1,

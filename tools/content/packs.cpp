@@ -12,10 +12,12 @@ using Sounds = std::vector<std::pair<std::string, std::function<Samples()>>>;
 Sounds DrumSounds(uint64_t seed) {
   return {
       {"kick_1", [=] { return Kick({.seed = seed}); }},
-      {"kick_2", [=] { return Kick({.pitch = 47, .decay = 0.42, .drive = 2.4, .seed = seed + 1}); }},
+      {"kick_2", [=] { return Kick({.pitch = 47, .decay = 0.42, .drive = 2.4, .length = 1.2, .seed = seed + 1}); }},
       {"snare_1", [=] { return Snare({.seed = seed + 2}); }},
       {"snare_2",
-       [=] { return Snare({.tone = 215, .noiseDecay = 0.12, .snap = 0.8, .drive = 2.0, .seed = seed + 3}); }},
+       [=] {
+         return Snare({.tone = 215, .noiseDecay = 0.12, .snap = 0.8, .drive = 2.0, .length = 0.35, .seed = seed + 3});
+       }},
       {"hihat_closed", [=] { return HiHat({.seed = seed + 4}); }},
       {"hihat_open", [=] { return HiHat({.decay = 0.3, .length = 0.9, .seed = seed + 5}); }},
       {"tom_high", [=] { return Membrane({.freq = 210, .decay = 0.28, .seed = seed + 6}); }},
@@ -60,6 +62,7 @@ Sounds EdmSounds(uint64_t seed) {
                       .decay = 0.18,
                       .click = 0.9,
                       .drive = 3.0,
+                      .length = 0.4,
                       .seed = seed + 2});
        }},
       {"snare_trap",
@@ -85,34 +88,120 @@ Sounds EdmSounds(uint64_t seed) {
   };
 }
 
+// Eight cymbals a drummer tells apart at once: sizes, shapes and ways of
+// playing, from a grabbed crash of a quarter second to a ride that rings for
+// almost three.
 Sounds CrashSounds(uint64_t seed) {
   return {
-      {"crash_1", [=] { return Cymbal({.seed = seed}); }},
-      {"crash_2", [=] { return Cymbal({.scale = 0.9, .decay = 1.4, .seed = seed + 1}); }},
-      {"crash_dark", [=] { return Cymbal({.scale = 0.75, .decay = 1.3, .highPass = 2500, .seed = seed + 2}); }},
-      {"crash_bright", [=] { return Cymbal({.scale = 1.3, .decay = 0.9, .highPass = 5000, .seed = seed + 3}); }},
+      {"crash", [=] { return Cymbal({.decay = 0.42, .length = 2.1, .seed = seed}); }},
+      {"crash_dark",
+       [=] {
+         return Cymbal({.scale = 0.7,
+                        .decay = 0.3,
+                        .highPass = 2200,
+                        .noise = 0.4,
+                        .stick = 0.15,
+                        .length = 1.6,
+                        .seed = seed + 1});
+       }},
       {"china",
-       [=] { return Cymbal({.scale = 1.15, .decay = 0.9, .highPass = 2500, .noise = 0.9, .seed = seed + 4}); }},
-      {"splash_1",
-       [=] { return Cymbal({.scale = 1.35, .decay = 0.35, .highPass = 5000, .length = 1.3, .seed = seed + 5}); }},
-      {"splash_2",
-       [=] { return Cymbal({.scale = 1.6, .decay = 0.25, .highPass = 6000, .length = 1.0, .seed = seed + 6}); }},
-      {"ride_crash", [=] { return Cymbal({.scale = 0.85, .decay = 1.5, .bell = 0.3, .seed = seed + 7}); }},
+       [=] {
+         return Cymbal({.scale = 1.1,
+                        .decay = 0.15,
+                        .highPass = 1400,
+                        .noise = 0.9,
+                        .stick = 0.4,
+                        .length = 0.9,
+                        .trash = 0.7,
+                        .seed = seed + 2});
+       }},
+      {"splash",
+       [=] {
+         return Cymbal({.scale = 1.6, .decay = 0.1, .highPass = 6500, .noise = 0.7, .length = 0.6, .seed = seed + 3});
+       }},
+      {"ride",
+       [=] {
+         return Cymbal({.scale = 0.8,
+                        .decay = 0.6,
+                        .highPass = 4500,
+                        .noise = 0.15,
+                        .bell = 0.35,
+                        .bellFreq = 640,
+                        .stick = 0.9,
+                        .length = 2.8,
+                        .seed = seed + 4});
+       }},
+      {"ride_bell",
+       [=] {
+         return Cymbal({.scale = 0.9,
+                        .decay = 0.22,
+                        .highPass = 5000,
+                        .noise = 0.1,
+                        .bell = 2.2,
+                        .bellFreq = 880,
+                        .stick = 0.5,
+                        .length = 1.3,
+                        .seed = seed + 5});
+       }},
+      {"reverse_crash", [=] { return Cymbal({.scale = 0.95, .length = 1.8, .swell = 1.6, .seed = seed + 6}); }},
+      {"crash_choke",
+       [=] { return Cymbal({.scale = 1.2, .decay = 0.06, .highPass = 3000, .length = 0.35, .seed = seed + 7}); }},
   };
 }
 
+// Eight ways to play a tambourine, from a tick of the smallest jingles to a
+// thumb roll that runs for a second and a half.
 Sounds TambourineSounds(uint64_t seed) {
   return {
-      {"tambourine_hit", [=] { return Tambourine({.seed = seed}); }},
-      {"tambourine_soft", [=] { return Tambourine({.decay = 0.1, .hits = 2, .seed = seed + 1}); }},
-      {"tambourine_bright", [=] { return Tambourine({.brightness = 1.15, .seed = seed + 2}); }},
-      {"tambourine_dark", [=] { return Tambourine({.brightness = 0.8, .seed = seed + 3}); }},
+      {"tambourine_hit", [=] { return Tambourine({.decay = 0.12, .length = 0.45, .seed = seed}); }},
+      {"tambourine_soft",
+       [=] { return Tambourine({.decay = 0.06, .hits = 2, .skin = 0.1, .length = 0.28, .seed = seed + 1}); }},
+      {"tambourine_tick",
+       [=] {
+         return Tambourine({.decay = 0.03, .hits = 1, .skin = 0, .brightness = 1.35, .length = 0.14, .seed = seed + 2});
+       }},
+      {"tambourine_dark",
+       [=] {
+         return Tambourine({.decay = 0.2,
+                            .hits = 5,
+                            .spread = 0.015,
+                            .skin = 0.3,
+                            .brightness = 0.7,
+                            .length = 0.65,
+                            .ring = 0.006,
+                            .skinFreq = 140,
+                            .seed = seed + 3});
+       }},
       {"tambourine_shake",
-       [=] { return Tambourine({.decay = 0.3, .hits = 10, .spread = 0.03, .length = 0.8, .seed = seed + 4}); }},
+       [=] {
+         return Tambourine(
+             {.decay = 0.3, .hits = 12, .spread = 0.05, .skin = 0, .length = 0.95, .isShake = true, .seed = seed + 4});
+       }},
       {"tambourine_roll",
-       [=] { return Tambourine({.decay = 0.5, .hits = 18, .spread = 0.04, .length = 1.4, .seed = seed + 5}); }},
-      {"tambourine_skin", [=] { return Tambourine({.skin = 0.9, .seed = seed + 6}); }},
-      {"tambourine_jingle", [=] { return Tambourine({.decay = 0.25, .hits = 3, .skin = 0, .seed = seed + 7}); }},
+       [=] {
+         return Tambourine({.decay = 0.6,
+                            .hits = 30,
+                            .spread = 0.045,
+                            .skin = 0.05,
+                            .length = 1.8,
+                            .isShake = true,
+                            .seed = seed + 5});
+       }},
+      {"tambourine_skin",
+       [=] {
+         return Tambourine({.decay = 0.05,
+                            .hits = 1,
+                            .skin = 1.6,
+                            .brightness = 0.9,
+                            .length = 0.22,
+                            .skinFreq = 240,
+                            .seed = seed + 6});
+       }},
+      {"tambourine_jingle",
+       [=] {
+         return Tambourine(
+             {.decay = 0.4, .hits = 3, .skin = 0, .brightness = 1.1, .length = 1.3, .ring = 0.02, .seed = seed + 7});
+       }},
   };
 }
 
@@ -120,25 +209,28 @@ Sounds TambourineSounds(uint64_t seed) {
 Sounds KendangSounds(double tune, double drive, uint64_t seed) {
   auto stroke = [=](MembraneParams p) { return [p] { return Membrane(p); }; };
   return {
-      {"dhang", stroke({.freq = 88 * tune,
-                        .bend = 0.25,
-                        .bendTime = 0.09,
-                        .decay = 0.5,
-                        .overtones = 0.35,
-                        .stick = 0.15,
-                        .stickTone = 1200,
-                        .drive = drive,
-                        .length = 1.4,
+      // The open bass stroke, deep and long; the half-open stroke of the small
+      // head an octave up, short, its pitch rising as the head is pressed.
+      {"dhang", stroke({.freq = 72 * tune,
+                        .bend = 0.3,
+                        .bendTime = 0.06,
+                        .decay = 0.55,
+                        .overtones = 0.25,
+                        .stick = 0.1,
+                        .stickTone = 900,
+                        .drive = drive + 0.3,
+                        .length = 1.6,
                         .seed = seed})},
-      {"dlang", stroke({.freq = 112 * tune,
-                        .bend = -0.22,
-                        .bendTime = 0.12,
-                        .decay = 0.45,
-                        .overtones = 0.4,
-                        .stick = 0.2,
-                        .stickTone = 1500,
+      {"dlang", stroke({.freq = 176 * tune,
+                        .bend = -0.3,
+                        .bendTime = 0.1,
+                        .decay = 0.16,
+                        .overtones = 0.55,
+                        .stick = 0.35,
+                        .stickTone = 2200,
+                        .slap = 0.15,
                         .drive = drive,
-                        .length = 1.3,
+                        .length = 0.55,
                         .seed = seed + 1})},
       {"dhet", stroke({.freq = 95 * tune,
                        .bend = 0.3,
@@ -163,11 +255,11 @@ Sounds KendangSounds(double tune, double drive, uint64_t seed) {
                       .seed = seed + 3})},
       {"tung", stroke({.freq = 300 * tune,
                        .bend = 0.08,
-                       .decay = 0.25,
+                       .decay = 0.15,
                        .overtones = 0.5,
                        .stick = 0.3,
                        .drive = drive,
-                       .length = 0.9,
+                       .length = 0.55,
                        .seed = seed + 4})},
       {"ket", stroke({.freq = 365 * tune,
                       .bend = 0.2,
@@ -178,14 +270,14 @@ Sounds KendangSounds(double tune, double drive, uint64_t seed) {
                       .drive = drive,
                       .length = 0.7,
                       .seed = seed + 5})},
-      {"thong", stroke({.freq = 330 * tune,
+      {"thong", stroke({.freq = 250 * tune,
                         .bend = -0.15,
                         .bendTime = 0.08,
-                        .decay = 0.3,
-                        .overtones = 0.5,
-                        .stick = 0.3,
+                        .decay = 0.45,
+                        .overtones = 0.45,
+                        .stick = 0.25,
                         .drive = drive,
-                        .length = 1.0,
+                        .length = 1.4,
                         .seed = seed + 6})},
       {"plak", stroke({.freq = 520 * tune,
                        .bend = 0.05,

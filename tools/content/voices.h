@@ -47,9 +47,12 @@ struct HatParams {
 };
 Samples HiHat(const HatParams& p);
 
-// A denser metallic bank with a long decay; bell adds the ride's ping.
+// A denser metallic bank with a long decay; bell adds the ride's ping, trash
+// the china's rough ring (the wash beating against itself), and swell plays
+// the sound backwards: a rise over swell seconds into a quick cut.
 struct CymbalParams {
-  double scale = 1.0, decay = 1.1, highPass = 3800, noise = 0.6, bell = 0, bellFreq = 760, stick = 0.25, length = 2.8;
+  double scale = 1.0, decay = 1.1, highPass = 3800, noise = 0.6, bell = 0, bellFreq = 760, stick = 0.25, length = 2.8,
+         trash = 0, swell = 0;
   uint64_t seed = 6;
 };
 Samples Cymbal(const CymbalParams& p);
@@ -81,8 +84,13 @@ ModalParams Metallophone(double freq);
 ModalParams Kettle(double freq, double length = 1.8);
 
 // Jingles of a tambourine: noise bursts ringing through narrow resonators.
+// A shake swells its strikes in over its spread instead of starting loudest;
+// ring is how long the jingles go on sounding after each strike; skinFreq
+// tunes the head.
 struct JingleParams {
-  double decay = 0.18, hits = 4, spread = 0.012, skin = 0.2, brightness = 1.0, length = 0.5;
+  double decay = 0.18, hits = 4, spread = 0.012, skin = 0.2, brightness = 1.0, length = 0.5, ring = 0.003,
+         skinFreq = 190;
+  bool isShake = false;
   uint64_t seed = 9;
 };
 Samples Tambourine(const JingleParams& p);

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <numbers>
 
 #include "content/voices.h"
 
@@ -120,15 +122,28 @@ Samples Cymbal(const CymbalParams& p) {
   auto high2 = Biquad::HighPass(p.highPass * 0.8, 0.7);
   auto air = Biquad::Peak(10500, 0.8, 4.0);
   auto tick = Biquad::BandPass(5200, 1.5);
-  Sine bell1, bell2, bell3;
+  auto trashBand = Biquad::BandPass(1800, 0.8);
+  Sine bell1, bell2, bell3, rattle;
   for (size_t i = 0; i < out.size(); ++i) {
     double t = static_cast<double>(i) / kRate;
     float metal = 0;
     for (size_t k = 0; k < bank.size(); ++k) metal += bank[k].Next(freqs[k]);
     float noise = rng.Bipolar();
     float wash = high2.Process(high1.Process(metal / 12.0f + static_cast<float>(p.noise) * noise));
+    // A china's upturned edge rattles: the wash modulated at a low, rough rate
+    // and a honk in the mids.
+    if (p.trash > 0) {
+      const float rough = 0.5f + 0.5f * rattle.Next(97 + 40 * std::sin(t * 31));
+      wash = wash * (1.0f - static_cast<float>(p.trash) * rough) +
+             static_cast<float>(p.trash) * 2.0f * trashBand.Process(metal / 12.0f + noise * 0.5f);
+    }
     // The first milliseconds are brighter: the stick excites the edge harder.
     float env = Decay(t, p.decay) * (1.0f + 1.5f * Decay(t, 0.02));
+    if (p.swell > 0) {
+      // Backwards: a faint tick to start on, a rise to the swell's end, a cut.
+      const double rise = std::min(t / p.swell, 1.0);
+      env = t < p.swell ? static_cast<float>(0.12 + 0.88 * rise * rise * rise) : Decay(t - p.swell, 0.03);
+    }
     float ping =
         static_cast<float>(p.bell) *
         (bell1.Next(p.bellFreq) + 0.6f * bell2.Next(p.bellFreq * 2.31) + 0.35f * bell3.Next(p.bellFreq * 3.97)) *
@@ -175,17 +190,27 @@ Samples Tambourine(const JingleParams& p) {
   auto sizzle = Biquad::HighPass(7000, 0.7);
   Sine skin;
   std::vector<double> starts;
-  for (int h = 0; h < static_cast<int>(p.hits); ++h) starts.push_back(h * p.spread * (0.7 + 0.6 * rng.Unit()));
+  std::vector<float> levels;
+  const int hits = static_cast<int>(p.hits);
+  for (int h = 0; h < hits; ++h) {
+    starts.push_back(h * p.spread * (0.7 + 0.6 * rng.Unit()));
+    // A shake grows into its middle strikes and falls away; a strike is
+    // loudest first.
+    const double middle = hits > 1 ? static_cast<double>(h) / (hits - 1) : 0.0;
+    levels.push_back(p.isShake ? static_cast<float>(0.35 + 0.65 * std::sin(std::numbers::pi * middle))
+                               : (h == 0 ? 1.0f : 0.6f));
+  }
+  if (p.isShake) levels[0] = 1.0f;  // the hand starts the shake with a flick
   for (size_t i = 0; i < out.size(); ++i) {
     double t = static_cast<double>(i) / kRate;
     float excite = 0;
     for (size_t h = 0; h < starts.size(); ++h)
-      if (t >= starts[h]) excite += Decay(t - starts[h], 0.003) * (h == 0 ? 1.0f : 0.6f);
+      if (t >= starts[h]) excite += Decay(t - starts[h], p.ring) * levels[h];
     float noise = rng.Bipolar();
     float jingle = 0;
     for (auto& ring : rings) jingle += ring.Process(noise * excite);
     float tail = sizzle.Process(noise) * 0.15f * Decay(t, p.decay);
-    float body = skin.Next(190) * static_cast<float>(p.skin) * Decay(t, 0.05);
+    float body = skin.Next(p.skinFreq) * static_cast<float>(p.skin) * Decay(t, 0.05);
     out[i] = jingle * 4.0f + tail + body;
   }
   // The jingles keep ringing after the strikes; a long exponential keeps them.

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "services/audio/audio_clip.h"
+#include "services/audio/clip_converter.h"
 #include "services/audio/mixer.h"
 #include "services/log/log.h"
 
@@ -96,8 +97,20 @@ bool DesktopPadPlayer::Load(const std::string& path, const std::string& id) {
     Log::Warning("Pad player cannot load " + id + ": " + clip.error().message);
     return false;
   }
+  // Converted to the mixer's rate here, once, so no tap waits for it and the
+  // mix never resamples. As a loop, since any id may be played as one; a
+  // one-shot ends in silence and comes out the same.
+  std::shared_ptr<const AudioClip> playable = std::move(*clip);
+  if (Mixer* mixer = ActiveMixer()) {
+    auto converted = ClipConverter::ToRate(playable, mixer->sampleRate(), ClipConverter::Edges::Wrap);
+    if (!converted) {
+      Log::Warning("Pad player cannot load " + id + ": " + converted.error().message);
+      return false;
+    }
+    playable = std::move(*converted);
+  }
   // A voice of the old sound keeps it alive in the mixer until it has ended.
-  bank_[id].clip = std::move(*clip);
+  bank_[id].clip = std::move(playable);
   return true;
 }
 

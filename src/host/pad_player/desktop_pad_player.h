@@ -22,6 +22,9 @@ class Mixer;
 // reads until the voice has ended, so replacing or releasing a sound never
 // pulls samples from under the audio thread.
 //
+// A sound is converted to the mixer's rate once, as it loads, so a tap never
+// waits for a conversion and the mix never resamples.
+//
 // "PlayLoop" on an id that already loops restarts the loop from its beginning
 // at the new gain, as a drummer retriggering a pad expects.
 //

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "services/audio/audio_clip.h"
+#include "services/audio/clip_converter.h"
 #include "services/audio/mixer.h"
+#include "services/log/log.h"
 
 namespace dp {
 
@@ -23,8 +25,19 @@ AudioSource::~AudioSource() {
 }
 
 void AudioSource::SetClip(std::shared_ptr<const AudioClip> clip) {
-  clip_ = std::move(clip);
   startFrame_ = 0;
+  clip_ = std::move(clip);
+  if (!mixer_ || !clip_) return;
+  // Converted here, once, so the mix never resamples it. As a loop: a pad's
+  // loop has no seam, and a one-shot (ending in silence) is the same either way.
+  auto converted = ClipConverter::ToRate(clip_, mixer_->sampleRate(), ClipConverter::Edges::Wrap);
+  if (converted) {
+    clip_ = std::move(*converted);
+  } else {
+    Log::Warning("Sound not converted to " + std::to_string(mixer_->sampleRate()) +
+                 " Hz: " + converted.error().message);
+    clip_.reset();
+  }
 }
 
 void AudioSource::SetVolume(float volume) {

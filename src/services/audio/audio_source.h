@@ -23,7 +23,9 @@ class AudioSource {
   AudioSource(const AudioSource&) = delete;
   AudioSource& operator=(const AudioSource&) = delete;
 
-  // A new clip takes effect at the next Play; a sounding clip plays on.
+  // A new clip takes effect at the next Play; a sounding clip plays on. A clip
+  // at another rate than the mixer's is converted here (clip() is then the
+  // converted one, and positions count its frames).
   void SetClip(std::shared_ptr<const AudioClip> clip);
   const std::shared_ptr<const AudioClip>& clip() const { return clip_; }
   // Applies to everything the source plays, one-shots included.

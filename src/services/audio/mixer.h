@@ -8,53 +8,51 @@
 #include <string>
 #include <vector>
 
+#include "services/audio/audio_capture.h"
+#include "services/audio/audio_output.h"
+#include "services/audio/command_schedule.h"
 #include "services/audio/device_clock.h"
+#include "services/audio/master_bus.h"
 #include "services/audio/mixer_channel.h"
-#include "services/audio/spsc_ring.h"
+#include "services/audio/mixer_voices.h"
 #include "services/result.h"
 
 namespace dp {
 
-class AudioClip;
-class WavStreamWriter;
+class MixerStream;
 
 struct MixerConfig {
   int sampleRate = 48000;
-  // Frames per device callback; also the fixed delay from a request to its sound
-  // unless fixedDelayFrames says otherwise.
+  // Frames per device callback (the device may choose another size; the fixed
+  // delay follows what it chose).
   int bufferFrames = 256;
-  int fixedDelayFrames = -1;  // -1: one buffer period
+  // From a request to its sound, in output frames, the master bus's look-ahead
+  // included. -1: one buffer period plus the look-ahead.
+  int fixedDelayFrames = -1;
   // Start voices at the start of the next buffer instead of at their request time
   // plus the fixed delay. Only there to show what the placement is worth.
   bool startAtNextBuffer = false;
 };
 
-// How long commands waited in the ring before the audio thread saw them.
-struct CommandWaitStats {
-  static constexpr int kBucketNs = 10'000;
-  static constexpr int kBuckets = 1000;  // up to 10 ms; the last bucket holds everything above
-  std::int64_t count = 0;
-  std::int64_t maxNs = 0;
-  std::int64_t PercentileNs(double fraction) const;
-  std::array<std::uint32_t, kBuckets> buckets{};
-};
-
 // The program's one mixer: stereo float output, preallocated voices, commands
 // from producers through lock-free rings. Every command that changes what sounds
 // (start, stop, volume, position, loop) takes effect exactly at the time its
-// request was made plus a fixed delay (one buffer period), placed to the sample
-// inside the buffer, so taps and stops keep their rhythm whatever the buffer
-// size. Commands of equal time act in the order they were sent: a stop and a
-// start of one tag at one time hand over on the same sample.
+// request was made plus a fixed delay (one buffer period and the master bus's
+// look-ahead), placed to the sample, so taps and stops keep their rhythm
+// whatever the buffer size. Commands of equal time act in the order they were
+// sent: a stop and a start of one tag at one time hand over on the same sample.
 //
-// A stopped voice fades out over kFadeSeconds instead of being cut, which would
-// click. When every voice is busy a new start takes the place of the oldest
-// one-shot (a loop only if nothing but loops sound); the one giving way fades out
-// in a spare slot of its own, so the new voice never waits for it.
+// Clips play at the output's rate: a clip at another rate is converted once,
+// on the producer's side, before the audio thread sees it (MixerChannel::Send).
+// Voices and music streams sum into one bus, and the bus passes the master
+// stage (MasterBus), which limits instead of clipping; the device and the
+// capture both get its output.
 //
-// It runs on the SDL audio device (OpenDevice) or in pull mode, where the program
+// It runs on an audio output (OpenDevice) or in pull mode, where the program
 // renders frames itself (RenderFrames) and time is the mixer's own sample clock
-// unless SetClock says otherwise.
+// unless SetClock says otherwise. A device that goes away while playing is
+// logged; the mix goes on silently and the device is opened again when it
+// comes back.
 //
 // Threads: methods suffixed OnAudioThread run only on the thread that renders
 // (the device callback, or the pull-mode caller) and never lock or allocate.
@@ -62,20 +60,22 @@ struct CommandWaitStats {
 // mixer only through a channel of their own (OpenChannel).
 class Mixer {
  public:
-  // Voices that may sound at once; a start beyond them steals the oldest.
-  static constexpr int kVoices = 256;
-  // Slots beyond kVoices where stolen voices fade out.
-  static constexpr int kFadeSlots = 32;
-  static constexpr int kSlots = kVoices + kFadeSlots;
-  // Timed commands held on the audio thread until their sample; more wait in
-  // the rings.
-  static constexpr int kPendingCommands = 1024;
+  static constexpr int kVoices = MixerVoices::kVoices;
+  static constexpr int kFadeSlots = MixerVoices::kFadeSlots;
+  static constexpr int kSlots = MixerVoices::kSlots;
+  static constexpr int kPendingCommands = CommandSchedule::kCapacity;
   static constexpr double kFadeSeconds = 0.003;
   static constexpr int kMaxChannels = 4;
+  static constexpr int kMaxStreams = 4;
   static constexpr int kPositionSlots = 1024;
   static constexpr int kMaxBufferFrames = 4096;
+  static constexpr int kMinDeviceBuffer = 32;
+  static constexpr int kMaxDeviceBuffer = 2048;
+  // How often a lost device is looked for.
+  static constexpr std::int64_t kReopenIntervalNs = 1'000'000'000;
 
-  explicit Mixer(MixerConfig config = {});
+  // output: where OpenDevice plays (SDL's audio unless given).
+  explicit Mixer(MixerConfig config = {}, std::unique_ptr<AudioOutput> output = nullptr);
   ~Mixer();
   Mixer(const Mixer&) = delete;
   Mixer& operator=(const Mixer&) = delete;
@@ -84,15 +84,21 @@ class Mixer {
   static Mixer* Current();
   static void SetCurrent(Mixer* mixer);
 
-  // Opens the default SDL output device (SDL_AUDIODRIVER picks the driver). On
-  // failure the mixer keeps running without sound and says so once in the log;
-  // the device may change the sample rate, so call this before playing anything.
-  Status OpenDevice();
-  bool HasDevice() const { return device_.id != 0; }
+  // The names OpenDevice accepts, from SDL's audio (SDL_AUDIODRIVER picks the
+  // driver).
+  static std::vector<std::string> OutputDeviceNames();
 
-  // Frame step on the main thread: collects the audio thread's reports and
-  // writes pending capture. Without a device and outside pull mode it also runs
-  // the mix for the time that passed, so voices end as they would with sound.
+  // Opens the output device of that name (empty: the default). On failure the
+  // mixer keeps running without sound and says so once in the log; the device
+  // may change the sample rate and the buffer, so call this before playing
+  // anything.
+  Status OpenDevice(const std::string& deviceName = "");
+  bool HasDevice() const;
+
+  // Frame step on the main thread: collects the audio thread's reports, writes
+  // pending capture, watches the device (lost, back again) and frees detached
+  // streams. Without a device and outside pull mode it also runs the mix for
+  // the time that passed, so voices end as they would with sound.
   void Update();
 
   // Pull mode: renders frames of interleaved stereo into out (frames * 2 floats).
@@ -118,7 +124,7 @@ class Mixer {
     std::int64_t previous_;
   };
 
-  // Writes everything the mixer outputs from now on to a float WAV file.
+  // Writes the master bus's output from now on to a float WAV file.
   Status StartCapture(const std::string& path);
   Status StopCapture();
 
@@ -126,6 +132,16 @@ class Mixer {
   MixerChannel& MainChannel() { return *channels_[0]; }
   // Null when every channel is taken.
   MixerChannel* OpenChannel();
+
+  // A streaming source (music) mixes into the bus at the music volume from the
+  // next block on; false when every stream slot is taken. Detaching stops it
+  // at the next block; the mixer keeps the stream alive until the audio thread
+  // can no longer be inside it.
+  bool AttachStream(std::shared_ptr<MixerStream> stream);
+  void DetachStream(const MixerStream* stream);
+  // The gain of every stream, 0 to 1.
+  void SetMusicVolume(float volume);
+  float musicVolume() const { return musicVolume_.load(std::memory_order_relaxed); }
 
   // A tag no one else uses, for a group of voices (a source, a pad).
   std::uint64_t NewTag() { return nextTag_++; }
@@ -135,135 +151,83 @@ class Mixer {
   void ReleasePositionSlot(std::uint32_t slot);
   // Any thread: the packed report of a slot; see PackPosition.
   std::uint64_t ReadPositionSlot(std::uint32_t slot) const;
-  static std::uint64_t PackPosition(std::uint32_t sequence, std::int64_t frame);
-  static std::uint32_t SequenceOf(std::uint64_t packed) { return static_cast<std::uint32_t>(packed >> kFrameBits); }
+  static std::uint64_t PackPosition(std::uint32_t sequence, std::int64_t frame) {
+    return PackVoicePosition(sequence, frame);
+  }
+  static std::uint32_t SequenceOf(std::uint64_t packed) {
+    return static_cast<std::uint32_t>(packed >> kPositionFrameBits);
+  }
   static std::int64_t FrameOf(std::uint64_t packed) {
-    return static_cast<std::int64_t>(packed & ((std::uint64_t{1} << kFrameBits) - 1));
+    return static_cast<std::int64_t>(packed & ((std::uint64_t{1} << kPositionFrameBits) - 1));
   }
 
   int sampleRate() const { return config_.sampleRate; }
   int bufferFrames() const { return config_.bufferFrames; }
+  // From a request to its first sample heard, in output frames.
   int fixedDelayFrames() const { return fixedDelay_; }
   // Length of a stopped voice's fade-out, in output frames.
-  int fadeFrames() const { return fadeFrames_; }
+  int fadeFrames() const { return voices_.fadeFrames(); }
   std::int64_t RenderedFrames() const { return rendered_.load(std::memory_order_acquire); }
   // Voices in use, those still fading out included.
-  int ActiveVoices() const { return activeCountPublished_.load(std::memory_order_relaxed); }
-  CommandWaitStats CommandWaits() const;
+  int ActiveVoices() const { return voices_.ActiveCount(); }
+  CommandWaitStats CommandWaits() const { return schedule_.Waits(); }
 
-  // The render path of the device callback: drains commands, mixes, reports.
-  // callbackNs is the time the callback began, on the mixer's clock.
+  // The render path of the device callback: drains commands, mixes, passes the
+  // master bus, reports. callbackNs is the time the callback began, on the
+  // mixer's clock.
   void RenderOnAudioThread(float* out, int frames, std::int64_t callbackNs);
 
  private:
-  static constexpr int kFrameBits = 40;
-
-  struct Voice {
-    enum class State : std::uint8_t {
-      Playing,  // sounding or waiting for its start sample; counts towards kVoices
-      Doomed,   // stolen: fades out from the sample its successor starts at
-      Fading,   // stopped: fadeLeft frames to go
-      Ended,    // waiting for room in its channel's event ring
-    };
-    const AudioClip* clip = nullptr;
-    const float* data = nullptr;
-    std::int64_t frames = 0;
-    int channels = 1;
-    std::uint64_t step = 0;      // clip frames per output frame, 32.32 fixed point
-    std::int64_t position = 0;   // clip frame
-    std::uint32_t fraction = 0;  // between position and position + 1, of 2^32
-    std::int64_t startSample = 0;
-    std::uint64_t order = 0;  // of the command that started it; later commands act on it
-    std::uint64_t tag = 0;
-    float gain = 1.0f;
-    float sourceGain = 1.0f;
-    int fadeLeft = 0;
-    State state = State::Playing;
-    bool loop = false;
-    bool primary = false;
-    std::uint32_t channel = 0;
-    std::uint32_t positionSlot = 0;
-    std::uint32_t sequence = 0;
-  };
-
-  // A command waiting on the audio thread for the sample it acts at. Sorted by
-  // sample, then by order, so commands of equal time keep the order they were
-  // sent in.
-  struct Timed {
-    MixerCommand command;
-    std::int64_t sample = 0;
-    std::uint64_t order = 0;
-    int victim = -1;  // a steal: the voice slot that gives way, if it still holds victimOrder
-    std::uint64_t victimOrder = 0;
-  };
-
+  static void DeviceRenderOnAudioThread(void* self, float* stereo, int frames);
   void DrainCommandsOnAudioThread(std::int64_t blockStart, std::int64_t callbackNs);
-  void ScheduleOnAudioThread(const Timed& timed);
-  void ApplyOnAudioThread(const Timed& timed);
-  void StartOnAudioThread(const MixerCommand& command, std::uint32_t channel, std::int64_t blockStart,
-                          std::uint64_t order);
-  // Makes room for a start at sample when every voice is busy; false when none
-  // can be had.
-  bool StealOnAudioThread(std::int64_t sample, std::uint64_t order);
-  void StopVoiceOnAudioThread(Voice& voice, std::int64_t sample);
-  // Mixes every voice over out[from..to) of the block that starts at blockStart.
-  void MixRangeOnAudioThread(float* out, std::int64_t blockStart, int from, int to);
-  // Mixes voice into out[begin..end); false when the voice has played out.
-  bool MixVoiceOnAudioThread(Voice& voice, float* out, int begin, int end);
-  void RecordWaitOnAudioThread(std::int64_t waitNs);
-  void DrainCapture();
-  void SetRate(int sampleRate);
+  void MixStreamsOnAudioThread(float* out, int frames);
+  void SetFormat(int sampleRate, int bufferFrames);
+  Status OpenOutput(bool allowRateChange);
+  void WatchDevice();
+  void RenderIdle();
+  std::int64_t WallNs() const;
 
   MixerConfig config_;
-  int fixedDelay_;
-  int fadeFrames_ = 0;
-  float fadeStep_ = 0.0f;  // gain lost per frame of a fade
+  int requestedDelay_;
+  int fixedDelay_ = 0;
+  int placementDelay_ = 0;  // the fixed delay less the look-ahead: where voices start
   std::function<std::int64_t()> clock_;
   std::atomic<std::int64_t> rendered_{0};
 
   std::array<std::unique_ptr<MixerChannel>, kMaxChannels> channels_;
   std::atomic<int> channelCount_{0};
 
-  // Audio-thread state: voices, the free list, the list of those in use and
-  // the timed commands not yet due.
-  std::array<Voice, kSlots> voices_{};
-  std::array<std::uint16_t, kSlots> freeVoices_{};
-  int freeCount_ = kSlots;
-  std::array<std::uint16_t, kSlots> activeVoices_{};
-  int activeCount_ = 0;
-  int playingCount_ = 0;  // voices in State::Playing
-  std::atomic<int> activeCountPublished_{0};
-  std::array<Timed, kPendingCommands> pending_{};
-  int pendingCount_ = 0;
-  std::uint64_t nextOrder_ = 1;
-  DeviceClock deviceClock_;
-
   std::unique_ptr<std::atomic<std::uint64_t>[]> positionSlots_;
   std::vector<std::uint32_t> freePositionSlots_;
 
-  std::array<std::atomic<std::uint32_t>, CommandWaitStats::kBuckets> waitBuckets_{};
-  std::atomic<std::int64_t> waitCount_{0};
-  std::atomic<std::int64_t> waitMaxNs_{0};
+  // Audio-thread state.
+  MixerVoices voices_;
+  CommandSchedule schedule_;
+  std::uint64_t nextOrder_ = 1;
+  DeviceClock deviceClock_;
+  MasterBus bus_;
+  float musicGainApplied_ = 1.0f;
 
-  // Capture: the audio thread copies its output here; the main thread writes it.
-  using CaptureRing = SpscRing<float, (1 << 19)>;
-  std::unique_ptr<CaptureRing> captureRing_;
-  std::atomic<bool> isCapturing_{false};
-  std::atomic<std::int64_t> captureDropped_{0};
-  std::unique_ptr<WavStreamWriter> captureWriter_;
-  std::vector<float> captureScratch_;
-
-  // The SDL device id; closed (which waits for a running callback) before the
-  // voices and rings it reads go away.
-  struct Device {
-    std::uint32_t id = 0;
-    Device() = default;
-    Device(const Device&) = delete;
-    Device& operator=(const Device&) = delete;
-    ~Device() { Close(); }
-    void Close();
+  // Streams: the audio thread reads the slots; the main thread owns the streams
+  // and retires a detached one until a block has been rendered since.
+  std::array<std::atomic<MixerStream*>, kMaxStreams> streamSlots_{};
+  std::array<std::shared_ptr<MixerStream>, kMaxStreams> streams_;
+  struct Retired {
+    std::shared_ptr<MixerStream> stream;
+    std::int64_t renderedAt = 0;
   };
-  Device device_;
+  std::vector<Retired> retiredStreams_;
+  std::atomic<float> musicVolume_{1.0f};
+
+  AudioCapture capture_;
+
+  // The device: closed (which waits for a running callback) before the voices
+  // and rings it reads go away.
+  std::unique_ptr<AudioOutput> output_;
+  std::string deviceName_;
+  bool isDeviceWanted_ = false;  // OpenDevice was called and succeeded once
+  bool isDeviceLost_ = false;
+  std::int64_t nextReopenNs_ = 0;
   bool isIdleClockRunning_ = false;  // no device: Update renders the passing time
   std::int64_t idleLastNs_ = 0;
   double idleCarryFrames_ = 0.0;

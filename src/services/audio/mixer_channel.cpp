@@ -1,8 +1,12 @@
 #include "services/audio/mixer_channel.h"
 
+#include <algorithm>
 #include <atomic>
 
+#include "services/audio/audio_clip.h"
+#include "services/audio/clip_converter.h"
 #include "services/audio/mixer.h"
+#include "services/log/log.h"
 
 namespace dp {
 namespace {
@@ -17,8 +21,26 @@ bool MixerChannel::Send(MixerCommand command, const std::shared_ptr<const AudioC
   return Send(command, clip, mixer_.NowNs());
 }
 
-bool MixerChannel::Send(MixerCommand command, const std::shared_ptr<const AudioClip>& clip, std::int64_t timeNs) {
+std::shared_ptr<const AudioClip> MixerChannel::AtMixerRate(const std::shared_ptr<const AudioClip>& clip, bool isLoop) {
+  if (clip->sampleRate() == mixer_.sampleRate()) return clip;
+  auto& entry = converted_[clip.get()];
+  if (entry.source.lock() == clip && entry.isWrapped == isLoop && entry.clip->sampleRate() == mixer_.sampleRate())
+    return entry.clip;
+  auto converted = ClipConverter::ToRate(clip, mixer_.sampleRate(),
+                                         isLoop ? ClipConverter::Edges::Wrap : ClipConverter::Edges::Silence);
+  if (!converted) {
+    converted_.erase(clip.get());
+    Log::Warning("Sound not played: " + converted.error().message);
+    return nullptr;
+  }
+  entry = Converted{clip, *converted, isLoop};
+  return entry.clip;
+}
+
+bool MixerChannel::Send(MixerCommand command, const std::shared_ptr<const AudioClip>& sent, std::int64_t timeNs) {
   const bool isStart = command.kind == MixerCommand::Kind::Start;
+  if (isStart && !sent) return false;
+  const std::shared_ptr<const AudioClip> clip = isStart ? AtMixerRate(sent, command.loop) : nullptr;
   if (isStart && !clip) return false;
   command.timeNs = timeNs;
   if (isStart) command.clip = clip.get();
@@ -43,6 +65,9 @@ bool MixerChannel::Send(MixerCommand command, const std::shared_ptr<const AudioC
 }
 
 void MixerChannel::Collect() {
+  // A conversion is kept only while the clip it came from lives (voices hold
+  // what they read through retained_).
+  if (!converted_.empty()) std::erase_if(converted_, [](const auto& item) { return item.second.source.expired(); });
   MixerEvent event;
   while (events_.Pop(event)) {
     if (event.kind != MixerEvent::Kind::VoiceEnded) continue;

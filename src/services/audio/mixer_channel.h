@@ -25,7 +25,11 @@ class MixerChannel {
   MixerChannel& operator=(const MixerChannel&) = delete;
 
   // Sends a command stamped with the mixer's clock now (unless it carries its own
-  // time); a Start retains its clip. False when the ring is full: nothing was sent.
+  // time); a Start retains its clip. A clip at another rate than the mixer's is
+  // converted here, on the producer's thread, once per clip (the result is
+  // kept while the clip lives, and let go at the first Collect after);
+  // loaders convert up front (ClipConverter) so a tap never waits for it. False when the ring is full or the clip
+  // cannot be converted: nothing was sent.
   bool Send(MixerCommand command, const std::shared_ptr<const AudioClip>& clip = nullptr);
   bool Send(MixerCommand command, const std::shared_ptr<const AudioClip>& clip, std::int64_t timeNs);
 
@@ -49,6 +53,13 @@ class MixerChannel {
   bool PushEventOnAudioThread(const MixerEvent& event) { return events_.Push(event); }
 
  private:
+  struct Converted {
+    std::weak_ptr<const AudioClip> source;
+    std::shared_ptr<const AudioClip> clip;
+    bool isWrapped = false;
+  };
+  std::shared_ptr<const AudioClip> AtMixerRate(const std::shared_ptr<const AudioClip>& clip, bool isLoop);
+
   struct Retained {
     std::shared_ptr<const AudioClip> clip;
     int voices = 0;
@@ -60,6 +71,7 @@ class MixerChannel {
   SpscRing<MixerEvent, kRingSize> events_;
   std::unordered_map<const AudioClip*, Retained> retained_;
   std::unordered_map<std::uint64_t, int> tagVoices_;
+  std::unordered_map<const AudioClip*, Converted> converted_;
 };
 
 }  // namespace dp

@@ -35,6 +35,15 @@ struct MixerCommand {
   std::uint32_t sequence = 0;         // tells a slot's report of this request from an older one
 };
 
+// A primary voice's position as the audio thread reports it: the low 24 bits
+// of its request's sequence number above its clip frame.
+inline constexpr int kPositionFrameBits = 40;
+inline constexpr std::uint64_t PackVoicePosition(std::uint32_t sequence, std::int64_t frame) {
+  constexpr std::uint64_t kMask = (std::uint64_t{1} << kPositionFrameBits) - 1;
+  return (static_cast<std::uint64_t>(sequence & 0xFFFFFF) << kPositionFrameBits) |
+         (static_cast<std::uint64_t>(frame) & kMask);
+}
+
 // What the audio thread tells the channel that started a voice.
 struct MixerEvent {
   enum class Kind : std::uint8_t { VoiceEnded };

@@ -12,6 +12,8 @@ namespace {
 
 constexpr int kRate = 48000;
 constexpr int kBlock = 128;
+// From a call to its sound: the block and the master bus's look-ahead.
+constexpr int kDelay = kBlock + MasterBus::kLookAheadFrames;
 
 std::shared_ptr<const AudioClip> Constant(int frames, float value) {
   return *AudioClip::FromSamples(std::vector<float>(frames, value), 1, kRate);
@@ -19,7 +21,7 @@ std::shared_ptr<const AudioClip> Constant(int frames, float value) {
 
 std::shared_ptr<const AudioClip> Ramp(int frames) {
   std::vector<float> samples(frames);
-  for (int i = 0; i < frames; ++i) samples[i] = static_cast<float>(i + 1) / static_cast<float>(frames);
+  for (int i = 0; i < frames; ++i) samples[i] = 0.9f * static_cast<float>(i + 1) / static_cast<float>(frames);
   return *AudioClip::FromSamples(std::move(samples), 1, kRate);
 }
 
@@ -46,22 +48,22 @@ TEST_F(AudioSourceTest, OneShotsMixOverTheClipAndStopSilencesAll) {
   source.SetClip(Constant(kRate, 0.25f));
   source.SetVolume(0.5f);
   source.Play();
-  source.PlayOneShot(Constant(kRate, 0.5f), 0.5f);
-  source.PlayOneShot(Constant(kRate, 0.5f), 1.0f);
+  source.PlayOneShot(Constant(kRate, 0.4f), 0.5f);
+  source.PlayOneShot(Constant(kRate, 0.4f), 1.0f);
   auto out = Step(2 * kBlock);
-  EXPECT_FLOAT_EQ(out[kBlock + 5], 0.5f * (0.25f + 0.25f + 0.5f));
+  EXPECT_FLOAT_EQ(out[kDelay + 5], 0.5f * (0.25f + 0.2f + 0.4f));
   EXPECT_TRUE(source.IsPlaying());
 
   source.SetVolume(1.0f);  // applies to the one-shots already ringing too, one fixed delay later
   out = Step(2 * kBlock);
-  EXPECT_FLOAT_EQ(out[kBlock - 1], 0.5f);
-  EXPECT_FLOAT_EQ(out[kBlock], 1.0f);
+  EXPECT_FLOAT_EQ(out[kDelay - 1], 0.425f);
+  EXPECT_FLOAT_EQ(out[kDelay], 0.85f);
 
   source.Stop();  // heard, like a play, one fixed delay later, then faded out
   EXPECT_TRUE(source.IsPlaying());
   out = Step(2 * kBlock + mixer_.fadeFrames());
-  EXPECT_FLOAT_EQ(out[kBlock - 1], 1.0f);
-  EXPECT_TRUE(std::all_of(out.begin() + kBlock + mixer_.fadeFrames(), out.end(), [](float s) { return s == 0; }));
+  EXPECT_FLOAT_EQ(out[kDelay - 1], 0.85f);
+  EXPECT_TRUE(std::all_of(out.begin() + kDelay + mixer_.fadeFrames(), out.end(), [](float s) { return s == 0; }));
   EXPECT_FALSE(source.IsPlaying());
 }
 
@@ -76,23 +78,23 @@ TEST_F(AudioSourceTest, SettingPositionToZeroRestartsALoop) {
   source.SetTimeSamples(0);
   EXPECT_EQ(source.timeSamples(), 0);  // what was asked, until the audio thread has it
   auto out = Step(2 * kBlock);         // it moves one fixed delay after the call
-  EXPECT_FLOAT_EQ(out[kBlock - 1], ramp->samples()[(600 + kBlock - 1) % 1000]);
-  EXPECT_FLOAT_EQ(out[kBlock], ramp->samples()[0]);
-  EXPECT_FLOAT_EQ(out[kBlock + 1], ramp->samples()[1]);
+  EXPECT_FLOAT_EQ(out[kDelay - 1], ramp->samples()[(600 + kBlock - 1) % 1000]);
+  EXPECT_FLOAT_EQ(out[kDelay], ramp->samples()[0]);
+  EXPECT_FLOAT_EQ(out[kDelay + 1], ramp->samples()[1]);
   EXPECT_EQ(source.timeSamples(), kBlock);
   out = Step(2000);  // and it goes on looping
-  EXPECT_FLOAT_EQ(out[1999], ramp->samples()[(kBlock + 1999) % 1000]);
+  EXPECT_FLOAT_EQ(out[1999], ramp->samples()[(kBlock + 1999 - MasterBus::kLookAheadFrames) % 1000]);
   EXPECT_TRUE(source.IsPlaying());
 }
 
 TEST_F(AudioSourceTest, PlayReplacesTheClipVoiceAndEndsOnItsOwn) {
   AudioSource source;
-  source.SetClip(Constant(300, 0.5f));
+  source.SetClip(Constant(300, 0.4f));
   source.Play();
   Step();
   source.Play();  // restarts rather than doubling: the old voice fades out as the new one begins
   auto out = Step(3 * kBlock);
-  EXPECT_FLOAT_EQ(out[kBlock + mixer_.fadeFrames()], 0.5f);
+  EXPECT_FLOAT_EQ(out[kDelay + mixer_.fadeFrames()], 0.4f);
   Step(3 * kBlock);
   EXPECT_FALSE(source.IsPlaying());
   EXPECT_EQ(mixer_.MainChannel().RetainedClips(), 0u);
@@ -104,8 +106,8 @@ TEST_F(AudioSourceTest, PlayDelayedWaitsTheGivenTime) {
   source.PlayDelayed(0.01);  // 480 frames, on top of the fixed delay
   EXPECT_TRUE(source.IsPlaying());
   auto out = Step(1024);
-  EXPECT_FLOAT_EQ(out[kBlock + 479], 0.0f);
-  EXPECT_FLOAT_EQ(out[kBlock + 480], 0.5f);
+  EXPECT_FLOAT_EQ(out[kDelay + 479], 0.0f);
+  EXPECT_FLOAT_EQ(out[kDelay + 480], 0.5f);
 }
 
 TEST(AudioSourceWithoutMixer, DoesNothing) {

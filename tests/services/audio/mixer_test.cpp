@@ -13,6 +13,8 @@ namespace dp {
 namespace {
 
 constexpr int kRate = 48000;
+// The master bus delays everything by its look-ahead, on top of the placement.
+constexpr int kLook = MasterBus::kLookAheadFrames;
 
 std::shared_ptr<const AudioClip> Clip(std::vector<float> samples, int channels = 1, int rate = kRate) {
   auto clip = AudioClip::FromSamples(std::move(samples), channels, rate);
@@ -20,11 +22,11 @@ std::shared_ptr<const AudioClip> Clip(std::vector<float> samples, int channels =
   return *clip;
 }
 
-// A mono clip whose first frame is 1 and the rest silent: the sample where it
+// A mono clip whose first frame is 0.5 and the rest silent: the sample where it
 // lands in the output is where its voice started.
 std::shared_ptr<const AudioClip> Click(int frames = 8) {
   std::vector<float> samples(frames, 0.0f);
-  samples[0] = 1.0f;
+  samples[0] = 0.5f;
   return Clip(std::move(samples));
 }
 
@@ -64,7 +66,7 @@ TEST_P(MixerTimingTest, VoiceStartsAtRequestTimePlusFixedDelay) {
   Mixer mixer({.sampleRate = kRate, .bufferFrames = block});
   std::int64_t now = 0;
   mixer.SetClock([&] { return now; });
-  ASSERT_EQ(mixer.fixedDelayFrames(), block);
+  ASSERT_EQ(mixer.fixedDelayFrames(), block + kLook);
   Render(mixer, now, 4 * block, block);
 
   // The request is made while the block that started at 4 * block is playing.
@@ -74,7 +76,7 @@ TEST_P(MixerTimingTest, VoiceStartsAtRequestTimePlusFixedDelay) {
   std::int64_t heard = -1;
   for (std::size_t i = 0; i < out.size() && heard < 0; ++i)
     if (out[i] != 0.0f) heard = 4 * block + static_cast<std::int64_t>(i);
-  EXPECT_NEAR(static_cast<double>(heard), static_cast<double>(requested + block), 1.0);
+  EXPECT_NEAR(static_cast<double>(heard), static_cast<double>(requested + mixer.fixedDelayFrames()), 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, MixerTimingTest,
@@ -95,7 +97,8 @@ TEST(Mixer, NextBufferStartIgnoresRequestTime) {
   mixer.MainChannel().Send(Start(1), Click(), NsAt(300));
   mixer.MainChannel().Send(Start(1), Click(), NsAt(400));
   const auto out = Render(mixer, now, 256, 256);
-  EXPECT_FLOAT_EQ(out[0], 1.0f);  // both clicks on the first sample, summed and clipped
+  // Both clicks on the first sample, summed and limited rather than clipped.
+  EXPECT_NEAR(out[kLook], MasterBus::kCeiling, 1e-5);
   EXPECT_EQ(std::count_if(out.begin(), out.end(), [](float s) { return s != 0; }), 1);
 }
 
@@ -107,7 +110,7 @@ TEST(Mixer, PullModeIsDeterministicOnItsSampleClock) {
   mixer.RenderFrames(out.data(), 960);
   mixer.MainChannel().Send(Start(1), Click());
   mixer.RenderFrames(out.data(), 960);
-  for (int i = 0; i < 960; ++i) EXPECT_EQ(out[2 * i], i == 128 ? 1.0f : 0.0f) << i;
+  for (int i = 0; i < 960; ++i) EXPECT_EQ(out[2 * i], i == 128 + kLook ? 0.5f : 0.0f) << i;
 }
 
 TEST(Mixer, OneShotsOverlapAndSum) {
@@ -117,10 +120,10 @@ TEST(Mixer, OneShotsOverlapAndSum) {
   mixer.MainChannel().Send(Start(1, false, 0.25f), Constant(200, 1.0f), NsAt(0));
   mixer.MainChannel().Send(Start(1, false, 0.5f), Constant(200, 1.0f), NsAt(100));
   const auto out = Render(mixer, now, 512, 64);
-  EXPECT_FLOAT_EQ(out[64 + 50], 0.25f);   // first alone
-  EXPECT_FLOAT_EQ(out[164 + 10], 0.75f);  // both
-  EXPECT_FLOAT_EQ(out[264 + 10], 0.5f);   // first done, second rings on
-  EXPECT_FLOAT_EQ(out[364 + 10], 0.0f);   // both done
+  EXPECT_FLOAT_EQ(out[kLook + 64 + 50], 0.25f);   // first alone
+  EXPECT_FLOAT_EQ(out[kLook + 164 + 10], 0.75f);  // both
+  EXPECT_FLOAT_EQ(out[kLook + 264 + 10], 0.5f);   // first done, second rings on
+  EXPECT_FLOAT_EQ(out[kLook + 364 + 10], 0.0f);   // both done
   mixer.MainChannel().Collect();
   EXPECT_EQ(mixer.MainChannel().VoicesOfTag(1), 0);
   EXPECT_EQ(mixer.MainChannel().RetainedClips(), 0u);  // the graveyard let both clips go
@@ -135,12 +138,14 @@ TEST(Mixer, LoopRepeatsSeamlesslyUntilStopped) {
   for (int i = 0; i < 37; ++i) ramp[i] = static_cast<float>(i + 1) / 64.0f;
   mixer.MainChannel().Send(Start(7, true), Clip(ramp), NsAt(0));
   const auto out = Render(mixer, now, 64 * 20, 64);
-  for (int i = 64; i < 64 * 20; ++i) ASSERT_FLOAT_EQ(out[i], ramp[(i - 64) % 37]) << i;
+  for (int i = 64 + kLook; i < 64 * 20; ++i) ASSERT_FLOAT_EQ(out[i], ramp[(i - 64 - kLook) % 37]) << i;
 
   mixer.MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::Stop, .tag = 7}, nullptr, now);
   const auto after = Render(mixer, now, 512, 64);
-  EXPECT_FLOAT_EQ(after[63], ramp[(64 * 20 - 64 + 63) % 37]);  // heard up to the stop's own sample
-  EXPECT_TRUE(std::all_of(after.begin() + 64 + mixer.fadeFrames(), after.end(), [](float s) { return s == 0; }));
+  // Heard up to the stop's own sample.
+  EXPECT_FLOAT_EQ(after[63 + kLook], ramp[(64 * 20 - 64 - kLook + 63 + kLook) % 37]);
+  EXPECT_TRUE(
+      std::all_of(after.begin() + 64 + kLook + mixer.fadeFrames(), after.end(), [](float s) { return s == 0; }));
 }
 
 TEST(Mixer, StopByTagSilencesOnlyThatTag) {
@@ -155,7 +160,7 @@ TEST(Mixer, StopByTagSilencesOnlyThatTag) {
   mixer.MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::Stop, .tag = 1}, nullptr, now);
   mixer.MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::Stop, .tag = 99}, nullptr, now);  // harmless
   out = Render(mixer, now, 512, 64);
-  for (std::size_t i = 64 + mixer.fadeFrames(); i < out.size(); ++i) ASSERT_FLOAT_EQ(out[i], 0.125f) << i;
+  for (std::size_t i = 64 + kLook + mixer.fadeFrames(); i < out.size(); ++i) ASSERT_FLOAT_EQ(out[i], 0.125f) << i;
   mixer.MainChannel().Collect();
   EXPECT_EQ(mixer.MainChannel().VoicesOfTag(1), 0);
   EXPECT_EQ(mixer.MainChannel().VoicesOfTag(2), 1);
@@ -175,8 +180,24 @@ TEST(Mixer, ClipAtAnotherRateKeepsItsDurationAndPitch) {
     if (out[2 * i] != 0.0f) last = i;
     if ((out[2 * i - 2] < 0) != (out[2 * i] < 0)) ++crossings;
   }
-  EXPECT_NEAR(last - 256, kRate, 2);
+  EXPECT_NEAR(last - mixer.fixedDelayFrames(), kRate, 2);
   EXPECT_NEAR(crossings, 882, 2);
+}
+
+TEST(Mixer, AClipAtAnotherRateIsConvertedOnceForAllItsVoices) {
+  Mixer mixer({.sampleRate = kRate, .bufferFrames = 64});
+  auto clip = Clip(std::vector<float>(4410, 0.25f), 1, 44100);
+  for (int i = 0; i < 3; ++i) mixer.MainChannel().Send(Start(1), clip);
+  std::vector<float> out(2 * 256);
+  mixer.RenderFrames(out.data(), 256);
+  EXPECT_NEAR(out[2 * 200], 0.75f, 1e-3);
+  mixer.MainChannel().Collect();
+  EXPECT_EQ(mixer.MainChannel().VoicesOfTag(1), 3);
+  EXPECT_EQ(mixer.MainChannel().RetainedClips(), 1u) << "each voice got a conversion of its own";
+  clip.reset();
+  for (int i = 0; i < 40; ++i) mixer.RenderFrames(out.data(), 256);
+  mixer.MainChannel().Collect();
+  EXPECT_EQ(mixer.MainChannel().RetainedClips(), 0u);
 }
 
 TEST(Mixer, VolumePositionAndLoopApplyToTheTaggedPrimaryVoice) {
@@ -194,10 +215,10 @@ TEST(Mixer, VolumePositionAndLoopApplyToTheTaggedPrimaryVoice) {
   mixer.MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::SetVolume, .tag = 3, .sourceGain = 0.5f}, nullptr,
                            now);
   mixer.MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::SetLoop, .loop = false, .tag = 3}, nullptr, now);
-  auto out = Render(mixer, now, 128, 64);
-  EXPECT_FLOAT_EQ(out[63], 0.511f);  // all three act one fixed delay after their request, together
-  EXPECT_FLOAT_EQ(out[64], 0.25f);
-  EXPECT_FLOAT_EQ(out[74], 0.255f);
+  auto out = Render(mixer, now, 256, 64);
+  EXPECT_FLOAT_EQ(out[63 + kLook], 0.511f);  // all three act one fixed delay after their request, together
+  EXPECT_FLOAT_EQ(out[64 + kLook], 0.25f);
+  EXPECT_FLOAT_EQ(out[74 + kLook], 0.255f);
   out = Render(mixer, now, 1024, 64);
   EXPECT_FLOAT_EQ(out[1023], 0.0f);  // no longer looping: it played out
 }
@@ -218,15 +239,15 @@ TEST_P(MixerStopTimingTest, StopSilencesFromRequestTimePlusFixedDelayThenFades) 
   const auto [block, offset] = GetParam();
   Mixer mixer({.sampleRate = kRate, .bufferFrames = block});
   std::int64_t now = 0;
-  StartLoop(mixer, now, 1.0f);
+  StartLoop(mixer, now, 0.5f);
   const std::int64_t requested = 3 * block + offset;
   mixer.MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::Stop, .tag = 1}, nullptr, NsAt(requested));
-  const auto out = Render(mixer, now, 4 * block, block);
-  const std::int64_t stopAt = requested + block - 4 * block;  // index into out
+  const auto out = Render(mixer, now, 6 * block, block);
+  const std::int64_t stopAt = requested + mixer.fixedDelayFrames() - 4 * block;  // index into out
   const int fade = mixer.fadeFrames();
   std::int64_t firstQuieter = -1;
   for (std::size_t i = 0; i < out.size() && firstQuieter < 0; ++i)
-    if (out[i] < 1.0f) firstQuieter = static_cast<std::int64_t>(i);
+    if (out[i] < 0.5f) firstQuieter = static_cast<std::int64_t>(i);
   EXPECT_NEAR(static_cast<double>(firstQuieter), static_cast<double>(stopAt), 1.0);
   ASSERT_LE(firstQuieter + fade, static_cast<std::int64_t>(out.size()));
   EXPECT_GT(out[firstQuieter + fade - 1], 0.0f);  // the fade lasts its full length
@@ -245,8 +266,8 @@ TEST_P(MixerStopTimingTest, StopAndStartOfATagAtOneTimeHandOverOnTheSameSample) 
                            NsAt(requested));  // this loop is no source's primary: left alone
   mixer.MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::Stop, .tag = 1}, nullptr, NsAt(requested));
   mixer.MainChannel().Send(Start(1, true, 0.25f), Constant(1000, 1.0f), NsAt(requested));
-  const auto out = Render(mixer, now, 4 * block, block);
-  const std::int64_t handover = requested + block - 4 * block;
+  const auto out = Render(mixer, now, 6 * block, block);
+  const std::int64_t handover = requested + mixer.fixedDelayFrames() - 4 * block;
   const int fade = mixer.fadeFrames();
   for (std::int64_t i = 0; i < handover; ++i) ASSERT_FLOAT_EQ(out[i], 0.5f) << i;
   for (int k = 0; k < fade; ++k)
@@ -270,6 +291,8 @@ TEST(Mixer, AStoppedVoiceFadesToZeroWithoutAJump) {
     int rate;  // another rate than the mixer's goes through the resampler
   };
   for (const Case c : {Case{"mono", 1, kRate}, Case{"stereo", 2, kRate}, Case{"resampled", 1, 44100}}) {
+    // The converter's filter leaves a trace of rounding on a constant.
+    const float tolerance = c.rate == kRate ? 0.0f : 1e-4f;
     Mixer mixer({.sampleRate = kRate, .bufferFrames = 64});
     std::int64_t now = 0;
     mixer.SetClock([&] { return now; });
@@ -282,10 +305,10 @@ TEST(Mixer, AStoppedVoiceFadesToZeroWithoutAJump) {
     const float step = 0.8f / static_cast<float>(fade + 1);
     float largest = 0.0f;
     for (std::size_t i = 1; i < out.size(); ++i) largest = std::max(largest, std::abs(out[i] - out[i - 1]));
-    EXPECT_LE(largest, step * 1.001f) << c.name;
-    EXPECT_FLOAT_EQ(out[63], 0.8f) << c.name;
-    EXPECT_GT(out[64 + fade - 1], 0.0f) << c.name;
-    EXPECT_EQ(out[64 + fade], 0.0f) << c.name;
+    EXPECT_LE(largest, step * 1.001f + tolerance) << c.name;
+    EXPECT_NEAR(out[63 + kLook], 0.8f, tolerance + 1e-7f) << c.name;
+    EXPECT_GT(out[64 + kLook + fade - 1], 0.0f) << c.name;
+    EXPECT_EQ(out[64 + kLook + fade], 0.0f) << c.name;
   }
 }
 
@@ -326,10 +349,10 @@ TEST(Mixer, WithEveryVoiceBusyANewStartStealsTheOldestOneShot) {
     mixer.MainChannel().Send(Start(4, false, 0.25f), level, now);
     out = Render(mixer, now, 512, 64);
     const int fade = mixer.fadeFrames();
-    EXPECT_FLOAT_EQ(out[63], 1.0f / 16 + 1.0f / 8 + rest) << c.name;
-    EXPECT_GT(out[64], out[63]) << c.name;  // the new voice starts on its sample
+    EXPECT_FLOAT_EQ(out[63 + kLook], 1.0f / 16 + 1.0f / 8 + rest) << c.name;
+    EXPECT_GT(out[64 + kLook], out[63 + kLook]) << c.name;  // the new voice starts on its sample
     const float kept = c.oneShots ? 1.0f / 16 : 1.0f / 8;
-    EXPECT_FLOAT_EQ(out[64 + fade], kept + rest + 0.25f) << c.name;
+    EXPECT_FLOAT_EQ(out[64 + kLook + fade], kept + rest + 0.25f) << c.name;
     mixer.MainChannel().Collect();
     EXPECT_EQ(mixer.MainChannel().VoicesOfTag(c.oneShots ? 2 : 1), 0) << c.name;
   }
@@ -368,10 +391,11 @@ TEST(Mixer, CaptureWritesEverythingRendered) {
   ASSERT_TRUE(captured) << captured.error().message;
   EXPECT_EQ((*captured)->frames(), 4800);
   EXPECT_EQ((*captured)->channels(), 2);
-  EXPECT_FLOAT_EQ((*captured)->samples()[2 * 127], 0.0f);
-  EXPECT_FLOAT_EQ((*captured)->samples()[2 * 128], 0.5f);
-  EXPECT_FLOAT_EQ((*captured)->samples()[2 * 1127], 0.5f);
-  EXPECT_FLOAT_EQ((*captured)->samples()[2 * 1128], 0.0f);
+  const int heard = mixer.fixedDelayFrames();
+  EXPECT_FLOAT_EQ((*captured)->samples()[2 * (heard - 1)], 0.0f);
+  EXPECT_FLOAT_EQ((*captured)->samples()[2 * heard], 0.5f);
+  EXPECT_FLOAT_EQ((*captured)->samples()[2 * (heard + 999)], 0.5f);
+  EXPECT_FLOAT_EQ((*captured)->samples()[2 * (heard + 1000)], 0.0f);
 }
 
 TEST(Mixer, RunsWithoutASoundCard) {

@@ -42,6 +42,7 @@
 #include "app/app.h"
 #include "app/input_router.h"
 #include "app/window.h"
+#include "app/x11_keys.h"
 #include "services/audio/master_bus.h"
 #include "services/audio/mixer.h"
 #include "services/audio/mixer_channel.h"
@@ -173,10 +174,22 @@ const char* const kNames[] = {"push_to_ring_p50_ms",
 constexpr int kFigures = sizeof kNames / sizeof kNames[0];
 
 // The child: one run of the program, its figures written to out.
-[[noreturn]] void RunCase(bool isSoftware, bool isStamped, const std::string& dataDir, int out) {
+// How touches reach the program: SDL events pushed from another thread, the
+// same carrying their moment of arrival, or key presses through the X server.
+enum class Road { Pushed, Stamped, Keys };
+
+// The key of the desktop keyboard map that plays a pad of the shown group.
+const char* KeyOf(const std::string& name) {
+  static const char* const names[] = {"1", "2", "3", "4", "5", "q", "w", "e", "r", "t", "a", "s", "d", "f", "g"};
+  const int row = name[0] - 'a';
+  const int column = name[1] - '0';
+  return names[row * 5 + column];
+}
+
+[[noreturn]] void RunCase(bool isSoftware, Road road, const std::string& dataDir, int out) {
   // The program's log would bury the figures.
   if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(5);
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_VIDEODRIVER", road == Road::Keys ? "x11" : "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   if (isSoftware) {
     setenv("SDL_RENDER_DRIVER", "software", 1);
@@ -223,6 +236,11 @@ constexpr int kFigures = sizeof kNames / sizeof kNames[0];
   std::int64_t mainCpu[4] = {};
   std::vector<std::int64_t> pushes;
   pushes.reserve(10000);
+  std::unique_ptr<X11Keys> keys;
+  if (road == Road::Keys) {
+    keys = X11Keys::Open();
+    if (!keys) _exit(6);
+  }
   std::thread pusher([&] {
     const auto mark = [&](int i) {
       cpu[i] = CpuNs(CLOCK_PROCESS_CPUTIME_ID);
@@ -241,10 +259,14 @@ constexpr int kFigures = sizeof kNames / sizeof kNames[0];
     int finger = 0;
     while (std::chrono::steady_clock::now() < at(kTouchesTo)) {
       std::this_thread::sleep_for(std::chrono::microseconds(gapUs(random)));
-      const Vec2 centre = PadCentre(plain[pick(random)]);
+      const std::string& pad = plain[pick(random)];
+      const Vec2 centre = PadCentre(pad);
+      if (keys) keys->MovePointer(960, 540);
       const std::int64_t pushNs = SteadyNs();
       ++finger;
-      if (isStamped) {
+      if (keys) {
+        keys->Key(KeyOf(pad), true);
+      } else if (road == Road::Stamped) {
         InputRouter::PushTouch(InputRouter::TouchPhase::Down, finger, centre, pushNs);
       } else {
         SDL_Event event{};
@@ -258,7 +280,9 @@ constexpr int kFigures = sizeof kNames / sizeof kNames[0];
       }
       pushes.push_back(pushNs);
       std::this_thread::sleep_for(std::chrono::microseconds(holdUs(random)));
-      if (isStamped) {
+      if (keys) {
+        keys->Key(KeyOf(pad), false);
+      } else if (road == Road::Stamped) {
         InputRouter::PushTouch(InputRouter::TouchPhase::Up, finger, centre, SteadyNs());
       } else {
         SDL_Event event{};
@@ -275,6 +299,7 @@ constexpr int kFigures = sizeof kNames / sizeof kNames[0];
   App app(options);
   const int code = app.Run();
   pusher.join();
+  keys.reset();
   if (code != 0) _exit(4);
 
   const int rate = App::kSampleRate;
@@ -370,9 +395,7 @@ std::string Installed() {
   return folder;
 }
 
-void BM_WindowLoop(benchmark::State& state) {
-  const bool isSoftware = state.range(0) == 0;
-  const bool isStamped = state.range(1) != 0;
+void RunWindowLoop(benchmark::State& state, bool isSoftware, Road road) {
   const std::string dataDir = Installed();
   if (dataDir.empty()) {
     state.SkipWithError("the program did not install its content");
@@ -387,7 +410,7 @@ void BM_WindowLoop(benchmark::State& state) {
     const pid_t child = ::fork();
     if (child == 0) {
       ::close(channel[0]);
-      RunCase(isSoftware, isStamped, dataDir, channel[1]);
+      RunCase(isSoftware, road, dataDir, channel[1]);
     }
     ::close(channel[1]);
     Figures figures;
@@ -402,12 +425,30 @@ void BM_WindowLoop(benchmark::State& state) {
     for (int i = 0; i < kFigures; ++i) state.counters[kNames[i]] = figures.values[i];
   }
 }
+void BM_WindowLoop(benchmark::State& state) {
+  RunWindowLoop(state, state.range(0) == 0, state.range(1) != 0 ? Road::Stamped : Road::Pushed);
+}
 BENCHMARK(BM_WindowLoop)
     ->ArgNames({"accelerated", "stamped"})
     ->Args({0, 0})
     ->Args({0, 1})
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+void BM_WindowLoopX11(benchmark::State& state) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    state.SkipWithError("no X server: set DISPLAY (xvfb-run)");
+    return;
+  }
+  RunWindowLoop(state, state.range(0) == 0, Road::Keys);
+}
+BENCHMARK(BM_WindowLoopX11)
+    ->ArgNames({"accelerated"})
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -103,16 +103,15 @@ DrawList NodeRenderer::Build(const std::vector<Node*>& roots, const CanvasView& 
 
 void NodeRenderer::AddNode(const Node& node, DrawList& list, const SDL_Rect& clip) {
   if (!node.IsActiveSelf()) return;
-  if (node.Get<ImageView>() != nullptr) AddImage(node, list, clip);
-  if (node.Get<TextLabel>() != nullptr) AddText(node, list, clip);
+  if (const auto* view = node.Get<ImageView>()) AddImage(node, *view, list, clip);
+  if (const auto* label = node.Get<TextLabel>()) AddText(node, *label, list, clip);
   const SDL_Rect inner = node.Get<ScrollList>() != nullptr
                              ? Intersect(clip, ToPixels(view_.ToOutput(RectTransform::CanvasRectOf(node))))
                              : clip;
-  for (Node* child : node.Children()) AddNode(*child, list, inner);
+  for (std::size_t i = 0; i < node.ChildCount(); ++i) AddNode(node.Child(i), list, inner);
 }
 
-void NodeRenderer::AddImage(const Node& node, DrawList& list, const SDL_Rect& clip) {
-  const ImageView& view = *node.Get<ImageView>();
+void NodeRenderer::AddImage(const Node& node, const ImageView& view, DrawList& list, const SDL_Rect& clip) {
   Color tint = view.color;
   if (const auto* target = node.Get<PointerTarget>()) tint = Multiply(tint, target->TransitionTint());
   if (tint.a <= 0) return;
@@ -165,8 +164,7 @@ void NodeRenderer::AddImage(const Node& node, DrawList& list, const SDL_Rect& cl
   list.items.push_back(std::move(item));
 }
 
-void NodeRenderer::AddText(const Node& node, DrawList& list, const SDL_Rect& clip) {
-  const TextLabel& label = *node.Get<TextLabel>();
+void NodeRenderer::AddText(const Node& node, const TextLabel& label, DrawList& list, const SDL_Rect& clip) {
   if (label.text.empty() || label.color.a <= 0) return;
   const CanvasRect out = view_.ToOutput(RectTransform::CanvasRectOf(node));
   const Vec2 scale = RectTransform::CanvasScaleOf(node);

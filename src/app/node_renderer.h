@@ -15,6 +15,9 @@
 
 namespace dp {
 
+class ImageView;
+class TextLabel;
+
 // Draws the live node tree with an SDL renderer: the roots in order (the
 // screen, then the persistent objects over it), every node before its children
 // and earlier siblings before later ones. Images are multiplied by their tint
@@ -45,8 +48,8 @@ class NodeRenderer {
 
  private:
   void AddNode(const Node& node, DrawList& list, const SDL_Rect& clip);
-  void AddImage(const Node& node, DrawList& list, const SDL_Rect& clip);
-  void AddText(const Node& node, DrawList& list, const SDL_Rect& clip);
+  void AddImage(const Node& node, const ImageView& view, DrawList& list, const SDL_Rect& clip);
+  void AddText(const Node& node, const TextLabel& label, DrawList& list, const SDL_Rect& clip);
   void DrawItemIn(const DrawItem& item, const SDL_Rect& area);
 
   SDL_Renderer* renderer_;

@@ -77,6 +77,22 @@ Result<std::unique_ptr<Window>> Window::Create(bool isHeadless, const std::strin
   window->isSoftware_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   if (info.name != nullptr && (SDL_strcmp(info.name, "opengl") == 0 || SDL_strcmp(info.name, "opengles2") == 0)) {
     window->glFlush_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
+    // Fences: core in desktop OpenGL 3.2 and OpenGL ES 3.0, an extension before.
+    int major = 0;
+    int minor = 0;
+    SDL_GL_GetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, &major);
+    SDL_GL_GetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, &minor);
+    const bool isEs = SDL_strcmp(info.name, "opengles2") == 0;
+    const bool hasFences =
+        SDL_GL_ExtensionSupported("GL_ARB_sync") == SDL_TRUE || (isEs ? major >= 3 : major * 10 + minor >= 32);
+    if (hasFences) {
+      window->glFenceSync_ = reinterpret_cast<void* (*)(unsigned, unsigned)>(SDL_GL_GetProcAddress("glFenceSync"));
+      window->glClientWaitSync_ =
+          reinterpret_cast<unsigned (*)(void*, unsigned, std::uint64_t)>(SDL_GL_GetProcAddress("glClientWaitSync"));
+      window->glDeleteSync_ = reinterpret_cast<void (*)(void*)>(SDL_GL_GetProcAddress("glDeleteSync"));
+      if (window->glFenceSync_ == nullptr || window->glClientWaitSync_ == nullptr || window->glDeleteSync_ == nullptr)
+        window->glFenceSync_ = nullptr;
+    }
   }
   window->nodes_ = std::make_unique<NodeRenderer>(window->renderer_.get(), contentDir);
   return window;
@@ -155,7 +171,15 @@ std::int64_t Window::Present(const std::vector<Node*>& roots, const std::functio
       SDL_SetTextureBlendMode(canvas_.get(), SDL_BLENDMODE_NONE);
       SDL_RenderCopy(renderer_.get(), canvas_.get(), nullptr, nullptr);
     }
-    if (glFlush_ != nullptr && betweenPieces) {
+    if (betweenPieces && glFenceSync_ != nullptr) {
+      const std::int64_t waitFrom = SteadyNs();
+      if (AwaitDrawing(betweenPieces)) {
+        inputNs += SteadyNs() - waitFrom;
+      } else {
+        glFenceSync_ = nullptr;  // the context has none after all
+      }
+    }
+    if (glFlush_ != nullptr && glFenceSync_ == nullptr && betweenPieces) {
       // Showing the frame waits until the GPU (or a software rasteriser's
       // threads) has drawn it. Set going first, the drawing runs while input
       // is read here, and the wait at the end is short.
@@ -176,6 +200,26 @@ std::int64_t Window::Present(const std::vector<Node*>& roots, const std::functio
   hasPicture_ = hasCanvas;
   if (presentObserver != nullptr) presentObserver(SteadyNs() - began - inputNs, pixels);
   return pixels;
+}
+
+bool Window::AwaitDrawing(const std::function<void()>& betweenPieces) {
+  constexpr unsigned kSyncGpuCommandsComplete = 0x9117;
+  constexpr unsigned kSyncFlushCommandsBit = 0x1;
+  constexpr unsigned kTimeoutExpired = 0x911B;
+  constexpr unsigned kWaitFailed = 0x911D;
+  SDL_RenderFlush(renderer_.get());
+  void* fence = glFenceSync_(kSyncGpuCommandsComplete, 0);
+  if (fence == nullptr) return false;
+  // The first wait sends the commands on their way; later ones only look.
+  unsigned state = glClientWaitSync_(fence, kSyncFlushCommandsBit, 0);
+  const std::int64_t giveUp = SteadyNs() + kMaxFenceWaitNs;
+  while (state == kTimeoutExpired && SteadyNs() < giveUp) {
+    betweenPieces();
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    state = glClientWaitSync_(fence, 0, 0);
+  }
+  glDeleteSync_(fence);
+  return state != kWaitFailed;
 }
 
 Result<Image> Window::ReadOutput() {

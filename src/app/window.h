@@ -75,9 +75,19 @@ class Window {
   bool hasPicture_ = false;
   // OpenGL renderers: sets the drawing going before the wait to show it, and
   // how long showing took of late (what the loop spends reading input first).
+  // Where the context has fences, the loop reads input until the frame is
+  // drawn and shows it only then, so showing never blocks.
   static constexpr std::int64_t kMaxShowWaitNs = 8'000'000;
+  // Longest the loop waits for a fence before it shows the frame anyway.
+  static constexpr std::int64_t kMaxFenceWaitNs = 200'000'000;
   void (*glFlush_)() = nullptr;
+  void* (*glFenceSync_)(unsigned condition, unsigned flags) = nullptr;
+  unsigned (*glClientWaitSync_)(void* sync, unsigned flags, std::uint64_t timeout) = nullptr;
+  void (*glDeleteSync_)(void* sync) = nullptr;
   std::int64_t lastShowNs_ = 0;
+  // Waits, reading input, until the drawing set going is done; false when the
+  // context has no fences.
+  bool AwaitDrawing(const std::function<void()>& betweenPieces);
   DrawList shown_;
 };
 

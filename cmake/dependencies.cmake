@@ -1,5 +1,5 @@
-# Every dependency comes from Debian's packages. libzip, fluidsynth, sndfile, stb
-# and cpp-httplib are taken through pkg-config: their CMake config files want
+# Every dependency comes from Debian's packages. libzip, fluidsynth, sndfile, stb,
+# cpp-httplib, alsa and soxr are taken through pkg-config: their CMake config files want
 # tools that are not installed.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
@@ -18,4 +18,5 @@ pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(FLUIDSYNTH REQUIRED IMPORTED_TARGET fluidsynth)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)

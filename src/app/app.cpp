@@ -8,12 +8,12 @@
 
 #include <SDL.h>
 
-#include "app/back_key.h"
 #include "app/headless_loop.h"
 #include "app/host_components.h"
 #include "app/input_router.h"
 #include "app/input_wait.h"
 #include "app/key_input.h"
+#include "app/midi_hand_off.h"
 #include "app/screens.h"
 #include "app/script_runner.h"
 #include "app/window.h"
@@ -21,13 +21,16 @@
 #include "kits/packaged_content.h"
 #include "kits/packaged_folder.h"
 #include "kits/prefs.h"
+#include "platform/cross_promo_controller.h"
 #include "services/audio/mixer.h"
 #include "services/audio/paced_device.h"
 #include "services/bridge/bridge.h"
 #include "services/bridge/bridge_messages.h"
 #include "services/bridge/bridge_registry.h"
+#include "services/device/back_key.h"
 #include "services/device/device.h"
 #include "services/device/scripted_file_picker.h"
+#include "services/device/scripted_share_sheet.h"
 #include "services/engine/engine.h"
 #include "services/files/app_paths.h"
 #include "services/files/files.h"
@@ -66,6 +69,7 @@ std::string ProgramFolder() {
 App::App(ProgramOptions options) : options_(std::move(options)) {}
 
 App::~App() {
+  midi_.reset();
   script_.reset();
   router_.reset();
   ui_.reset();
@@ -76,6 +80,7 @@ App::~App() {
   paced_.reset();
   mixer_.reset();
   window_.reset();
+  CrossPromoController::SetStoredIntReader(nullptr);
   Prefs::SetCurrent(nullptr);
   store_.reset();
   Log::CloseFile();
@@ -87,7 +92,11 @@ RunPaths App::ResolvePaths(const ProgramOptions& options) {
   paths.dataDir = options.dataDir.value_or(EnvOr("XDG_DATA_HOME", home + "/.local/share") + "/drumpads");
   paths.settingsFile =
       options.settingsFile.value_or(EnvOr("XDG_CONFIG_HOME", home + "/.config") + "/drumpads/settings.sqlite3");
-  paths.contentDir = options.contentDir.value_or(ProgramFolder() + "/content");
+  // Beside the program in a build folder; under share/ once installed to a prefix.
+  const std::string beside = ProgramFolder() + "/content";
+  const std::string installed = ProgramFolder() + "/../share/drumpads/content";
+  paths.contentDir =
+      options.contentDir.value_or(!Files::IsFolder(beside) && Files::IsFolder(installed) ? installed : beside);
   return paths;
 }
 
@@ -105,6 +114,8 @@ Status App::Setup() {
   if (!store) return Fail("Settings " + paths_.settingsFile + " not opened: " + store.error().message);
   store_ = std::move(*store);
   Prefs::SetCurrent(store_.get());
+  CrossPromoController::SetStoredIntReader(
+      [](const std::string& key, int fallback) { return Prefs::Current().GetInt(key, fallback); });
 
   WebClient::Instance().SetAllowedRoots({paths_.contentDir, paths_.dataDir});
   if (!options_.mirrors.empty()) ContentMirrors::SetRoots(options_.mirrors);
@@ -170,12 +181,16 @@ Status App::Setup() {
   ui_ = std::make_unique<UiInput>(*engine_);
   router_ = std::make_unique<InputRouter>(*ui_, KeyInput::Instance());
   BackKey::Reset();
+  Device::Instance().ClearQuitRequest();
+  StartMidi();
 
   if (options_.script) {
     auto script = AutomationScript::Load(*options_.script);
     if (!script) return Fail(script.error().message);
     picker_ = std::make_shared<ScriptedFilePicker>();
     FilePicker::SetCurrent(picker_);
+    shareSheet_ = std::make_shared<ScriptedShareSheet>();
+    ShareSheet::SetCurrent(shareSheet_);
     ScriptHost host;
     host.key = [this](const std::string& name, bool isDown) { return KeyFromScript(name, isDown); };
     host.screenshot = [this](const std::string& path) -> Status {
@@ -198,6 +213,14 @@ Status App::Setup() {
       };
     }
     host.picker = picker_;
+    host.shareSheet = shareSheet_;
+    host.midi = [this](int note, int velocity) -> Status {
+      if (!midi_) return Fail("MIDI is off in this run");
+      // Channel 10, where controllers send drums.
+      midi_->Inject({static_cast<std::uint8_t>(velocity > 0 ? 0x99 : 0x89), static_cast<std::uint8_t>(note),
+                     static_cast<std::uint8_t>(velocity > 0 ? velocity : 64)});
+      return {};
+    };
     script_ = std::make_unique<ScriptRunner>(std::move(*script), *engine_, *ui_, std::move(host));
   }
 
@@ -222,8 +245,23 @@ Status App::KeyFromScript(const std::string& name, bool isDown) {
   return {};
 }
 
+void App::StartMidi() {
+  if (options_.noMidi) return;
+  MidiSetup setup;
+  setup.only = options_.midiInput;
+  // A headless run is a test or a picture: a controller on the desk stays out of it.
+  setup.useSystemInputs = !options_.headless;
+  setup.mapFile = options_.midiMap.value_or(
+      (std::filesystem::path(paths_.settingsFile).parent_path() / std::string(packaged::kMidiMap)).string());
+  setup.packagedMap = paths_.contentDir + "/" + std::string(packaged::kMidiMap);
+  // Notes are stamped on the mixer's clock, so they land where a touch would.
+  setup.clock = [mixer = mixer_.get()] { return mixer->NowNs(); };
+  midi_ = MidiHandOff::Start(std::move(setup));
+}
+
 void App::HandleEvent(const void* sdlEvent, bool& isRunning) {
   const SDL_Event& event = *static_cast<const SDL_Event*>(sdlEvent);
+  if (midi_ && midi_->Dispatch(event)) return;
   if (router_->Dispatch(event)) return;
   switch (event.type) {
     case SDL_QUIT:
@@ -252,6 +290,11 @@ void App::HandleEvent(const void* sdlEvent, bool& isRunning) {
 Result<bool> App::AfterFrame() {
   if (script_) {
     if (auto ran = script_->RunDue(); !ran) return Fail(ran.error().message);
+  }
+  // The app's exit button: the run ends as when the window is closed.
+  if (Device::Instance().IsQuitRequested()) {
+    if (script_ && !script_->IsDone()) return Fail(script_->Where() + ": the program quit before the script ended");
+    return false;
   }
   const bool isTimeUp = options_.seconds && engine_->Time() + kTimeSlack >= *options_.seconds;
   if (isTimeUp && script_ && !script_->IsDone()) {

@@ -12,10 +12,12 @@ namespace dp {
 
 class Engine;
 class InputRouter;
+class MidiHandOff;
 class Mixer;
 class PacedDevice;
 class ScriptRunner;
 class ScriptedFilePicker;
+class ScriptedShareSheet;
 class SettingsStore;
 class UiInput;
 class Window;
@@ -50,7 +52,8 @@ class App {
   int Run();
 
   // The folders and files of a run: flags first, then $XDG_DATA_HOME,
-  // $XDG_CONFIG_HOME and $HOME, and "content" beside the program.
+  // $XDG_CONFIG_HOME and $HOME, and "content" beside the program (a build
+  // folder) or in ../share/drumpads/ (an installed program).
   static RunPaths ResolvePaths(const ProgramOptions& options);
 
  private:
@@ -62,6 +65,7 @@ class App {
   Status KeyFromScript(const std::string& name, bool isDown);
   Status Finish();
   void HandleEvent(const void* sdlEvent, bool& isRunning);
+  void StartMidi();
 
   ProgramOptions options_;
   RunPaths paths_;
@@ -72,7 +76,9 @@ class App {
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<UiInput> ui_;
   std::unique_ptr<InputRouter> router_;
+  std::unique_ptr<MidiHandOff> midi_;
   std::shared_ptr<ScriptedFilePicker> picker_;
+  std::shared_ptr<ScriptedShareSheet> shareSheet_;
   std::unique_ptr<ScriptRunner> script_;
 };
 

@@ -48,20 +48,41 @@ Result<ScriptStep> ParseStep(const std::string& word, const std::string& rest) {
     step.node = rest;
     return step;
   }
-  if (word == "key" || word == "type" || word == "pick" || word == "screenshot" || word == "dump") {
+  if (word == "drag") {
+    // The node may hold blanks: the two distances are the last two words.
+    std::string node = rest;
+    float distance[2] = {0, 0};
+    for (int i = 1; i >= 0; --i) {
+      const auto blank = node.find_last_of(" \t");
+      if (blank == std::string::npos) return wants("a node and two distances");
+      const std::string number = node.substr(blank + 1);
+      auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), distance[i]);
+      if (number.empty() || error != std::errc() || end != number.data() + number.size() || !std::isfinite(distance[i]))
+        return wants("a node and two distances");
+      node = Trim(std::string_view(node).substr(0, blank));
+    }
+    if (node.empty()) return wants("a node and two distances");
+    step.kind = Kind::Drag;
+    step.node = node;
+    step.dx = distance[0];
+    step.dy = distance[1];
+    return step;
+  }
+  if (word == "key" || word == "type" || word == "pick" || word == "share" || word == "screenshot" || word == "dump") {
     if (rest.empty()) {
-      return wants(word == "key"    ? "a key name"
-                   : word == "type" ? "a text"
-                   : word == "pick" ? "a path or \"cancel\""
-                                    : "a file name");
+      return wants(word == "key"                       ? "a key name"
+                   : word == "type"                    ? "a text"
+                   : word == "pick" || word == "share" ? "a path or \"cancel\""
+                                                       : "a file name");
     }
     step.kind = word == "key"          ? Kind::Key
                 : word == "type"       ? Kind::Type
                 : word == "pick"       ? Kind::Pick
+                : word == "share"      ? Kind::Share
                 : word == "screenshot" ? Kind::Screenshot
                                        : Kind::Dump;
     step.text = rest;
-    step.isCancel = step.kind == Kind::Pick && rest == "cancel";
+    step.isCancel = (step.kind == Kind::Pick || step.kind == Kind::Share) && rest == "cancel";
     return step;
   }
   if (word == "redraw") {
@@ -83,6 +104,22 @@ Result<ScriptStep> ParseStep(const std::string& word, const std::string& rest) {
     step.node = node;
     step.property = property;
     step.text = value;
+    return step;
+  }
+  if (word == "midi") {
+    auto [onOff, numbers] = SplitWord(rest);
+    auto [noteText, velocityText] = SplitWord(numbers);
+    auto number = [](const std::string& text, int low, int& into) {
+      auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), into);
+      return !text.empty() && error == std::errc() && end == text.data() + text.size() && into >= low && into <= 127;
+    };
+    const bool isOn = onOff == "on";
+    if ((!isOn && onOff != "off") || !number(noteText, 0, step.note) ||
+        (isOn ? !number(velocityText, 1, step.velocity) : !velocityText.empty())) {
+      return wants("\"on NOTE VELOCITY\" or \"off NOTE\" (NOTE 0..127, VELOCITY 1..127)");
+    }
+    if (!isOn) step.velocity = 0;
+    step.kind = Kind::Midi;
     return step;
   }
   if (word == "send") {

@@ -10,23 +10,31 @@ namespace dp {
 // One step of an automation script: its line number, its word and the rest
 // of the line as the step's arguments.
 struct ScriptStep {
-  enum class Kind { Wait, Tap, Down, Up, Key, Type, Pick, Screenshot, Dump, Expect, Send, Redraw };
+  enum class Kind { Wait, Tap, Down, Up, Drag, Key, Type, Pick, Share, Screenshot, Dump, Expect, Send, Midi, Redraw };
   int line = 0;
   Kind kind = Kind::Wait;
   double seconds = 0;     // wait
-  std::string node;       // tap, down, up, expect; send: the object
+  std::string node;       // tap, down, up, drag, expect; send: the object
+  float dx = 0, dy = 0;   // drag: canvas pixels, right and down
   std::string text;       // key name, typed text, picked path, file, expected value
   std::string property;   // expect; send: the method
-  bool isCancel = false;  // pick cancel
+  bool isCancel = false;  // pick cancel, share cancel
+  int note = 0;           // midi
+  int velocity = 0;       // midi; 0 for "midi off"
 };
 
 // An automation script: one step a line, blank lines and lines starting with
 // '#' skipped.
 //   wait SECONDS                   engine time
 //   tap NODE | down NODE | up NODE a finger on the node's centre
+//   drag NODE DX DY                a finger from the node's centre moved by
+//                                  DX, DY canvas pixels (right, down), as a
+//                                  list is scrolled
 //   key NAME                       Escape, Back or a key name ("q", "Tab", "F1")
 //   type TEXT                      into the focused text field
 //   pick PATH | pick cancel        the answer to the next file-picker request
+//   share PATH | share cancel      the answer to the next share sheet: where
+//                                  the copy of the shared file is saved
 //   screenshot FILE | dump FILE    the canvas as PNG, the node trees as JSON;
 //                                  in a window the picture on screen, brought
 //                                  up to date the way the window loop draws
@@ -35,6 +43,8 @@ struct ScriptStep {
 //                                  interactable, tint, isOn or value
 //   send OBJECT METHOD [TEXT]      a message to the live object of that name,
 //                                  delivered at the start of the next frame
+//   midi on NOTE VELOCITY          a note-on (velocity 1..127) or note-off
+//   midi off NOTE                  as if a MIDI controller had sent it
 // NODE is a '/'-separated path from the screen's root or a name that only one
 // node on the screen has. Any thread (plain parsing).
 struct AutomationScript {

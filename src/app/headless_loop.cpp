@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/back_key.h"
 #include "services/audio/mixer.h"
+#include "services/device/back_key.h"
 #include "services/engine/engine.h"
 
 namespace dp {

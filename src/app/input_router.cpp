@@ -6,9 +6,10 @@
 #include <cstring>
 #include <optional>
 
-#include "app/back_key.h"
 #include "app/key_input.h"
 #include "services/audio/mixer.h"
+#include "services/device/back_key.h"
+#include "services/ui/text_input.h"
 
 namespace dp {
 namespace {
@@ -115,7 +116,9 @@ void InputRouter::OnKey(const SDL_KeyboardEvent& key, bool isDown) {
     // Editing keys repeat while held, as in any text field.
     if (code == SDLK_BACKSPACE) ui_.Backspace();
     if ((code == SDLK_RETURN || code == SDLK_KP_ENTER) && key.repeat == 0) ui_.Enter();
-    if (key.repeat == 0) keys_.KeyDown(KeyName(code));
+    // Letters typed into a text field are not pad keys as well.
+    const TextInput* typing = ui_.FocusedInput();
+    if (key.repeat == 0 && !(typing && typing->AcceptsPointer())) keys_.KeyDown(KeyName(code));
   } else {
     keys_.KeyUp(KeyName(code));
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/midi_hand_off.h"
 #include "app/program_options.h"
 #include "services/audio/mixer.h"
 
@@ -18,6 +19,10 @@ int main(int argc, char** argv) {
   }
   if (options->help) {
     std::fputs(dp::ProgramOptions::Usage().c_str(), stdout);
+    return 0;
+  }
+  if (options->midiList) {
+    std::fputs(dp::MidiHandOff::DescribeInputs().c_str(), stdout);
     return 0;
   }
   if (options->listAudioDevices || options->audioDevice) {

@@ -112,6 +112,14 @@ Result<ProgramOptions> ProgramOptions::Parse(const std::vector<std::string>& arg
       status = text(options.script);
     } else if (flag == "--start-screen") {
       status = text(options.startScreen);
+    } else if (flag == "--midi-list") {
+      options.midiList = true;
+    } else if (flag == "--midi-input") {
+      status = text(options.midiInput);
+    } else if (flag == "--midi-map") {
+      status = text(options.midiMap);
+    } else if (flag == "--no-midi") {
+      options.noMidi = true;
     } else if (flag == "--help" || flag == "-h") {
       options.help = true;
     } else {
@@ -142,10 +150,17 @@ std::string ProgramOptions::Usage() {
          "  --script FILE          run an automation script; the run ends when it is done,\n"
          "                         or with --seconds at that time (unfinished steps fail)\n"
          "  --start-screen NAME    open that screen instead of the installer (development)\n"
+         "  --midi-list            list the MIDI inputs and quit\n"
+         "  --midi-input NAME      open only this MIDI input: its address (20:0) or part of its name\n"
+         "                         (default: every input, also those plugged in later)\n"
+         "  --midi-map FILE        the note-to-pad map (default midi_map.txt beside the settings)\n"
+         "  --no-midi              open no MIDI input\n"
          "  --help                 this text\n"
          "\n"
          "script steps, one a line, '#' starts a comment line:\n"
-         "  wait SECONDS | tap NODE | down NODE | up NODE | key NAME (Escape, Back, q, Tab, F1...)\n"
+         "  wait SECONDS | tap NODE | down NODE | up NODE | drag NODE DX DY (canvas pixels)\n"
+         "  key NAME (Escape, Back, q, Tab, F1...)\n"
+         "  midi on NOTE VELOCITY | midi off NOTE   (a note as if a controller sent it)\n"
          "  type TEXT | pick PATH | pick cancel | screenshot FILE | dump FILE\n"
          "  expect NODE PROPERTY VALUE   (active, activeInHierarchy, text, interactable, tint, isOn, value)\n"
          "NODE is a path of names from the screen's root (a/b/c) or a name unique on the screen.\n"

@@ -34,6 +34,11 @@ struct ProgramOptions {
   // Opens this screen instead of the installer (development and tests).
   std::optional<std::string> startScreen;
   bool help = false;
+  // MIDI: list the inputs and quit; open only one; another map; none at all.
+  bool midiList = false;
+  std::optional<std::string> midiInput;
+  std::optional<std::string> midiMap;
+  bool noMidi = false;
 
   // Parses argv[1..]; an unknown flag or a bad value is an error whose message
   // names it (the program prints it and exits with code 2).

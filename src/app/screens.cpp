@@ -1,8 +1,8 @@
 #include "app/screens.h"
 
-#include "app/board_screen.h"
-#include "app/installer_screen.h"
-#include "app/placeholder_screen.h"
+#include "app/screens/board_screen.h"
+#include "app/screens/installer_screen.h"
+#include "app/screens/placeholder_screen.h"
 #include "kits/splash_loader.h"
 
 namespace dp {

@@ -1,5 +1,6 @@
 #include "app/script_runner.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "services/audio/mixer.h"
 #include "services/device/scripted_file_picker.h"
+#include "services/device/scripted_share_sheet.h"
 #include "services/files/files.h"
 #include "services/log/log.h"
 #include "services/ui/rect_transform.h"
@@ -164,6 +166,32 @@ Result<bool> ScriptRunner::Run(const ScriptStep& step) {
       heldPointers_.erase(held);
       return true;
     }
+    case Kind::Drag: {
+      if (!isStarted_) {
+        auto point = PointOf(step, node);
+        if (!point) return Fail("drag: " + point.error().message);
+        isStarted_ = true;
+        tapPointer_ = nextPointer_++;
+        tapPoint_ = *point;
+        dragStart_ = *point;
+        dragFrames_ = 0;
+        ui_.PointerDown(tapPointer_, tapPoint_);
+        return false;
+      }
+      // A steady finger: the way is spread over frames of at most kDragStep
+      // pixels, then the finger lifts where it stopped.
+      const float length = std::hypot(step.dx, step.dy);
+      const int frames = std::max(1, static_cast<int>(std::ceil(length / kDragStep)));
+      if (dragFrames_ < frames) {
+        ++dragFrames_;
+        const float part = static_cast<float>(dragFrames_) / static_cast<float>(frames);
+        tapPoint_ = {dragStart_.x + step.dx * part, dragStart_.y + step.dy * part};
+        ui_.PointerMove(tapPointer_, tapPoint_);
+        return false;
+      }
+      ui_.PointerUp(tapPointer_, tapPoint_);
+      return true;
+    }
     case Kind::Key:
       if (!host_.key) return Fail("key: no keyboard in this run");
       if (!isStarted_) {
@@ -180,6 +208,10 @@ Result<bool> ScriptRunner::Run(const ScriptStep& step) {
     case Kind::Pick:
       if (!host_.picker) return Fail("pick: no scripted file picker in this run");
       host_.picker->Answer(step.isCancel ? std::nullopt : std::optional<std::string>(step.text));
+      return true;
+    case Kind::Share:
+      if (!host_.shareSheet) return Fail("share: no scripted share sheet in this run");
+      host_.shareSheet->Answer(step.isCancel ? std::nullopt : std::optional<std::string>(step.text));
       return true;
     case Kind::Screenshot:
       if (!host_.screenshot) return Fail("screenshot: no window in this run");
@@ -198,6 +230,15 @@ Result<bool> ScriptRunner::Run(const ScriptStep& step) {
     case Kind::Send:
       Engine::SendMessage(step.node, step.property, step.text);
       return true;
+    case Kind::Midi: {
+      if (!host_.midi) return Fail("midi: no MIDI input in this run");
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%.3f", engine_.Time());
+      Log::Info(Where() + ": midi " + std::to_string(step.note) + " velocity " + std::to_string(step.velocity) +
+                " at " + seconds + " s");
+      if (auto sent = host_.midi(step.note, step.velocity); !sent) return Fail("midi: " + sent.error().message);
+      return true;
+    }
   }
   return true;
 }

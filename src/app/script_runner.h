@@ -14,6 +14,7 @@
 namespace dp {
 
 class ScriptedFilePicker;
+class ScriptedShareSheet;
 
 // What a script acts on besides the engine and the UI: keys go the way real
 // key events go, screenshots through the window.
@@ -26,7 +27,10 @@ struct ScriptHost {
   // A time on the mixer's clock as seconds from the first captured sample;
   // none: engine time is that clock (headless).
   std::function<double(std::int64_t mixerNs)> soundClock;
+  // A MIDI note as if a controller sent it (velocity 0: note-off).
+  std::function<Status(int note, int velocity)> midi;
   std::shared_ptr<ScriptedFilePicker> picker;
+  std::shared_ptr<ScriptedShareSheet> shareSheet;
 };
 
 // Runs an automation script between frames. Steps run one after another until
@@ -38,6 +42,8 @@ struct ScriptHost {
 class ScriptRunner {
  public:
   static constexpr int kFirstPointer = 1000;
+  // How far a dragging finger of the script moves in one frame.
+  static constexpr float kDragStep = 40;
 
   ScriptRunner(AutomationScript script, Engine& engine, UiInput& ui, ScriptHost host);
 
@@ -65,6 +71,8 @@ class ScriptRunner {
   double waitUntil_ = 0;
   int tapPointer_ = 0;
   Vec2 tapPoint_;
+  Vec2 dragStart_;
+  int dragFrames_ = 0;
   std::map<std::string, int> heldPointers_;
   int nextPointer_ = kFirstPointer;
 };

@@ -2,6 +2,7 @@
 
 #include "board/skin_pad.h"
 #include "kits/app_utils.h"
+#include "kits/kit_share.h"
 #include "kits/packaged_content.h"
 #include "kits/util_file.h"
 #include "services/device/device.h"
@@ -156,6 +157,8 @@ std::string ItemKit::RemoveInvalidChars(const std::string& filename) {
   }
   return cleaned;
 }
+
+void ItemKit::ShareKit() const { KitShare::ShareKitFile(*this); }
 
 void ItemKit::OnClickDelete(bool destroyObject) {
   UtilFile::DeleteAllFilesInDirectory(getFullPath());

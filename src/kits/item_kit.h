@@ -66,6 +66,8 @@ class ItemKit : public Component {
   // Deletes the kit folder (only when files lie at its top level); with
   // destroyObject the row goes too.
   void OnClickDelete(bool destroyObject);
+  // Shares the kit's single file id + ".kit" (KitShare::ShareKitFile).
+  void ShareKit() const;
 
  private:
   void SetChildText(const char* child, const std::string& text);

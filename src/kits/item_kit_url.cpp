@@ -1,8 +1,10 @@
 #include "kits/item_kit_url.h"
 
 #include "kits/app_utils.h"
+#include "kits/kit_controller.h"
 #include "kits/util_file.h"
 #include "services/device/device.h"
+#include "services/engine/await_request.h"
 #include "services/engine/node.h"
 #include "services/files/files.h"
 #include "services/log/log.h"
@@ -83,6 +85,19 @@ void ItemKitURL::ShowState() {
   SetActiveChild(GetNode(), "Used", !isLoading && isUsed);
 }
 
+ItemKitURL::State ItemKitURL::GetState() const {
+  if (isLoading) return State::Loading;
+  return isUsed ? State::Used : State::Download;
+}
+
+std::optional<float> ItemKitURL::Progress() const {
+  if (!isLoading || download_.IsDone()) return std::nullopt;
+  std::uint64_t expected = download_.BytesExpected();
+  if (expected == 0) return std::nullopt;
+  double part = static_cast<double>(download_.BytesReceived()) / static_cast<double>(expected);
+  return static_cast<float>(part > 1 ? 1 : part);
+}
+
 void ItemKitURL::OnClickYoutube() { OpenAddress(urlYoutube); }
 void ItemKitURL::OnClickFB() { OpenAddress(facebook); }
 
@@ -98,10 +113,18 @@ void ItemKitURL::Init() {
   GetNode().SetActive(true);
 }
 
-void ItemKitURL::SetThumnail() {
+void ItemKitURL::OnEnable() {
+  if (!imageisLoaded) SetThumnail();
+}
+
+void ItemKitURL::ShowIcon(std::shared_ptr<const Image> image) {
   if (GetNode().ChildCount() == 0) return;
-  auto* view = GetNode().Child(0).GetInChildren<ImageView>();
-  if (!view) return;
+  if (auto* view = GetNode().Child(0).GetInChildren<ImageView>()) view->image = std::move(image);
+}
+
+void ItemKitURL::SetThumnail() {
+  // A row being built has no folder yet; Init looks again.
+  if (path_.empty()) return;
   std::string iconPath = AppUtils::PersistentDataPath() + "/" + path_ + "/icon.png";
   if (Files::IsFile(iconPath)) {
     auto image = LoadImageFile(iconPath);
@@ -109,11 +132,43 @@ void ItemKitURL::SetThumnail() {
       Log::Error(image.error().message);
       return;
     }
-    view->image = std::make_shared<const Image>(std::move(*image));
+    ShowIcon(std::make_shared<const Image>(std::move(*image)));
     imageisLoaded = true;
     return;
   }
-  if (urlImage.empty()) view->image = iconDef;
+  if (urlImage.empty()) {
+    ShowIcon(iconDef);
+    return;
+  }
+  if (GetNode().IsActiveInHierarchy() && IsLive() && !imageisLoaded) {
+    iconFetch_.Stop();
+    iconFetch_ = StartTask(FetchIcon());
+  }
+}
+
+Task ItemKitURL::FetchIcon() {
+  std::string target = getFullPath() + "icon.png";
+  AwaitRequest<Result<WebResponse>> request(
+      [address = urlImage](auto done) { WebRequest::Get(address, KitController::GetWebOptions(), std::move(done)); });
+  Result<WebResponse> response = co_await request;
+  // A failed request leaves the default look; the next showing tries again.
+  if (!response) {
+    Log::Warning("Kit icon " + id + ": " + response.error().message);
+    co_return;
+  }
+  if (auto written = Files::WriteBytes(target, response->bytes); !written) {
+    Log::Error("Kit icon " + id + ": " + written.error().message);
+    UtilFile::DeleteIfExits(target);
+    co_return;
+  }
+  auto image = DecodeImage(response->bytes);
+  if (!image) {
+    Log::Error("Kit icon " + id + ": " + image.error().message);
+    UtilFile::DeleteIfExits(target);
+    co_return;
+  }
+  ShowIcon(std::make_shared<const Image>(std::move(*image)));
+  imageisLoaded = true;
 }
 
 KitUser ItemKitURL::ToKitUser() const { return {id, nameKit, autor, path_, urlYoutube, facebook}; }

@@ -1,19 +1,34 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kits/kit_user.h"
 #include "services/engine/component.h"
+#include "services/engine/task.h"
+#include "services/engine/task_handle.h"
 #include "services/image/image.h"
+#include "services/web/web_request.h"
 
 namespace dp {
 
 // A server kit: one row of the server list, named by the kit id, with the
 // children "Title", "Author", "Download", "Used", "Loading", "Youtube" and
-// "FB"; child 0 shows the icon. Main thread only.
+// "FB"; child 0 shows the icon.
+//
+// The row's state is one of three: "Download" (not in the user list, idle),
+// "Loading" (its download is queued or running) and "Used" (in the user
+// list). GetState and Progress are what a row's look follows; the children
+// "Download", "Used" and "Loading" are shown to match.
+//
+// The icon is fetched from the server only once the row has been shown (it
+// and its parents active), and kept as the kit folder's "icon.png"; after
+// that it is read from the file. Main thread only.
 class ItemKitURL : public Component {
  public:
+  enum class State { Download, Loading, Used };
+
   std::string id;
   std::string nameKit;
   std::string autor;
@@ -36,23 +51,39 @@ class ItemKitURL : public Component {
   // An empty address disables the button and leaves the field as it was.
   void SetUrlYoutube(const std::string& value);
   void SetUrlFacebook(const std::string& value);
+  // While loading, "Loading" is shown and both "Download" and "Used" hidden.
   void SetLoading(bool loading);
   void OnClickYoutube();
   void OnClickFB();
+
+  State GetState() const;
+  // 0..1 while the kit's archive arrives from a server that announced its
+  // length; nothing otherwise (the row then shows that it is busy only).
+  std::optional<float> Progress() const;
+  // The transfer of this row's archive, for Progress.
+  void SetDownloadRequest(WebRequest request) { download_ = std::move(request); }
 
   // data folder + "/" + Path + "/", created when missing: every listed
   // server kit has a folder.
   std::string getFullPath() const;
   // getFullPath, SetThumnail, show the row.
   void Init();
-  // The icon from the kit folder, or the default icon when there is no icon
-  // address. Fetching the icon is left to the download piece.
+  // The icon from the kit folder; else the default icon when there is no
+  // icon address; else, when the row is shown and has no icon yet, a fetch.
   void SetThumnail();
   KitUser ToKitUser() const;
 
+  // The row became shown (the server list opened): the icon is looked for again.
+  void OnEnable() override;
+
  private:
   void ShowState();
+  void ShowIcon(std::shared_ptr<const Image> image);
+  Task FetchIcon();
+
   std::string path_;
+  TaskHandle iconFetch_;
+  WebRequest download_;
 };
 
 }  // namespace dp

@@ -11,6 +11,9 @@
 #include "board/pad.h"
 #include "kits/app_utils.h"
 #include "kits/content_mirrors.h"
+#include "kits/kit_download.h"
+#include "kits/kit_import.h"
+#include "kits/kit_share.h"
 #include "kits/list_kit_default.h"
 #include "kits/list_kit_user.h"
 #include "kits/packaged_content.h"
@@ -36,6 +39,8 @@ struct CatalogueSettings {
   KitController::DailyLimit dailyLimit = KitController::DailyLimit::OncePerDay;
   std::function<std::string()> today;
   WebOptions webOptions;
+  // A kit is some forty files of a few megabytes at most.
+  UnpackLimits kitArchiveLimits{.maxEntryBytes = 64ull << 20, .maxTotalBytes = 256ull << 20, .maxEntries = 256};
 };
 
 CatalogueSettings& Settings() {
@@ -132,6 +137,9 @@ KitController::DailyLimit KitController::GetDailyLimit() { return Settings().dai
 void KitController::SetToday(std::function<std::string()> today) { Settings().today = std::move(today); }
 std::string KitController::Today() { return Settings().today ? Settings().today() : LocalDate(); }
 void KitController::SetWebOptions(WebOptions options) { Settings().webOptions = std::move(options); }
+const WebOptions& KitController::GetWebOptions() { return Settings().webOptions; }
+void KitController::SetKitArchiveLimits(UnpackLimits limits) { Settings().kitArchiveLimits = limits; }
+const UnpackLimits& KitController::GetKitArchiveLimits() { return Settings().kitArchiveLimits; }
 
 Status KitController::CheckServerKit(const std::string& id, const std::string& path) {
   if (auto ok = CheckFolderName("id", id); !ok) return ok;
@@ -148,6 +156,37 @@ Status KitController::CheckServerKit(const std::string& id, const std::string& p
 }
 
 KitController::KitController() : fileUpdateKits(packaged::kServerKitList) {}
+KitController::~KitController() = default;
+
+KitDownload& KitController::Download() {
+  if (!download_) download_ = std::make_unique<KitDownload>(*this);
+  return *download_;
+}
+
+KitImport& KitController::Import() {
+  if (!import_) import_ = std::make_unique<KitImport>(*this);
+  return *import_;
+}
+
+void KitController::ShowVideoRewardUnlockToDownloadKit(const std::string& id) {
+  Download().ShowVideoRewardUnlockToDownloadKit(id);
+}
+
+void KitController::DownloadKitFromURL(ItemKitURL* kit, std::function<void()> onDone) {
+  Download().DownloadKitFromURL(kit, std::move(onDone));
+}
+
+void KitController::ShareKit(const std::string& id) { KitShare::ShareKit(*this, id); }
+
+std::string KitController::RemoveInvalidChars(const std::string& filename) {
+  return ItemKit::RemoveInvalidChars(filename);
+}
+
+void KitController::LoadKitFromDevice() { Import().LoadKitFromDevice(); }
+
+Status KitController::CopyKitFromDevice(ItemKit& kit, std::optional<JsonData> dataKit) {
+  return Import().CopyKitFromDevice(kit, std::move(dataKit));
+}
 
 Node& KitController::UserContent() {
   if (Node* content = contentKitUser.Get()) return *content;
@@ -326,13 +365,23 @@ ItemKit& KitController::CreateObjUserItem(const KitUser& kitUser) {
   WeakHandle<KitController> self(this);
   std::string id = kitUser.id;
   BindButton(row, "Share", [self, id] {
-    if (self && self->onShareKit) self->onShareKit(id);
+    if (!self) return;
+    if (self->onShareKit) {
+      self->onShareKit(id);
+    } else {
+      self->ShareKit(id);
+    }
   });
   BindButton(row, "Use", [self, id] {
     if (self) self->OnClickUse(id);
   });
   BindButton(row, "Delete", [self, id] {
-    if (self) self->OnClickDeleteKit(id);
+    if (!self) return;
+    if (self->onAskDeleteKit) {
+      self->onAskDeleteKit(id);
+    } else {
+      self->OnClickDeleteKit(id);
+    }
   });
   listKitUser.Add(id, item);
   return *item;
@@ -364,7 +413,12 @@ ItemKitURL& KitController::CreateObjURLItem(const KitDef& kitDef) {
   WeakHandle<KitController> self(this);
   std::string id = kitDef.id;
   BindButton(row, "Download", [self, id] {
-    if (self && self->onDownloadKit) self->onDownloadKit(id);
+    if (!self) return;
+    if (self->onDownloadKit) {
+      self->onDownloadKit(id);
+    } else {
+      self->ShowVideoRewardUnlockToDownloadKit(id);
+    }
   });
   listKitURL.Add(id, item);
   return *item;

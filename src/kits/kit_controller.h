@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -18,8 +19,12 @@
 #include "services/engine/weak_handle.h"
 #include "services/result.h"
 #include "services/web/web_request.h"
+#include "services/zip/zip_archive.h"
 
 namespace dp {
+
+class KitDownload;
+class KitImport;
 
 // The kit catalogue of the board screen: the user kits (the default kit, new
 // kits, downloaded and imported ones) with the active kit, and the kits the
@@ -51,12 +56,17 @@ class KitController : public Component {
   static constexpr int kMaxUpdateTries = 2 * 2;
   // The limits of the server list fetch (tests on loopback turn proxies off).
   static void SetWebOptions(WebOptions options);
+  static const WebOptions& GetWebOptions();
+  // Caps on a kit archive from the server or the device.
+  static void SetKitArchiveLimits(UnpackLimits limits);
+  static const UnpackLimits& GetKitArchiveLimits();
 
   // A server kit whose id or path could put its folder outside the data
   // folder or onto a folder the app owns is refused, with what is wrong.
   static Status CheckServerKit(const std::string& id, const std::string& path);
 
   KitController();
+  ~KitController() override;
 
   // --- links set up with the screen
   NodeTemplate itemKitSpawnUser;
@@ -70,10 +80,16 @@ class KitController : public Component {
   std::shared_ptr<const Image> iconDef;
   // The board's GenerateDrum: it starts its own build task with the document.
   std::function<void(std::optional<JsonData>)> generateDrum;
-  // The "Share" and "Download" buttons of the rows, for the sharing and the
-  // download pieces.
+  // The "Share" and "Download" buttons of the rows. Unset, they share the
+  // kit (ShareKit) and unlock its download (ShowVideoRewardUnlockToDownloadKit).
   std::function<void(const std::string& id)> onShareKit;
   std::function<void(const std::string& id)> onDownloadKit;
+  // A download or an import added a user kit: the kit dialog shows its user
+  // tab with that kit (the lists have already switched, OnClickUsersKits).
+  std::function<void(const std::string& id)> onShowUserKit;
+  // The "Delete" button of a user row asks here first when it is set (the
+  // kit dialog's confirmation), and deletes at once otherwise.
+  std::function<void(const std::string& id)> onAskDeleteKit;
 
   // --- state
   std::string KitActiveID = kDefaultKitId;
@@ -120,6 +136,23 @@ class KitController : public Component {
   // The server list refresh, begun by Start.
   Task UpdateListKits();
 
+  // --- server kits (KitDownload)
+  // The "Download" button of a server row: a rewarded video, then the download.
+  void ShowVideoRewardUnlockToDownloadKit(const std::string& id);
+  // Downloads run one at a time, in the order asked; onDone runs after a
+  // successful unpack.
+  void DownloadKitFromURL(ItemKitURL* kit, std::function<void()> onDone);
+  KitDownload& Download();
+
+  // --- sharing and import (KitShare, KitImport)
+  void ShareKit(const std::string& id);
+  static std::string RemoveInvalidChars(const std::string& filename);
+  // The kit dialog's import button.
+  void LoadKitFromDevice();
+  // Fills the imported kit's folder from the unpacked archive.
+  Status CopyKitFromDevice(ItemKit& kit, std::optional<JsonData> dataKit);
+  KitImport& Import();
+
  private:
   Node& UserContent();
   Node& UrlContent();
@@ -132,6 +165,8 @@ class KitController : public Component {
   bool isReleased_ = false;
   bool hasStoredUrlList_ = false;
   std::mt19937 random_{std::random_device{}()};
+  std::unique_ptr<KitDownload> download_;
+  std::unique_ptr<KitImport> import_;
 };
 
 }  // namespace dp

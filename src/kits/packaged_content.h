@@ -44,6 +44,9 @@ inline constexpr std::string_view kFallbackPackIcon = "Icon/Kendang.png";
 // The icon shown for a kit that has no "icon.png" of its own.
 inline constexpr std::string_view kDefaultKitIcon = "Icon/DefaultKit.png";
 
+// The MIDI map the desktop program starts from: "NOTE PAD" lines, '#' comments.
+inline constexpr std::string_view kMidiMap = "midi_map.txt";
+
 // The localization table: {"term": {"English": "...", "Indonesian": "..."}, ...}.
 inline constexpr std::string_view kLocalizationTable = "Localization/terms.json";
 

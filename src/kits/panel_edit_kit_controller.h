@@ -1,29 +1,62 @@
 #pragma once
 
-// Keeps only what the board needs from the kit edit panel until the full controller exists.
-
-#include <string>
-#include <vector>
+#include <memory>
 
 #include "services/engine/component.h"
+#include "services/engine/weak_handle.h"
+#include "services/image/color.h"
+#include "services/image/image.h"
 
 namespace dp {
 
+class Button;
+class DrumManager;
+class ImageView;
 class ItemKit;
+class KitController;
+class TextInput;
 
-// The panel that edits the kit in use while the board is in edit mode.
-// Main thread only.
+// The kit edit panel, shown while the board is in edit mode: it renames the
+// kit in use, changes its icon to a picked PNG, shows its eight pad skins and
+// switches the pads' number labels ("CekUseNumber") and touch animation
+// ("CekUseTouchAnim"). Finishing the edit writes a changed name to the stored
+// list and the kit document and leaves edit mode. Kits by "Admin" keep their
+// name and icon. Main thread only.
 class PanelEditKitController : public Component {
  public:
+  // --- links set up with the screen
+  WeakHandle<TextInput> inputKitName;
+  // Check boxes: child 1 of each shows the state.
+  WeakHandle<Button> btnCekUseNumber;
+  WeakHandle<Button> btnCekUseTouchAnim;
+  WeakHandle<DrumManager> drumManager;
+  WeakHandle<KitController> kitController;
+  WeakHandle<ImageView> iconKit;
+  std::shared_ptr<const Image> iconDef;
+  // The look of a set and of a cleared box.
+  Color cekSprite = Color::FromBytes(60, 200, 110);
+  Color nocekSprite = Color::FromBytes(60, 64, 84);
+
+  // --- state
+  WeakHandle<ItemKit> kitEdit;
+  bool isUseNumber = true;
+  bool isUseTouchAnim = true;
+  bool isShow = false;
+
+  PanelEditKitController();
+
   // Opens the panel for kit (nullptr: nothing to edit, nothing opens).
   void Show(ItemKit* kit);
-
-  bool isShow = false;
-  // The ids of the kits it was opened for, in order.
-  const std::vector<std::string>& ShownKits() const { return shownKits_; }
+  void ShowSkinIcon();
+  void OnClickUseNumber();
+  void OnClickCekUseTouchAnim();
+  void LoadIconKitFromFolder();
+  void OnFinishEdit();
+  void Close();
 
  private:
-  std::vector<std::string> shownKits_;
+  void ShowCheckBoxes();
+  void OnIconPicked(const std::string& path);
 };
 
 }  // namespace dp

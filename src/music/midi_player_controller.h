@@ -3,7 +3,6 @@
 // Keeps only what the board needs from the media player bridge until the full controller exists.
 
 #include <string>
-#include <vector>
 
 #include "services/engine/component.h"
 
@@ -20,15 +19,15 @@ class MidiPlayerController : public Component {
   void ChangeVolume(float vol);
 
   bool IsInit() const { return isInit_; }
-  // What the board asked for, in order, for those who watch the board.
-  const std::vector<std::string>& Calls() const { return calls_; }
+  // The last volume asked for, 1 until then.
+  float Volume() const { return volume_; }
   // The player's own report of whether it sounds.
   void SetPlaying(bool playing) { isPlaying_ = playing; }
 
  private:
   bool isInit_ = false;
   bool isPlaying_ = false;
-  std::vector<std::string> calls_;
+  float volume_ = 1;
 };
 
 }  // namespace dp

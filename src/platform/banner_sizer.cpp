@@ -4,6 +4,7 @@
 
 #include "services/device/device.h"
 #include "services/engine/node.h"
+#include "services/ui/canvas_rect.h"
 #include "services/ui/rect_transform.h"
 
 namespace dp {
@@ -30,11 +31,7 @@ int BannerSizer::pixelsToBannerSize(int size) {
   return scale == 0 ? 0 : size / scale;
 }
 
-void BannerSizer::SetPosition() {
-  Node& node = GetNode();
-  if (node.ChildCount() == 0) return;
-  const int w = Device::Instance().ScreenWidth();
-  const int h = Device::Instance().ScreenHeight();
+std::optional<Vec2> BannerSizer::PositionInScreen(BannerPosition position, int w, int h) {
   const int bw = GetWidthInScreen(320);
   const int bh = GetHeightInScreen(50);
   const int left = bw / 2 - w / 2;
@@ -65,9 +62,21 @@ void BannerSizer::SetPosition() {
       break;
     case BannerPosition::ATAS_FULL:
     case BannerPosition::BAWAH_FULL:
-      return;
+      return std::nullopt;
   }
-  RectTransform::Of(node.Child(0)).localPosition = {static_cast<float>(x), static_cast<float>(y)};
+  return Vec2{static_cast<float>(x), static_cast<float>(y)};
+}
+
+void BannerSizer::SetPosition() {
+  Node& node = GetNode();
+  if (node.ChildCount() == 0) return;
+  const int w = Device::Instance().ScreenWidth();
+  const int h = Device::Instance().ScreenHeight();
+  if (w <= 0 || h <= 0) return;
+  const auto pixels = PositionInScreen(position, w, h);
+  if (!pixels) return;
+  RectTransform::Of(node.Child(0)).localPosition = {pixels->x * kCanvasWidth / static_cast<float>(w),
+                                                    pixels->y * kCanvasHeight / static_cast<float>(h)};
 }
 
 }  // namespace dp

@@ -7,12 +7,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/back_key.h"
 #include "app/canvas_view.h"
 #include "app/key_input.h"
 #include "services/audio/mixer.h"
+#include "services/device/back_key.h"
 #include "services/engine/engine.h"
 #include "services/ui/rect_transform.h"
+#include "services/ui/text_input.h"
 
 namespace dp {
 namespace {
@@ -168,6 +169,40 @@ TEST_F(InputRouterTest, KeysArriveByNameOnceWhileHeld) {
   EXPECT_EQ(InputRouter::KeyFromName("Back"), SDLK_AC_BACK);
   EXPECT_EQ(InputRouter::KeyFromName("q"), SDLK_q);
   EXPECT_EQ(InputRouter::KeyFromName("NoSuchKey"), SDLK_UNKNOWN);
+}
+
+TEST_F(InputRouterTest, LettersTypedIntoAFocusedFieldAreNoKeysOfTheBoard) {
+  Node& node = engine_.Screen().AddChild("Field");
+  auto& rect = RectTransform::Of(node);
+  rect.localPosition = {-480, 300};
+  rect.size = {400, 100};
+  auto& field = node.Add<TextInput>();
+  engine_.Step(0.02);
+  std::vector<std::string> seen;
+  keys_.OnKeyDown([&](const std::string& key) { seen.push_back(key); });
+
+  // The field's centre is at (240, 120) of the half-size window.
+  SDL_Event click{};
+  click.type = SDL_MOUSEBUTTONDOWN;
+  click.button.button = SDL_BUTTON_LEFT;
+  click.button.x = 240;
+  click.button.y = 120;
+  router_.Dispatch(click);
+  click.type = SDL_MOUSEBUTTONUP;
+  router_.Dispatch(click);
+  ASSERT_EQ(ui_.FocusedInput(), &field);
+  router_.Dispatch(Key(SDL_KEYDOWN, SDLK_q));
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  text.text.text[0] = 'q';
+  router_.Dispatch(text);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(field.Text(), "q");
+
+  // A hidden field takes no keys: they reach the board again.
+  node.SetActive(false);
+  router_.Dispatch(Key(SDL_KEYDOWN, SDLK_w));
+  EXPECT_EQ(seen, std::vector<std::string>{"w"});
 }
 
 TEST_F(InputRouterTest, BackKeyTappedBetweenFramesCountsForTheNextFrame) {

@@ -11,8 +11,9 @@ TEST(ProgramOptions, ReadsEveryFlag) {
                                         "--preview",       "--headless", "--seconds",       "2.5",
                                         "--audio-capture", "a.wav",      "--screenshot",    "s.png",
                                         "--script",        "run.txt",    "--audio-device",  "USB Audio",
-                                        "--audio-buffer",  "64",         "--audio-devices", "--window",
-                                        "1280x720"});
+                                        "--audio-buffer",  "64",         "--audio-devices", "--midi-list",
+                                        "--midi-input",    "nanoPAD",    "--midi-map",      "m.txt",
+                                        "--no-midi",       "--window",   "1280x720"});
   ASSERT_TRUE(options) << options.error().message;
   EXPECT_EQ(options->dataDir, "/d");
   EXPECT_EQ(options->settingsFile, "/s.sqlite3");
@@ -28,6 +29,10 @@ TEST(ProgramOptions, ReadsEveryFlag) {
   EXPECT_EQ(options->audioDevice, "USB Audio");
   EXPECT_EQ(options->audioBuffer, 64);
   EXPECT_TRUE(options->listAudioDevices);
+  EXPECT_TRUE(options->midiList);
+  EXPECT_EQ(options->midiInput, "nanoPAD");
+  EXPECT_EQ(options->midiMap, "m.txt");
+  EXPECT_TRUE(options->noMidi);
 }
 
 TEST(ProgramOptions, RefusesUnknownFlagsAndBadValuesNamingThem) {
@@ -37,6 +42,7 @@ TEST(ProgramOptions, RefusesUnknownFlagsAndBadValuesNamingThem) {
       {{"--seconds", "-1"}, "-1"},
       {{"--seconds"}, "--seconds"},
       {{"--data-dir"}, "--data-dir"},
+      {{"--midi-input"}, "--midi-input"},
       {{"--mirror", "ftp://x/"}, "ftp://x/"},
       {{"--mirror", "http://a/", "--mirror", "http://b/", "--mirror", "http://c/"}, "twice"},
       {{"--window", "big"}, "big"},

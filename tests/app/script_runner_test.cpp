@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "app/automation_script.h"
+#include "services/device/scripted_share_sheet.h"
 #include "services/engine/engine.h"
 #include "services/ui/button.h"
 #include "services/ui/rect_transform.h"
+#include "services/ui/scroll_list.h"
 #include "services/ui/text_label.h"
 #include "services/ui/toggle.h"
 
@@ -25,6 +27,14 @@ TEST(AutomationScript, RefusesBadLinesNamingTheLine) {
       {"expect Play colour red\n", "run.txt:1: \"expect\" knows no property \"colour\""},
       {"pick\n", "run.txt:1: \"pick\" wants a path"},
       {"send DrumManager\n", "run.txt:1: \"send\" wants an object and a method"},
+      {"midi on 36\n", "run.txt:1: \"midi\" wants \"on NOTE VELOCITY\""},
+      {"midi on 36 0\n", "run.txt:1: \"midi\" wants"},
+      {"midi off 128\n", "run.txt:1: \"midi\" wants"},
+      {"midi off 36 64\n", "run.txt:1: \"midi\" wants"},
+      {"midi hit 36 64\n", "run.txt:1: \"midi\" wants"},
+      {"drag List 0\n", "run.txt:1: \"drag\" wants a node and two distances"},
+      {"drag List up -200\n", "run.txt:1: \"drag\" wants a node and two distances"},
+      {"drag 0 -200\n", "run.txt:1: \"drag\" wants a node and two distances"},
   };
   for (const auto& [text, message] : cases) {
     auto script = AutomationScript::Parse(text, "run.txt");
@@ -36,10 +46,14 @@ TEST(AutomationScript, RefusesBadLinesNamingTheLine) {
 TEST(AutomationScript, ReadsEveryStepWithItsArguments) {
   auto script = AutomationScript::Parse(
       "  wait 0.5\ntap Menu/btnPlay\n# skip\ntype hello world\npick cancel\npick /tmp/a b.zip\n"
-      "expect lblTitle text Drum Kits\nkey F1\n",
+      "expect lblTitle text Drum Kits\nkey F1\ndrag Packs/EDM Drum  12.5 -300\nmidi on 36 100\nmidi off 36\n",
       "s");
   ASSERT_TRUE(script) << script.error().message;
-  ASSERT_EQ(script->steps.size(), 7u);
+  ASSERT_EQ(script->steps.size(), 10u);
+  EXPECT_EQ(script->steps[8].kind, ScriptStep::Kind::Midi);
+  EXPECT_EQ(script->steps[8].note, 36);
+  EXPECT_EQ(script->steps[8].velocity, 100);
+  EXPECT_EQ(script->steps[9].velocity, 0);
   EXPECT_EQ(script->steps[0].seconds, 0.5);
   EXPECT_EQ(script->steps[1].node, "Menu/btnPlay");
   EXPECT_EQ(script->steps[1].line, 2);
@@ -50,6 +64,9 @@ TEST(AutomationScript, ReadsEveryStepWithItsArguments) {
   EXPECT_EQ(script->steps[5].node, "lblTitle");
   EXPECT_EQ(script->steps[5].property, "text");
   EXPECT_EQ(script->steps[5].text, "Drum Kits");
+  EXPECT_EQ(script->steps[7].node, "Packs/EDM Drum");
+  EXPECT_EQ(script->steps[7].dx, 12.5f);
+  EXPECT_EQ(script->steps[7].dy, -300);
 }
 
 // A screen with a button that counts clicks into a label, a toggle and two
@@ -97,6 +114,32 @@ TEST_F(ScriptRunnerTest, TapsClickLikeAFingerAndExpectsHold) {
       Run("tap btnPlay\ntap btnPlay\nexpect lblCount text 2\nexpect tglLoop isOn false\n"
           "tap tglLoop\nexpect tglLoop isOn true\nexpect A/Twin active true\nwait 0.1\n");
   EXPECT_TRUE(ran) << ran.error().message;
+}
+
+// A finger dragged up over a list scrolls it by the way it went, and the row
+// it started on is not clicked.
+TEST_F(ScriptRunnerTest, DragsScrollAListWithoutClickingItsRows) {
+  Node& view = engine_.Screen().AddChild("List");
+  RectTransform::Of(view).localPosition = {0, -300};
+  RectTransform::Of(view).size = {400, 200};
+  Node& content = view.AddChild("Content");
+  RectTransform::Of(content).size = {400, 200};
+  auto& list = view.Add<ScrollList>();
+  list.SetContent(content);
+  list.SetContentHeight(1000);
+  Node& row = content.AddChild("Row");
+  RectTransform::Of(row).size = {400, 200};
+  int clicks = 0;
+  row.Add<Button>().onClick.AddListener([&clicks] { ++clicks; });
+  engine_.Step(0.02);
+
+  auto ran = Run("drag List 0 -300\n");
+  ASSERT_TRUE(ran) << ran.error().message;
+  EXPECT_FLOAT_EQ(list.ScrollPosition(), 300);
+  EXPECT_EQ(clicks, 0);
+  ran = Run("drag List 0 100\n");
+  ASSERT_TRUE(ran) << ran.error().message;
+  EXPECT_FLOAT_EQ(list.ScrollPosition(), 200);
 }
 
 TEST_F(ScriptRunnerTest, FailingStepsNameTheirLineAndWhy) {
@@ -152,6 +195,37 @@ TEST_F(ScriptRunnerTest, WaitsForEngineTime) {
   }
   EXPECT_EQ(frames, 50);
   EXPECT_NEAR(engine_.Time() - start, 1.0, 1e-6);
+}
+
+}  // namespace
+}  // namespace dp
+
+namespace dp {
+namespace {
+
+TEST_F(ScriptRunnerTest, AnswersTheShareSheetWithWhereTheCopyGoesOrACancel) {
+  auto sheet = std::make_shared<ScriptedShareSheet>();
+  auto script = AutomationScript::Parse("share cancel\nshare /tmp/kits/Kit_belvaro.zip\n", "t.txt");
+  ASSERT_TRUE(script) << script.error().message;
+  EXPECT_TRUE(script->steps[0].isCancel);
+  EXPECT_EQ(script->steps[1].kind, ScriptStep::Kind::Share);
+  EXPECT_FALSE(AutomationScript::Parse("share\n", "t.txt"));
+
+  ScriptHost host;
+  host.shareSheet = sheet;
+  ScriptRunner runner(std::move(*script), engine_, ui_, host);
+  ASSERT_TRUE(runner.RunDue());
+  EXPECT_TRUE(runner.IsDone());
+  std::vector<ShareOutcome> outcomes;
+  sheet->Share({"/no/such/file.zip", "", "", ""}, [&](ShareResult result) { outcomes.push_back(result.outcome); });
+  engine_.Step(0.02);
+  EXPECT_EQ(outcomes, std::vector<ShareOutcome>{ShareOutcome::NotShared});
+
+  auto unanswered = AutomationScript::Parse("share cancel\n", "t.txt");
+  ScriptRunner without(std::move(*unanswered), engine_, ui_, {});
+  auto ran = without.RunDue();
+  ASSERT_FALSE(ran);
+  EXPECT_NE(ran.error().message.find("share: no scripted share sheet"), std::string::npos);
 }
 
 }  // namespace

@@ -159,7 +159,10 @@ class BoardTest : public ::testing::Test {
     recorder = &boardNode.Add<RecordController>();
     midi = &boardNode.Add<MidiPlayerController>();
     dialogs = &boardNode.Add<DialogController>();
-    panel = &boardNode.Add<PanelEditKitController>();
+    dialogs->playDialogController.close = [this] { ++closedDialogs; };
+    dialogs->dialogEditItemController.open = [this] { ++openedEditDialogs; };
+    // The panel shows and hides its own node.
+    panel = &boardNode.AddChild("PanelEditKit").Add<PanelEditKitController>();
     board = &boardNode.Add<DrumManager>();
 
     Node& groups = screen.AddChild("Groups");
@@ -264,6 +267,9 @@ class BoardTest : public ::testing::Test {
   MidiPlayerController* midi = nullptr;
   DialogController* dialogs = nullptr;
   PanelEditKitController* panel = nullptr;
+  // Every CloseAllDialog closes the play dialog once.
+  int closedDialogs = 0;
+  int openedEditDialogs = 0;
   DrumManager* board = nullptr;
   Animator* groupAnimator = nullptr;
   Node* group1 = nullptr;

@@ -1,4 +1,4 @@
-#include "app/board_screen.h"
+#include "app/screens/board_screen.h"
 
 #include <gtest/gtest.h>
 

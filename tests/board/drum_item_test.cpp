@@ -22,6 +22,7 @@ TEST_F(Pads, ATouchPlaysAtThePadGainLightsAndIsRecorded) {
   StartBoard();
   recorder->StartRecord();
   bridge->Clear();
+  const int closedBefore = closedDialogs;
 
   DrumItem& oneShot = PadOf("pads_1_b1");
   oneShot.OnPointerDown();
@@ -37,7 +38,7 @@ TEST_F(Pads, ATouchPlaysAtThePadGainLightsAndIsRecorded) {
   EXPECT_EQ(recorder->listItemRecord,
             (std::vector<Record>{{0, "pads_1_b1", false, true}, {0, "pads_1_c4", true, true}}));
   // Every touch closes the dialogs first.
-  EXPECT_EQ(dialogs->Calls().back(), "CloseAllDialog");
+  EXPECT_EQ(closedDialogs, closedBefore + 2);
 
   oneShot.OnPointerUp();
   EXPECT_FALSE(oneShot.GetNode().Get<Animator>()->GetBool("Touch"));

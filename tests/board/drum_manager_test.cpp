@@ -36,7 +36,7 @@ TEST_F(DrumBoard, StartUpWaitsForTheCatalogueThenBuildsBothGroups) {
   EXPECT_FALSE(stopButton->IsActiveSelf());
   EXPECT_TRUE(midi->IsInit());
   EXPECT_FLOAT_EQ(DrumManager::volMasterDrum, 0.5f);
-  EXPECT_EQ(dialogs->Calls().front(), "CloseAllDialog");
+  EXPECT_EQ(closedDialogs, 1);
 
   // The pad takes its slot's place and name, the entry's settings and the
   // number image of its position.
@@ -245,11 +245,14 @@ TEST_F(DrumBoard, EditModeTurnsTouchesIntoSelection) {
   StartBoard();
   recorder->StartRecord();
   recorder->StopRecording();
+  const int tutorBefore = dialogs->tutorIndex;
   board->OnClickEdit();
   ASSERT_TRUE(board->isEdit);
   EXPECT_TRUE(PadOf("pads_1_a3").GetNode().Get<Animator>()->GetBool("Edit"));
-  EXPECT_EQ(panel->ShownKits(), std::vector<std::string>{"DefaultKit"});
-  EXPECT_EQ(dialogs->Calls().back(), "OnClickTutorialFirst");
+  EXPECT_TRUE(panel->isShow);
+  EXPECT_EQ(panel->kitEdit.Get(), kits->GetKitFromID("DefaultKit"));
+  // Edit mode walks the first-use tutorial one step on.
+  EXPECT_EQ(dialogs->tutorIndex, tutorBefore + 1);
 
   bridge->Clear();
   recorder->StartRecord();
@@ -260,8 +263,9 @@ TEST_F(DrumBoard, EditModeTurnsTouchesIntoSelection) {
   EXPECT_TRUE(recorder->listItemRecord.empty());
   EXPECT_FALSE(board->IsRippleRunning());
   EXPECT_EQ(board->drumEdit.Get(), &pad);
-  EXPECT_EQ(dialogs->Calls().back(), "ShowEditItemController true");
-  EXPECT_EQ(bridge->CallsOf("HideBanner").size(), 1u);
+  EXPECT_EQ(openedEditDialogs, 1);
+  // The board hides the banner, and so does the opening of the pad edit dialog.
+  EXPECT_EQ(bridge->CallsOf("HideBanner").size(), 2u);
   recorder->StopRecording();
 
   board->FinishEdit();

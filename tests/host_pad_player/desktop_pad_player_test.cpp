@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "board_audio/wav_fixtures.h"
+#include "services/audio/input_stamp.h"
 #include "services/audio/mixer.h"
 #include "services/bridge/bridge_registry.h"
 #include "services/log/log.h"
@@ -85,6 +87,23 @@ TEST_F(DesktopPadPlayerTest, ATapSoundsAtItsTimePlusTheFixedDelay) {
   auto out = Render(kDelay + 100);
   EXPECT_FLOAT_EQ(out[kDelay - 1], 0.0f);
   EXPECT_FLOAT_EQ(out[kDelay], 0.25f);
+}
+
+TEST_F(DesktopPadPlayerTest, AnInputHandledLateSoundsAtItsArrivalPlusTheFixedDelay) {
+  // A MIDI note arrives at frame 20 and the main thread gets to it at frame 50:
+  // both the one-shot and the loop it starts keep the arrival's place.
+  ASSERT_TRUE(Load(folder.Constant("kick.wav", kRate, 0.25f, kRate), "pads_1_a0"));
+  ASSERT_TRUE(Load(folder.Constant("loop.wav", kRate, 0.5f, kRate), "pads_1_c4"));
+  Render(50);
+  {
+    const InputStamp::Scope arrival(std::llround(20 * 1e9 / kRate));
+    Play("pads_1_a0", 1.0f);
+    PlayLoop("pads_1_c4", 1.0f);
+  }
+  EXPECT_FALSE(InputStamp::Current());
+  auto out = Render(kDelay + 100);
+  EXPECT_FLOAT_EQ(out[20 + kDelay - 50 - 1], 0.0f);
+  EXPECT_FLOAT_EQ(out[20 + kDelay - 50], 0.75f);
 }
 
 TEST_F(DesktopPadPlayerTest, ALoopPlaysUntilStopAndRetriggeringRestartsIt) {

@@ -32,6 +32,8 @@ class LoopbackMirrors {
                 });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // A stop() before the loop runs is lost and the join would wait forever.
+    while (!server_.is_running()) std::this_thread::yield();
   }
   ~LoopbackMirrors() {
     server_.stop();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ads_test_fixture.h"
 #include "platform/banner_sizer.h"
 #include "services/engine/node_template.h"
@@ -91,7 +93,7 @@ struct PlacementCase {
   Vec2 expected;
 };
 
-TEST_F(AdsPlatformControllerTest, BannerPlaceholderMovesToItsCornerInScreenPixels) {
+TEST_F(AdsPlatformControllerTest, BannerGoesToItsCornerInScreenPixelsAndStaysInsideTheCanvas) {
   const PlacementCase cases[] = {
       {1920, 1080, BannerPosition::BAWAH_TENGAH, {0, -490}},
       {2000, 1200, BannerPosition::ATAS_KIRI, {-680, 550}},
@@ -109,13 +111,22 @@ TEST_F(AdsPlatformControllerTest, BannerPlaceholderMovesToItsCornerInScreenPixel
     facts.screenWidth = c.width;
     facts.screenHeight = c.height;
     Device::Instance().SetFacts(facts);
+    const auto pixels = BannerSizer::PositionInScreen(c.position, c.width, c.height);
+    EXPECT_EQ(pixels.value_or(Vec2{7, 7}), c.expected) << c.width << "x" << c.height << " " << NameOf(c.position);
+
+    // On the canvas the same place, scaled from the screen: inside it, with
+    // the banner's edge on the canvas's edge.
     Node placeholder("Banner");
     auto& sizer = placeholder.Add<BannerSizer>();
     sizer.position = c.position;
     RectTransform::Of(placeholder.AddChild("Picture")).localPosition = {7, 7};
     sizer.SetPosition();
-    EXPECT_EQ(RectTransform::Of(placeholder.Child(0)).localPosition, c.expected)
-        << c.width << "x" << c.height << " " << NameOf(c.position);
+    const Vec2 placed = RectTransform::Of(placeholder.Child(0)).localPosition;
+    const Vec2 wanted = pixels ? Vec2{c.expected.x * 1920 / c.width, c.expected.y * 1080 / c.height} : Vec2{7, 7};
+    EXPECT_NEAR(placed.x, wanted.x, 1e-3) << c.width << "x" << c.height << " " << NameOf(c.position);
+    EXPECT_NEAR(placed.y, wanted.y, 1e-3) << c.width << "x" << c.height << " " << NameOf(c.position);
+    EXPECT_LT(std::abs(placed.x), 960) << c.width << "x" << c.height << " " << NameOf(c.position);
+    EXPECT_LT(std::abs(placed.y), 540) << c.width << "x" << c.height << " " << NameOf(c.position);
   }
 }
 

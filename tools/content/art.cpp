@@ -265,6 +265,39 @@ std::vector<uint8_t> AdImage(int width, int height, const std::string& title, co
   return canvas.Bytes();
 }
 
+std::vector<uint8_t> AppIcon(int size) {
+  Canvas canvas(size, size);
+  const float s = static_cast<float>(size);
+  const float half = s * 0.46f;
+  Color top = Hsv(235, 0.45, 0.28), bottom = Hsv(240, 0.5, 0.12);
+  // A dark board with a three-by-three grid of pads, one of them struck.
+  constexpr std::array<double, 9> kHues = {52, 120, 185, 0, 28, 272, 220, 322, 120};
+  const float cell = 2 * half / 3.2f;
+  const float gap = (2 * half - 3 * cell) / 4;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const float px = x + 0.5f, py = y + 0.5f;
+      const float board = RoundedBox(px, py, s / 2, s / 2, half, half, s * 0.12f);
+      if (board > 1) continue;
+      canvas.Blend(x, y, Lerp(top, bottom, py / s), Smooth(-0.5f, 0.5f, -board));
+      for (int i = 0; i < 9; ++i) {
+        const float cx = s / 2 - half + gap + (cell + gap) * static_cast<float>(i % 3) + cell / 2;
+        const float cy = s / 2 - half + gap + (cell + gap) * static_cast<float>(i / 3) + cell / 2;
+        const float d = RoundedBox(px, py, cx, cy, cell / 2, cell / 2, cell * 0.2f);
+        const bool isStruck = i == 4;
+        const float glow = isStruck && d > 0 ? 0.8f * std::exp(-d / (cell * 0.12f)) : 0.0f;
+        if (glow > 0) canvas.Blend(x, y, Hsv(kHues[i], 0.7, 1.0), glow * (1 - Smooth(-0.5f, 0.5f, -d)));
+        if (d > 1) continue;
+        const float v = (py - (cy - cell / 2)) / cell;
+        Color body = Lerp(Hsv(kHues[i], 0.55, isStruck ? 1.0 : 0.85), Hsv(kHues[i], 0.95, isStruck ? 0.75 : 0.45),
+                          std::clamp(v, 0.0f, 1.0f));
+        canvas.Blend(x, y, body, Smooth(-0.5f, 0.5f, -d));
+      }
+    }
+  }
+  return canvas.Bytes();
+}
+
 void ShutdownText() { TextDrawer::Instance().Shutdown(); }
 
 }  // namespace dp::content

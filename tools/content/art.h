@@ -18,6 +18,8 @@ std::vector<uint8_t> FlashImage();
 std::vector<uint8_t> NumberImage(int number);
 std::vector<uint8_t> KitIcon(double hue, const std::string& text);
 std::vector<uint8_t> PackIcon(double hue, const std::string& text);
+// The program's icon for the desktop's application menu, size × size pixels.
+std::vector<uint8_t> AppIcon(int size);
 std::vector<uint8_t> AdImage(int width, int height, const std::string& title, const std::string& caption);
 
 // Hue (degrees) of skin index 0..7: red, orange, yellow, green, cyan, blue, purple, pink.

@@ -7,6 +7,7 @@
 #include "content/kits.h"
 #include "content/localization.h"
 #include "content/midi.h"
+#include "content/midi_map.h"
 #include "content/packs.h"
 #include "content/server_layout.h"
 #include "content/songs.h"
@@ -93,6 +94,13 @@ Status GenerateResources(const fs::path& content) {
   jobs.Add(
       [content] { return WritePng(content / packaged::kDefaultKitIcon, kIconSize, kIconSize, KitIcon(200, "KIT")); });
   jobs.Add([content] { return WriteText(content / packaged::kLocalizationTable, LocalizationTable().dump()); });
+  // The desktop menu's icon; installed apart from the content.
+  jobs.Add([content] { return WritePng(content / kDesktopIcon, kIconSize, kIconSize, AppIcon(kIconSize)); });
+  jobs.Add([content]() -> Status {
+    auto map = MidiMapText(DefaultKit());
+    if (!map) return std::unexpected(map.error());
+    return WriteText(content / packaged::kMidiMap, *map);
+  });
   jobs.Add([content] {
     nlohmann::json names = nlohmann::json::array();
     for (const SongStyle& style : BackingSongs()) names.push_back(style.title);

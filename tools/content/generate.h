@@ -6,12 +6,16 @@
 
 namespace dp::content {
 
+// The program's icon for the desktop's application menu, in the packaged
+// content folder; the install puts it with the desktop's icons instead.
+inline constexpr const char* kDesktopIcon = "desktop/drumpads.png";
+
 // The installable tree: one top-level folder per destination ("KitDefault",
 // "drum", "edm drum", "crash", "tambourine", "Dangdut1", "songs").
 Status GenerateInstallable(const std::filesystem::path& staging);
 // The read-only resources of the packaged content folder (paths of
 // kits/packaged_content.h): template kit, silent sound, skins, numbers, icons,
-// localization table, song names, ad placeholders.
+// localization table, song names, ad placeholders, the MIDI map, the desktop icon.
 Status GenerateResources(const std::filesystem::path& content);
 // The folders behind the server's archives, under scratch: "kits/" + kit path,
 // "sound_pack/" + archive stem, "midis/" + archive stem; and the kit icons

@@ -45,6 +45,8 @@ Result<std::unique_ptr<ContentServer>> ContentServer::Start(const std::string& r
     server->port_ = port;
   }
   server->thread_ = std::thread([self] { self->server_.listen_after_bind(); });
+  // A stop() before the loop runs is lost and Stop() would wait forever.
+  while (!server->server_.is_running()) std::this_thread::yield();
   return server;
 }
 

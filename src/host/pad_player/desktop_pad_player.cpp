@@ -5,6 +5,7 @@
 
 #include "services/audio/audio_clip.h"
 #include "services/audio/clip_converter.h"
+#include "services/audio/input_stamp.h"
 #include "services/audio/mixer.h"
 #include "services/log/log.h"
 
@@ -127,7 +128,7 @@ void DesktopPadPlayer::Play(const std::string& id, float vol) {
   if (isDestroyed_) return;
   auto it = bank_.find(id);
   if (it == bank_.end()) return;
-  if (Mixer* mixer = ActiveMixer()) Start(it->second, vol, false, mixer->NowNs());
+  if (Mixer* mixer = ActiveMixer()) Start(it->second, vol, false, InputStamp::RequestNs(*mixer));
 }
 
 void DesktopPadPlayer::PlayLoop(const std::string& id, float vol) {
@@ -140,7 +141,7 @@ void DesktopPadPlayer::PlayLoop(const std::string& id, float vol) {
   // The loop is the id's primary voice: retriggering replaces it, and the
   // id's one-shots ring on. Stop and start carry one time, so the old loop
   // fades out from the very sample the new one begins at.
-  const std::int64_t now = mixer->NowNs();
+  const std::int64_t now = InputStamp::RequestNs(*mixer);
   if (sound.isLooping && sound.tag != 0) {
     mixer->MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::StopPrimary, .tag = sound.tag}, nullptr, now);
   }

@@ -16,7 +16,8 @@ class Mixer;
 // The desktop stand-in for the native pad player: one sample bank keyed by
 // combined id, voices straight on the mixer. Each id has a mixer tag of its
 // own, so "Stop" silences that id's loop and one-shots and nothing else. A
-// voice is stamped with the time of the call, so a tap sounds at its time plus
+// voice is stamped with the time of the call (or of the input being handled,
+// InputStamp), so a tap sounds at its time plus
 // the mixer's fixed delay, and a stop falls silent (after a short fade) at its
 // time plus the same delay. The mixer's channel keeps every clip a voice still
 // reads until the voice has ended, so replacing or releasing a sound never

@@ -5,6 +5,7 @@
 
 #include "services/audio/audio_clip.h"
 #include "services/audio/clip_converter.h"
+#include "services/audio/input_stamp.h"
 #include "services/audio/mixer.h"
 #include "services/log/log.h"
 
@@ -64,7 +65,7 @@ void AudioSource::PlayDelayed(double seconds) {
 void AudioSource::StartClip(std::int64_t extraDelayFrames) {
   if (!mixer_ || !clip_) return;
   // One time for both, so the old voice fades out where the new one begins.
-  const std::int64_t now = mixer_->NowNs();
+  const std::int64_t now = InputStamp::RequestNs(*mixer_);
   if (hasPrimary_)
     mixer_->MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::StopPrimary, .tag = tag_}, nullptr, now);
   ++sequence_;
@@ -86,7 +87,7 @@ void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> clip, float volum
   if (!mixer_ || !clip) return;
   MixerCommand command{
       .kind = MixerCommand::Kind::Start, .tag = tag_, .gain = std::max(volumeScale, 0.0f), .sourceGain = volume_};
-  mixer_->MainChannel().Send(command, clip);
+  mixer_->MainChannel().Send(command, clip, InputStamp::RequestNs(*mixer_));
 }
 
 void AudioSource::Stop() {

@@ -51,6 +51,12 @@ class Device {
   void NotifyResume() { Notify(resume_); }
   void NotifyQuit() { Notify(quit_); }
 
+  // The app asks to be closed (its exit button); the window loop ends the run
+  // after the frame, saving the settings on its way out as on any other exit.
+  void RequestQuit() { isQuitRequested_ = true; }
+  bool IsQuitRequested() const { return isQuitRequested_; }
+  void ClearQuitRequest() { isQuitRequested_ = false; }
+
   // Only http and https addresses and store links (market:) are passed on;
   // anything else is refused with a log line, since an address can come from
   // the content server.
@@ -72,6 +78,7 @@ class Device {
   DeviceFacts facts_;
   UrlOpener opener_;
   ListenerId nextId_ = 1;
+  bool isQuitRequested_ = false;
   std::vector<Entry> lowMemory_, pause_, resume_, quit_;
 };
 

@@ -41,6 +41,7 @@ struct Transfer {
   bool overLimit = false;
   const std::atomic<bool>* cancelled = nullptr;
   const std::atomic<bool>* aborting = nullptr;
+  WebRequestState* state = nullptr;
 };
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -56,8 +57,10 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
   return bytes;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int OnProgress(void* user, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t, curl_off_t) {
   auto* transfer = static_cast<Transfer*>(user);
+  if (downloadTotal > 0) transfer->state->expected = static_cast<std::uint64_t>(downloadTotal);
+  if (downloadNow > 0) transfer->state->received = static_cast<std::uint64_t>(downloadNow);
   return (*transfer->cancelled || *transfer->aborting) ? 1 : 0;
 }
 
@@ -68,6 +71,7 @@ Result<WebResponse> FetchNetwork(const WebJob& job, const std::atomic<bool>& abo
   transfer.maxBytes = job.options.maxBodyBytes;
   transfer.cancelled = &job.state->cancelled;
   transfer.aborting = &aborting;
+  transfer.state = job.state.get();
   char errorText[CURL_ERROR_SIZE] = {};
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, job.url.c_str());

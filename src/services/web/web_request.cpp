@@ -16,5 +16,7 @@ void WebRequest::Cancel() {
 }
 
 bool WebRequest::IsDone() const { return !state_ || state_->done; }
+std::uint64_t WebRequest::BytesReceived() const { return state_ ? state_->received.load() : 0; }
+std::uint64_t WebRequest::BytesExpected() const { return state_ ? state_->expected.load() : 0; }
 
 }  // namespace dp

@@ -48,6 +48,10 @@ class WebRequest {
   void Cancel();
   // True once the callback has run or the request was cancelled.
   bool IsDone() const;
+  // Bytes of the body received so far, and the length the server announced
+  // (0 when it gave none), as the transfer goes.
+  std::uint64_t BytesReceived() const;
+  std::uint64_t BytesExpected() const;
 
  private:
   friend class WebClient;

@@ -47,6 +47,8 @@ class WebRequestTest : public ::testing::Test {
     ASSERT_GT(port_, 0);
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // bind_to_any_port already listens: early connections wait in the backlog.
+    // A stop() before the loop runs is lost and TearDown would wait forever.
+    while (!server_.is_running()) std::this_thread::yield();
   }
 
   void TearDown() override {

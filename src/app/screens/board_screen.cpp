@@ -1,4 +1,4 @@
-#include "app/board_screen.h"
+#include "app/screens/board_screen.h"
 
 #include <array>
 #include <memory>
@@ -6,14 +6,26 @@
 #include <string>
 #include <utility>
 
+#include "app/board_midi.h"
 #include "app/key_input.h"
 #include "app/screen_layout.h"
+#include "app/screens/kit_dialog.h"
+#include "app/screens/kit_edit_panel.h"
+#include "app/screens/menu_dialog.h"
+#include "app/screens/new_kit_popup.h"
+#include "app/screens/pad_edit_dialog.h"
+#include "app/screens/skin_picker_dialog.h"
+#include "app/screens/sound_picker_dialog.h"
+#include "app/screens/tutorial_overlay.h"
+#include "app/screens/volume_dialog.h"
 #include "board/drum_item.h"
 #include "board/drum_manager.h"
 #include "board/id_pads.h"
 #include "board/logic_drum_audio.h"
 #include "board/pad.h"
+#include "editing/pad_sound_replacer.h"
 #include "kits/kit_controller.h"
+#include "kits/kit_dialog_controller.h"
 #include "kits/packaged_content.h"
 #include "kits/panel_edit_kit_controller.h"
 #include "music/midi_player_controller.h"
@@ -27,7 +39,9 @@
 #include "services/ui/pointer_events.h"
 #include "services/ui/rect_transform.h"
 #include "services/ui/text_label.h"
+#include "shell/change_vol_setting_controller.h"
 #include "shell/dialog_controller.h"
+#include "shell/menu_dialog_controller.h"
 
 namespace dp {
 namespace {
@@ -238,7 +252,7 @@ void BuildBoardScreen(Node& root) {
   auto& recorder = controllers.Add<RecordController>();
   auto& midi = controllers.Add<MidiPlayerController>();
   auto& dialogs = controllers.Add<DialogController>();
-  auto& panel = controllers.Add<PanelEditKitController>();
+  auto& replacer = controllers.Add<PadSoundReplacer>();
   Node& boardNode = root.AddChild("DrumManager");
   auto& board = boardNode.Add<DrumManager>();
 
@@ -284,16 +298,18 @@ void BuildBoardScreen(Node& root) {
     AddLabel(AddBox(node, "Label", {0, 6}, {200, 60}), caption, 34, {1, 1, 1, 1}, true);
     return node.Add<Button>();
   };
-  Button& pads1 = groupButton("btnPads_1", -120, "PADS 1");
-  Button& pads2 = groupButton("btnPads_2", 100, "PADS 2");
+  Button& pads1 = groupButton("btnPads_1", -170, "PADS 1");
+  Button& pads2 = groupButton("btnPads_2", 40, "PADS 2");
   pads1.onClick.AddListener([&board] { board.SetPadsToGroup_1(); });
   pads2.onClick.AddListener([&board] { board.SetPadsToGroup_2(); });
 
-  Button& play = AddButton(bar, "btnPlay", {380, 0}, {170, 100}, "PLAY", Color::FromBytes(40, 150, 80));
-  Button& stop = AddButton(bar, "btnStop", {380, 0}, {170, 100}, "STOP", Color::FromBytes(190, 50, 50));
+  Button& kitsButton = AddButton(bar, "btnKits", {245, 0}, {170, 100}, "KITS", Color::FromBytes(230, 90, 60));
+  Button& play = AddButton(bar, "btnPlay", {430, 0}, {170, 100}, "PLAY", Color::FromBytes(40, 150, 80));
+  Button& stop = AddButton(bar, "btnStop", {430, 0}, {170, 100}, "STOP", Color::FromBytes(190, 50, 50));
   stop.GetNode().SetActive(false);
-  Button& record = AddButton(bar, "btnRecord", {570, 0}, {170, 100}, "REC", Color::FromBytes(150, 30, 40));
-  Button& edit = AddButton(bar, "btnEdit", {780, 0}, {200, 100}, "EDIT", Color::FromBytes(70, 80, 120));
+  Button& record = AddButton(bar, "btnRecord", {610, 0}, {170, 100}, "REC", Color::FromBytes(150, 30, 40));
+  Button& edit = AddButton(bar, "btnEdit", {785, 0}, {160, 100}, "EDIT", Color::FromBytes(70, 80, 120));
+  Button& menuButton = AddButton(bar, "btnMenu", {912, 0}, {80, 100}, "\u2261", Color::FromBytes(50, 54, 78));
   // The recorder blinks this dot red and white while a take runs.
   Node& recordIcon = AddBox(record.GetNode(), "iconRecord", {-60, 0}, {28, 28});
   recorder.iconRecord = &recordIcon.Add<ImageView>();
@@ -301,23 +317,38 @@ void BuildBoardScreen(Node& root) {
   play.onClick.AddListener([&board] { board.btnClickPlay(); });
   stop.onClick.AddListener([&board] { board.btnClickStop(); });
   record.onClick.AddListener([&board] { board.btnStartRecorder(); });
-  // Until the kit edit panel has its own done button, the edit button ends
-  // edit mode as well.
-  edit.onClick.AddListener([&board] {
-    if (board.isEdit) {
-      board.FinishEdit();
-    } else {
-      board.OnClickEdit();
-    }
-  });
+  edit.onClick.AddListener([&board] { board.OnClickEdit(); });
+  kitsButton.onClick.AddListener([&dialogs] { dialogs.ShowKitDialog(true); });
+  menuButton.onClick.AddListener([&dialogs] { dialogs.ShowMenu(true); });
+  // A tap on the kit's name opens the kits too.
+  info.Add<Button>().onClick.AddListener([&dialogs] { dialogs.ShowKitDialog(true); });
   fb.onClick.AddListener([&board] { board.OnClickFacebook(); });
   youtube.onClick.AddListener([&board] { board.OnClickYoutube(); });
 
   Node* help = nullptr;
   BuildHelp(root, help);
+
+  // Over the board, in the order they cover each other.
+  auto& panel = BuildKitEditPanel(root, board, kits, dialogs);
+  Node& tutorial = BuildTutorialOverlay(root, dialogs);
+  auto& kitDialog = BuildKitDialog(root, kits, dialogs);
+  // The sound picker opens over the pad edit dialog, which stays open.
+  BuildPadEditDialog(root, board, dialogs, replacer);
+  BuildSoundPickerDialog(root, board, dialogs, replacer);
+  BuildSkinPickerDialog(root, board, kits, dialogs);
+  Node& newKit = BuildNewKitPopup(root, kits);
+  auto& menu = BuildMenuDialog(root, dialogs);
+  auto& volume = BuildVolumeDialog(root, dialogs, board);
+  dialogs.menu = &menu;
+  dialogs.changeVolumeSetting = &volume;
+  dialogs.kitDialogController = &kitDialog;
+  dialogs.inputNewNameKit = &newKit;
+  dialogs.drumManager = &board;
+  dialogs.tutorEditParent = &tutorial;
   auto& keys = boardNode.Add<BoardKeys>();
   keys.board = &board;
   keys.help = help;
+  boardNode.Add<BoardMidi>().board = &board;
 
   board.objDrum = NodeTemplate(&BuildPad);
   board.mainObjectDrum_1 = &group1;
@@ -337,6 +368,7 @@ void BuildBoardScreen(Node& root) {
   board.midiPlayerController = &midi;
   board.panelEditKitController = &panel;
   board.dialogController = &dialogs;
+  replacer.drumManager = &board;
 
   // A kit switch in the catalogue rebuilds the board; the board outlives
   // nothing it is asked to do here, both belong to this screen.

@@ -1,4 +1,4 @@
-#include "app/back_key.h"
+#include "services/device/back_key.h"
 
 namespace dp {
 namespace {

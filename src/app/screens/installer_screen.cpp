@@ -1,4 +1,4 @@
-#include "app/installer_screen.h"
+#include "app/screens/installer_screen.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "app/placeholder_screen.h"
+#include "app/screens/placeholder_screen.h"
 
 #include <memory>
 #include <string>

@@ -1,0 +1,127 @@
+#include "app/screens/pad_edit_dialog.h"
+
+#include <cmath>
+#include <string>
+
+#include "app/screen_layout.h"
+#include "app/screens/dialog_layout.h"
+#include "board/drum_manager.h"
+#include "editing/dialog_edit_item_controller.h"
+#include "editing/pad_sound_replacer.h"
+#include "kits/packaged_content.h"
+#include "services/ui/image_view.h"
+#include "services/ui/rect_transform.h"
+#include "services/ui/slider.h"
+#include "services/ui/text_input.h"
+#include "services/ui/text_label.h"
+#include "shell/dialog_controller.h"
+
+namespace dp {
+namespace {
+
+constexpr float kTrackWidth = 560;
+constexpr std::size_t kLabelLimit = 12;
+// Shows the slider's value as a percentage beside it.
+class VolumePercent : public Component {
+ public:
+  WeakHandle<Slider> slider;
+  WeakHandle<TextLabel> percent;
+
+  void Update() override {
+    if (Slider* source = slider.Get(); source && percent) {
+      std::string shown = std::to_string(static_cast<int>(source->Value())) + "%";
+      if (percent->text != shown) percent->text = std::move(shown);
+    }
+  }
+};
+
+TextLabel& Caption(Node& panel, const char* text, Vec2 position) {
+  TextLabel& label = AddLabel(AddBox(panel, "Caption", position, {400, 50}), text, 34, look::kDimText, true);
+  label.alignment = TextAlignment::Left;
+  return label;
+}
+
+}  // namespace
+
+DialogEditItemController& BuildPadEditDialog(Node& root, DrumManager& board, DialogController& dialogs,
+                                             PadSoundReplacer& replacer) {
+  auto [dialog, panel] = AddDialog(root, "PadEditDialog", {1500, 820});
+  auto& controller = dialog.Add<DialogEditItemController>();
+  auto& looks = dialog.Add<VolumePercent>();
+  controller.drumManager = &board;
+  controller.padSoundReplacer = &replacer;
+  controller.cekSprite = look::kGreen;
+  controller.nocekSprite = look::kField;
+
+  AddDialogHeader(panel, "").onClick.AddListener([&dialogs] { dialogs.ShowEditItemController(false); });
+  if (Node* title = panel.FindChild("Title")) title->SetName("txtTitile");
+
+  // Left: volume, label, loop and the sound buttons.
+  const float left = -700;
+  Caption(panel, "Volume", {left + 200, 250});
+  Node& track = AddBox(panel, "SliderVolume", {left + 20 + kTrackWidth / 2, 190}, {kTrackWidth, 56});
+  track.Add<ImageView>().color = look::kField;
+  Node& fill = AddBox(track, "Fill", {0, 0}, {kTrackWidth, 56});
+  auto& fillRect = RectTransform::Of(fill);
+  fillRect.anchor = fillRect.pivot = {0, 0.5f};
+  fill.Add<ImageView>().color = look::kAccent;
+  Node& handle = AddBox(track, "Handle", {0, 0}, {40, 90});
+  handle.Add<ImageView>().color = look::kText;
+  auto& slider = track.Add<Slider>();
+  slider.SetRange(0, 100);
+  slider.SetFill(fill);
+  slider.SetHandle(handle);
+  slider.onValueChanged.AddListener([&controller](float) { controller.OnChangeVol(); });
+  Node& percent = AddBox(panel, "VolumePercent", {left + 660, 190}, {140, 60});
+  looks.slider = &slider;
+  looks.percent = &AddLabel(percent, "", 38, look::kText, true);
+  controller.slideVolume = &slider;
+
+  Caption(panel, "Label", {left + 200, 100});
+  Node& field = AddBox(panel, "InputLabel", {left + 20 + kTrackWidth / 2, 40}, {kTrackWidth, 80});
+  field.Add<ImageView>().color = look::kField;
+  auto& input = field.Add<TextInput>();
+  input.SetCharacterLimit(kLabelLimit);
+  Node& text = AddBox(field, "Text", {0, 0}, {kTrackWidth - 24, 76});
+  AddLabel(text, "", 40, look::kText, true).alignment = TextAlignment::Left;
+  Node& placeholder = AddBox(field, "Placeholder", {0, 0}, {kTrackWidth - 24, 76});
+  AddLabel(placeholder, "Pad label", 36, Color::FromBytes(110, 115, 140)).alignment = TextAlignment::Left;
+  input.SetTextLabel(text);
+  input.SetPlaceholder(placeholder);
+  controller.inputText = &input;
+
+  Button& loop = AddTextButton(panel, "btnLoopSound", {left + 190, -90}, {340, 90}, "LOOP", look::kBlue, 38);
+  if (Node* caption = loop.GetNode().FindChild("Label")) RectTransform::Of(*caption).localPosition = {-50, 0};
+  Node& mark = AddBox(loop.GetNode(), "Mark", {110, 0}, {100, 60});
+  mark.Add<ImageView>();
+  AddLabel(mark, "", 30, look::kText, true);
+  loop.onClick.AddListener([&controller] { controller.OnClickCekLoop(); });
+
+  AddTextButton(panel, "btnPlayPad", {left + 540, -90}, {300, 90}, "PLAY", look::kGreen, 38)
+      .onClick.AddListener([&controller] { controller.OnClickPlay(); });
+  AddTextButton(panel, "btnChangeSound", {left + 190, -220}, {340, 100}, "SOUNDS", look::kAccent, 38)
+      .onClick.AddListener([&dialogs] { dialogs.ShowChangeSoundKitDialog(true); });
+  AddTextButton(panel, "btnLoadFromFolder", {left + 540, -220}, {300, 100}, "FROM DEVICE", look::kBlue, 34)
+      .onClick.AddListener([&controller] { controller.OnClickLoadFromFolder(); });
+  AddLabel(AddBox(panel, "Hint", {left + 365, -330}, {700, 50}), "MP3, WAV or OGG from the device", 28, look::kDimText);
+
+  // Right: the chosen skin and the eight to choose from.
+  Node& right = AddBox(panel, "PanelRight", {380, -50}, {640, 660});
+  right.Add<ImageView>().color = look::kRow;
+  Node& preview = AddBox(right, "ImageSkin", {0, 150}, {300, 300});
+  preview.Add<ImageView>().preserveAspect = true;
+  Node& skins = AddBox(right, "PadsImage", {0, -150}, {600, 300});
+  for (int i = 0; i < packaged::kSkinCount; ++i) {
+    const float x = (static_cast<float>(i % 4) - 1.5f) * 145;
+    const float y = i < 4 ? 70 : -75;
+    Node& skin = AddBox(skins, ("Skin" + std::to_string(i + 1)).c_str(), {x, y}, {130, 130});
+    skin.Add<ImageView>().resource = packaged::SkinPath(i);
+    skin.Add<Button>().onClick.AddListener([&controller, i] { controller.OnClickPadsImage(i); });
+  }
+
+  dialogs.dialogEditItemController = {[&controller] { controller.Open(); }, [&controller] { controller.Close(); },
+                                      [&controller] { return controller.isShow; }};
+  return controller;
+}
+
+}  // namespace dp

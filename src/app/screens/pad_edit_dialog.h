@@ -1,0 +1,21 @@
+#pragma once
+
+#include "services/engine/node.h"
+
+namespace dp {
+
+class DialogController;
+class DialogEditItemController;
+class DrumManager;
+class PadSoundReplacer;
+
+// Builds the pad edit dialog "PadEditDialog" under root: the pad's title,
+// the volume slider "SliderVolume", the label field "InputLabel", the loop
+// button "btnLoopSound", the buttons "btnPlayPad", "btnLoadFromFolder" and
+// "btnChangeSound", and on the right "PanelRight" with the chosen skin
+// "ImageSkin" and the eight skins of "PadsImage" ("Skin1" … "Skin8"). The
+// dialog controller opens and closes it. Main thread only.
+DialogEditItemController& BuildPadEditDialog(Node& root, DrumManager& board, DialogController& dialogs,
+                                             PadSoundReplacer& replacer);
+
+}  // namespace dp

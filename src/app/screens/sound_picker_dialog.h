@@ -1,0 +1,20 @@
+#pragma once
+
+#include "services/engine/node.h"
+
+namespace dp {
+
+class ChangeSoundDialogController;
+class DialogController;
+class DrumManager;
+class PadSoundReplacer;
+
+// Builds the sound picker "SoundPickerDialog" under root, over the pad edit
+// dialog: the tabs "TogglePack" and "ToggleKit", the lists "ScrollPack" and
+// "ScrollKit" on the left (items named by pack or kit id) and "ScrollSounds"
+// on the right, whose items are named by file and carry "Use" and "Play".
+// The dialog controller opens and closes it. Main thread only.
+ChangeSoundDialogController& BuildSoundPickerDialog(Node& root, DrumManager& board, DialogController& dialogs,
+                                                    PadSoundReplacer& replacer);
+
+}  // namespace dp

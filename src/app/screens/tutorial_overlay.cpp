@@ -1,0 +1,56 @@
+#include "app/screens/tutorial_overlay.h"
+
+#include "app/screen_layout.h"
+#include "app/screens/dialog_layout.h"
+#include "services/ui/button.h"
+#include "services/ui/image_view.h"
+#include "shell/dialog_controller.h"
+
+namespace dp {
+namespace {
+
+// Between the top bar and the centres of the top row of pads.
+constexpr float kUnderBarY = 300;
+// Between the centres of the top and the middle row.
+constexpr float kBetweenRowsY = 160;
+
+struct Balloon {
+  const char* name;
+  float x;
+  float y;
+  const char* text;
+};
+
+void AddBalloon(Node& group, const Balloon& balloon, DialogController& dialogs) {
+  Node& node = AddBox(group, balloon.name, {balloon.x, balloon.y}, {1180, 96});
+  node.Add<ImageView>().color = look::kBalloon;
+  AddLabel(AddBox(node, "Text", {0, 14}, {1140, 56}), balloon.text, 30, look::kField, true);
+  AddLabel(AddBox(node, "Hint", {0, -30}, {1140, 30}), "tap here to go on", 24, Color::FromBytes(90, 70, 20));
+  node.Add<Button>().onClick.AddListener([&dialogs] { dialogs.OnClickTutorialFirst(); });
+  node.SetActive(false);
+}
+
+}  // namespace
+
+Node& BuildTutorialOverlay(Node& root, DialogController& dialogs) {
+  Node& overlay = root.AddChild("TutorialFirst");
+  Node& first = overlay.AddChild("Group2");
+  AddBalloon(first, {"Balao1", 0, kBetweenRowsY, "Tap the pads to play. Loop pads play on until their STOP."}, dialogs);
+  AddBalloon(first, {"Balao2", -60, kUnderBarY, "PADS 1 and PADS 2 switch between the two groups of pads."}, dialogs);
+  AddBalloon(first, {"Balao3", 360, kUnderBarY, "REC records what you play; STOP ends the recording."}, dialogs);
+  Node& second = overlay.AddChild("Group1");
+  AddBalloon(second, {"Balao1", 200, kUnderBarY, "KITS shows your kits and the kits on the server."}, dialogs);
+  AddBalloon(second, {"Balao2", 360, kUnderBarY, "EDIT changes your kit: its name, its icon and its pads."}, dialogs);
+  AddBalloon(second, {"Balao3", 360, kUnderBarY, "The menu (or the back key) has volume, kits and exit."}, dialogs);
+  Node& edit = overlay.AddChild("Group3");
+  AddBalloon(edit, {"Balao1", 0, kBetweenRowsY, "Edit mode: tap a pad to change it, DONE when you are finished."},
+             dialogs);
+  edit.Child(0).SetActive(true);
+  first.SetActive(false);
+  second.SetActive(false);
+  edit.SetActive(false);
+  overlay.SetActive(false);
+  return overlay;
+}
+
+}  // namespace dp

@@ -1,0 +1,208 @@
+#include "editing/dialog_edit_item_controller.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <utility>
+
+#include "board/drum_item.h"
+#include "board/drum_manager.h"
+#include "board/json_data_ext.h"
+#include "board/logic_drum_audio.h"
+#include "board/native_audio_android.h"
+#include "editing/pad_sound_replacer.h"
+#include "kits/item_kit.h"
+#include "kits/kit_controller.h"
+#include "platform/api_ads.h"
+#include "services/device/device.h"
+#include "services/device/file_picker.h"
+#include "services/engine/node.h"
+#include "services/files/files.h"
+#include "services/log/log.h"
+#include "services/ui/animator.h"
+#include "services/ui/image_view.h"
+#include "services/ui/slider.h"
+#include "services/ui/text_input.h"
+#include "services/ui/text_label.h"
+
+namespace dp {
+namespace {
+
+constexpr int kSkinCount = 8;
+
+// A banner the ads component fails to show must not keep the dialog open.
+template <class Call>
+void AskAds(const char* what, Call call) {
+  try {
+    call();
+  } catch (const std::exception& error) {
+    Log::Warning(std::string("Ads ") + what + ": " + error.what());
+  }
+}
+
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+}  // namespace
+
+DialogEditItemController::DialogEditItemController() {
+  RegisterMethod("OnCloseComplete", [this] { OnCloseComplete(); });
+}
+
+DrumItem* DialogEditItemController::EditedPad() const {
+  DrumManager* board = drumManager.Get();
+  return board ? board->drumEdit.Get() : nullptr;
+}
+
+ItemKit* DialogEditItemController::KitInUse() const {
+  DrumManager* board = drumManager.Get();
+  KitController* kits = board ? board->kitController.Get() : nullptr;
+  return kits ? kits->GetKitInUse() : nullptr;
+}
+
+// The kit's own skin image wins; without one the built-in skin of that index.
+void DialogEditItemController::ShowSkin(Node* image, int index) const {
+  if (!image) return;
+  auto* view = image->Get<ImageView>();
+  if (!view) return;
+  ItemKit* kit = KitInUse();
+  std::shared_ptr<const Image> own = kit ? kit->GetTextureSkin(index) : nullptr;
+  if (own) {
+    view->image = std::move(own);
+    return;
+  }
+  view->image.reset();
+  if (DrumManager* board = drumManager.Get(); board && index >= 0 && index < kSkinCount)
+    view->resource = board->skinPadsDefault[static_cast<std::size_t>(index)];
+}
+
+void DialogEditItemController::ShowLoopMark() {
+  Node* button = GetNode().FindDescendant("btnLoopSound");
+  if (!button || button->ChildCount() < 2) return;
+  Node& mark = button->Child(1);
+  if (auto* image = mark.Get<ImageView>()) image->color = isLoop ? cekSprite : nocekSprite;
+  if (auto* label = mark.GetInChildren<TextLabel>()) label->text = isLoop ? "ON" : "OFF";
+}
+
+void DialogEditItemController::Open() {
+  DrumManager* board = drumManager.Get();
+  DrumItem* pad = EditedPad();
+  if (!board || !board->isEdit || !pad || isShow) return;
+  Node& node = GetNode();
+  node.SetActive(true);
+  if (auto* animator = node.Get<Animator>()) animator->SetTrigger("Open");
+  if (Node* title = node.FindDescendant("txtTitile")) {
+    if (auto* label = title->Get<TextLabel>()) label->text = Upper(pad->idWithGroup());
+  }
+  if (TextInput* input = inputText.Get()) input->SetTextWithoutNotify(pad->text());
+  idColor = pad->color();
+  isLoop = pad->loop();
+  ShowSkin(node.FindDescendant("ImageSkin"), idColor);
+  if (Slider* slider = slideVolume.Get()) slider->SetValueWithoutNotify(pad->volume);
+  ShowLoopMark();
+  isShow = true;
+  if (Node* images = node.FindDescendant("PadsImage")) {
+    for (std::size_t i = 0; i < images->ChildCount(); ++i) ShowSkin(&images->Child(i), static_cast<int>(i));
+  }
+}
+
+void DialogEditItemController::Close() {
+  if (!isShow) return;
+  DrumItem* pad = EditedPad();
+  ItemKit* kit = KitInUse();
+  std::optional<JsonData> document = kit ? kit->GetDataKitJson() : std::nullopt;
+  if (document && pad) {
+    const float volume = slideVolume ? slideVolume->Value() : pad->volume;
+    const std::string text = inputText ? inputText->Text() : pad->text();
+    // The document stores whole percents; the pad takes the same whole value.
+    const int vol = static_cast<int>(volume);
+    if (JsonItemPad* entry = JsonDataExt::GetPad(*document, pad->id(), pad->idGroup)) {
+      entry->vol = vol;
+      entry->color = idColor;
+      entry->text = text;
+      entry->loop = isLoop;
+    }
+    pad->SetLoop(isLoop);
+    pad->SetText(text);
+    pad->SetColor(idColor);
+    pad->volume = static_cast<float>(vol);
+    kit->SaveKitJson(document);
+    DrumManager* board = drumManager.Get();
+    KitController* kits = board ? board->kitController.Get() : nullptr;
+    LogicDrumAudio* audio = board ? board->logicDrumAudio.Get() : nullptr;
+    if (kits && audio) {
+      const std::string id = pad->idWithGroup();
+      audio->LoadAudio(kits->GetClipDrumKitActive(id).value_or(""), id, pad->loop());
+      NativeAudioAndroid::RestartAudioStream();
+    }
+  }
+  if (auto* animator = GetNode().Get<Animator>()) {
+    animator->SetTrigger("Close");
+  } else {
+    OnCloseComplete();
+  }
+  AskAds("banner", [] { ApiAds::ShowBanner(); });
+}
+
+void DialogEditItemController::OnCloseComplete() {
+  GetNode().SetActive(false);
+  isShow = false;
+}
+
+void DialogEditItemController::OnChangeVol() {
+  DrumItem* pad = EditedPad();
+  if (pad && slideVolume) pad->volume = slideVolume->Value();
+}
+
+void DialogEditItemController::OnClickCekLoop() {
+  isLoop = !isLoop;
+  ShowLoopMark();
+}
+
+void DialogEditItemController::OnClickPadsImage(int id) {
+  idColor = id;
+  ShowSkin(GetNode().FindDescendant("ImageSkin"), idColor);
+}
+
+void DialogEditItemController::OnClickPlay() {
+  if (DrumItem* pad = EditedPad()) pad->PlaySound();
+}
+
+void DialogEditItemController::OnClickLoadFromFolder() {
+  FilePicker& picker = FilePicker::Current();
+  switch (picker.CheckPermission()) {
+    case PickerPermission::ShouldAsk:
+      picker.OpenAppSettings();
+      return;
+    case PickerPermission::Denied:
+      picker.RequestPermission();
+      return;
+    case PickerPermission::Granted:
+      break;
+  }
+  if (picker.IsBusy()) return;
+  // Inside the development editor only WAV files are offered.
+  const std::string types = Device::Instance().IsPreview() ? "wav" : "mp3,wav,ogg";
+  WeakHandle<DialogEditItemController> self(this);
+  picker.PickFile(types, [self](std::optional<std::string> path) {
+    DialogEditItemController* dialog = self.Get();
+    if (!dialog) return;
+    if (!path) {
+      Log::Info("Operation cancelled");
+      return;
+    }
+    dialog->OnPicked(*path);
+  });
+}
+
+void DialogEditItemController::OnPicked(const std::string& path) {
+  if (!EditedPad() || !KitInUse()) return;
+  if (!Files::IsFile(path)) return;
+  AskAds("banner", [] { ApiAds::HideBanner(); });
+  if (PadSoundReplacer* replacer = padSoundReplacer.Get()) replacer->Replace(path);
+}
+
+}  // namespace dp

@@ -1,0 +1,167 @@
+#include "editing/pad_sound_replacer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <filesystem>
+#include <utility>
+
+#include "board/drum_item.h"
+#include "board/drum_manager.h"
+#include "board/logic_drum_audio.h"
+#include "board/native_audio_android.h"
+#include "editing/ffmpeg_wrapper.h"
+#include "kits/item_kit.h"
+#include "kits/kit_controller.h"
+#include "kits/util_file.h"
+#include "platform/api_ads.h"
+#include "services/audio/wav_encoder.h"
+#include "services/device/device.h"
+#include "services/engine/await_request.h"
+#include "services/files/files.h"
+#include "services/l10n/localization.h"
+#include "services/log/log.h"
+
+namespace dp {
+namespace {
+
+void ShowToast(const std::string& text) {
+  try {
+    ApiAds::ShowToast(text);
+  } catch (const std::exception& error) {
+    Log::Warning(std::string("Ads toast: ") + error.what());
+  }
+}
+
+std::string LowerExtension(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension;
+}
+
+const char* DecoderName(AudioClip::Type type) {
+  switch (type) {
+    case AudioClip::Type::Wav:
+      return "WAV";
+    case AudioClip::Type::Mp3:
+      return "MPEG";
+    case AudioClip::Type::Ogg:
+      return "OGGVORBIS";
+    case AudioClip::Type::Any:
+      break;
+  }
+  return "UNKNOWN";
+}
+
+}  // namespace
+
+LogicDrumAudio* PadSoundReplacer::Audio() const {
+  DrumManager* board = drumManager.Get();
+  return board ? board->logicDrumAudio.Get() : nullptr;
+}
+
+void PadSoundReplacer::Replace(const std::string& source) {
+  DrumManager* board = drumManager.Get();
+  DrumItem* pad = board ? board->drumEdit.Get() : nullptr;
+  KitController* kits = board ? board->kitController.Get() : nullptr;
+  ItemKit* kit = kits ? kits->GetKitInUse() : nullptr;
+  if (!pad || !kit) return;
+  const std::string idDrum = pad->idWithGroup();
+  const std::string target = kit->GetAudioClipPath(idDrum);
+  if (Device::Instance().TotalMemoryMB() <= kMaxMemoryForReencodeMB) {
+    Reencode(source, target, idDrum, pad->loop());
+  } else {
+    Convert(source, target, idDrum, pad->loop());
+  }
+}
+
+void PadSoundReplacer::Reencode(const std::string& source, const std::string& target, const std::string& idDrum,
+                                bool isLoop) {
+  const std::string extension = LowerExtension(source);
+  AudioClip::Type type = AudioClip::Type::Any;
+  if (extension == ".wav") {
+    type = AudioClip::Type::Wav;
+  } else if (extension == ".mp3") {
+    type = AudioClip::Type::Mp3;
+  } else if (extension == ".ogg") {
+    type = AudioClip::Type::Ogg;
+  } else {
+    ShowToast(Localization::Instance().Get("Audio not support"));
+    return;
+  }
+  WeakHandle<PadSoundReplacer> self(this);
+  StartTask(LoadSound(
+      source,
+      [self, idDrum, target, isLoop](std::shared_ptr<const AudioClip> clip) {
+        if (PadSoundReplacer* replacer = self.Get()) replacer->SaveAudioToWav(clip, idDrum, target, isLoop);
+      },
+      type));
+}
+
+Task PadSoundReplacer::LoadSound(std::string path, std::function<void(std::shared_ptr<const AudioClip>)> onDone,
+                                 AudioClip::Type type) {
+  Log::Info("Load " + path + " type: " + DecoderName(type));
+  const std::string url = "file://" + path;
+  // A named awaiter: g++ 12 destroys a temporary awaiter's captures twice.
+  AwaitRequest<Result<std::shared_ptr<const AudioClip>>> request(
+      [url, type](auto done) { AudioClip::Load(url, std::move(done), type); });
+  auto clip = co_await request;
+  if (!clip) {
+    Log::Error("Clip Song null " + url + ": " + clip.error().message);
+    co_return;
+  }
+  if (*clip && onDone) onDone(std::move(*clip));
+}
+
+void PadSoundReplacer::SaveAudioToWav(const std::shared_ptr<const AudioClip>& clip, const std::string& idDrum,
+                                      const std::string& pathAudio, bool isLoop) {
+  if (!clip || (clip->channels() != 1 && clip->channels() != 2)) {
+    ShowToast("Clip not supported!!");
+    return;
+  }
+  const Status written = WavEncoder::Write(*clip, pathAudio);
+  if (!written) {
+    Log::Error("Save audio " + pathAudio + ": " + written.error().message);
+    ShowToast("Error!! " + written.error().message);
+    return;
+  }
+  LogicDrumAudio* audio = Audio();
+  if (audio && audio->LoadAudio(pathAudio, idDrum, isLoop)) NativeAudioAndroid::RestartAudioStream();
+}
+
+void PadSoundReplacer::Convert(const std::string& source, const std::string& target, const std::string& idDrum,
+                               bool isLoop) {
+  if (Device::Instance().IsPreview()) {
+    if (!UtilFile::Copy(source, target)) {
+      Log::Error("Copy File Error " + source);
+      return;
+    }
+    if (LogicDrumAudio* audio = Audio()) audio->LoadAudio(target, idDrum, isLoop);
+    return;
+  }
+  const std::string temporary = (std::filesystem::path(target).parent_path() / kTemporaryFile).string();
+  UtilFile::DeleteIfExits(temporary);
+  WeakHandle<PadSoundReplacer> self(this);
+  FFMpegWrapper::Mp3ToWavMono(
+      source, temporary,
+      [self, temporary, target, idDrum, isLoop](const std::string& text) {
+        if (text != "OK") {
+          UtilFile::DeleteIfExits(temporary);
+          return;
+        }
+        if (const Status moved = Files::Move(temporary, target); !moved) {
+          Log::Error("Replace pad sound " + target + ": " + moved.error().message);
+          UtilFile::DeleteIfExits(temporary);
+          return;
+        }
+        PadSoundReplacer* replacer = self.Get();
+        LogicDrumAudio* audio = replacer ? replacer->Audio() : nullptr;
+        if (!audio) return;
+        audio->LoadAudio(target, idDrum, isLoop);
+        NativeAudioAndroid::RestartAudioStream();
+      },
+      [temporary](const std::string&) { UtilFile::DeleteIfExits(temporary); }, nullptr);
+}
+
+}  // namespace dp

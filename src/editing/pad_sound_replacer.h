@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "services/audio/audio_clip.h"
+#include "services/engine/component.h"
+#include "services/engine/task.h"
+#include "services/engine/weak_handle.h"
+
+namespace dp {
+
+class DrumManager;
+class LogicDrumAudio;
+
+// Makes an audio file the sound of the pad being edited: the file becomes
+// the pad's WAV in the kit in use and the pad is reloaded. The pad edit
+// dialog and the sound picker share it.
+//
+// On a device with little memory (2800 MB or less) the file is decoded and
+// re-encoded in the app with its own channels and rate; above that it goes
+// to the audio converter, which writes a mono 16-bit 44100 Hz WAV into a
+// temporary file beside the pad's, and only a whole result replaces the old
+// sound. Either way the pad keeps its old sound when anything fails.
+//
+// The pad, its file and its loop flag are taken when the replacement starts:
+// a conversion that reports after the dialog closed still reloads the pad it
+// was started for. Main thread only.
+class PadSoundReplacer : public Component {
+ public:
+  static constexpr int kMaxMemoryForReencodeMB = 2800;
+  // The converter's output beside the pad sounds; no pad sound has this name.
+  static constexpr const char* kTemporaryFile = "convert_pad_sound.wav";
+
+  WeakHandle<DrumManager> drumManager;
+
+  // Replaces the edited pad's sound from source; without an edited pad or a
+  // kit in use nothing happens.
+  void Replace(const std::string& source);
+
+  // Decodes path as type and hands the clip to onDone when it loaded whole;
+  // a file that does not decode is logged and onDone never runs.
+  Task LoadSound(std::string path, std::function<void(std::shared_ptr<const AudioClip>)> onDone, AudioClip::Type type);
+  // Writes clip as a 16-bit PCM WAV at pathAudio (replaced only when whole)
+  // and reloads idDrum from it.
+  void SaveAudioToWav(const std::shared_ptr<const AudioClip>& clip, const std::string& idDrum,
+                      const std::string& pathAudio, bool isLoop);
+
+ private:
+  void Reencode(const std::string& source, const std::string& target, const std::string& idDrum, bool isLoop);
+  void Convert(const std::string& source, const std::string& target, const std::string& idDrum, bool isLoop);
+  LogicDrumAudio* Audio() const;
+};
+
+}  // namespace dp

@@ -1,0 +1,82 @@
+#include "kits/kit_archive.h"
+
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+#include "kits/kit_controller.h"
+#include "services/files/files.h"
+#include "services/zip/zip_unpack_job.h"
+
+namespace dp {
+namespace {
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// Puts the unpacked folder in the place of the old one. The old one is moved
+// aside first, so a failed move puts it back as it was.
+Status Replace(const std::string& staged, const std::string& folder) {
+  std::string old = staged + ".old";
+  bool hadFolder = Files::Exists(folder);
+  if (hadFolder) {
+    if (auto moved = Files::Move(folder, old); !moved) return moved;
+  }
+  if (auto moved = Files::Move(staged, folder); !moved) {
+    if (hadFolder) (void)Files::Move(old, folder);
+    return moved;
+  }
+  if (hadFolder) (void)Files::DeleteRecursive(old);
+  std::string parent = std::filesystem::path(folder).parent_path().string();
+  return Files::SyncFolder(parent.empty() ? "." : parent);
+}
+
+AwaitRequest<Status> UnpackInto(std::shared_ptr<std::vector<std::uint8_t>> bytes, std::string archivePath,
+                                std::string folder) {
+  return AwaitRequest<Status>([bytes = std::move(bytes), archivePath = std::move(archivePath),
+                               folder = WithoutTrailingSlash(std::move(folder))](auto done) {
+    std::string parent = std::filesystem::path(folder).parent_path().string();
+    if (auto created = Files::CreateFolders(parent); !created) return done(created);
+    // A name of its own beside the target: no kit folder can be in its way.
+    std::string pattern = parent + "/.incoming-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      return done(Fail("Cannot create a folder beside " + folder + ": " + std::strerror(errno)));
+    }
+    std::string staged = pattern;
+    auto onUnpacked = [staged, folder, done = std::move(done)](Status unpacked) {
+      if (!unpacked) {
+        (void)Files::DeleteRecursive(staged);
+        return done(unpacked);
+      }
+      Status replaced = Replace(staged, folder);
+      if (!replaced) (void)Files::DeleteRecursive(staged);
+      done(replaced);
+    };
+    if (bytes) {
+      ZipUnpackJob::StartFromBytes(std::move(*bytes), archivePath, staged, KitController::GetKitArchiveLimits(),
+                                   std::move(onUnpacked));
+    } else {
+      ZipUnpackJob::Start(archivePath, staged, KitController::GetKitArchiveLimits(), std::move(onUnpacked));
+    }
+  });
+}
+
+}  // namespace
+
+AwaitRequest<Status> KitArchive::UnpackReplacing(std::string archivePath, std::string folder) {
+  return UnpackInto(nullptr, std::move(archivePath), std::move(folder));
+}
+
+AwaitRequest<Status> KitArchive::UnpackReplacing(std::vector<std::uint8_t> bytes, std::string archivePath,
+                                                 std::string folder) {
+  return UnpackInto(std::make_shared<std::vector<std::uint8_t>>(std::move(bytes)), std::move(archivePath),
+                    std::move(folder));
+}
+
+}  // namespace dp

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "services/engine/await_request.h"
+#include "services/result.h"
+
+namespace dp {
+
+// A kit archive from the server or the device turned into a kit folder. The
+// archive is checked and unpacked off the main thread (ZipUnpackJob) into a
+// fresh folder beside the target, within the kit caps
+// (KitController::GetKitArchiveLimits); only a whole, safe archive then
+// replaces the target folder, whose earlier files all go. A refused archive
+// leaves the target and every other folder as they were.
+//
+// Main thread only; one unpack per target folder at a time.
+class KitArchive {
+ public:
+  // co_await the result: ok, or why the archive was refused.
+  static AwaitRequest<Status> UnpackReplacing(std::string archivePath, std::string folder);
+  // A downloaded archive: its bytes are written to archivePath off the main
+  // thread as well, then unpacked from there.
+  static AwaitRequest<Status> UnpackReplacing(std::vector<std::uint8_t> bytes, std::string archivePath,
+                                              std::string folder);
+};
+
+}  // namespace dp

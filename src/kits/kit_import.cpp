@@ -1,0 +1,177 @@
+#include "kits/kit_import.h"
+
+#include <exception>
+#include <filesystem>
+#include <utility>
+
+#include "kits/app_utils.h"
+#include "kits/item_kit.h"
+#include "kits/kit_archive.h"
+#include "kits/kit_controller.h"
+#include "kits/prefs.h"
+#include "kits/util_file.h"
+#include "platform/api_ads.h"
+#include "services/device/file_picker.h"
+#include "services/engine/node.h"
+#include "services/files/files.h"
+#include "services/json/json.h"
+#include "services/l10n/localization.h"
+#include "services/log/log.h"
+
+namespace dp {
+namespace {
+
+std::string DataFolder() { return AppUtils::PersistentDataPath(); }
+std::string ScratchFolder() { return DataFolder() + "/" + KitImport::kScratchFolder + "/"; }
+
+void Toast(const std::string& message) {
+  try {
+    ApiAds::ShowToast(message);
+  } catch (const std::exception& error) {
+    Log::Error(std::string("ShowToast: ") + error.what());
+  }
+}
+
+std::string Term(const std::string& term) { return Localization::Instance().Get(term); }
+
+}  // namespace
+
+void KitImport::LoadKitFromDevice() {
+  FilePicker& picker = FilePicker::Current();
+  switch (picker.CheckPermission()) {
+    case PickerPermission::ShouldAsk:
+      picker.OpenAppSettings();
+      return;
+    case PickerPermission::Denied:
+      // The user presses the button again once it is granted.
+      picker.RequestPermission();
+      return;
+    case PickerPermission::Granted:
+      break;
+  }
+  if (picker.IsBusy()) return;
+  // The scratch folder is shared: one import at a time.
+  if (IsBusy()) {
+    Log::Warning("Import kit: an import is still running");
+    return;
+  }
+  WeakHandle<KitController> kits(&kits_);
+  picker.PickFile("zip", [kits](std::optional<std::string> path) {
+    if (KitController* controller = kits.Get()) controller->Import().OnPicked(std::move(path));
+  });
+}
+
+void KitImport::OnPicked(std::optional<std::string> path) {
+  if (!path) {
+    Log::Info("Operation cancelled");
+    return;
+  }
+  if (IsBusy()) {
+    Log::Warning("Import kit: an import is still running, " + *path + " is left");
+    return;
+  }
+  running_ = kits_.StartTask(ImportKit(std::move(*path)));
+}
+
+Task KitImport::ImportKit(std::string path) {
+  const std::string scratch = ScratchFolder();
+  UtilFile::DeleteAllFilesInDirectory(scratch);
+  UtilFile::CreateDir(scratch);
+  if (Files::Extension(path) != ".zip") {
+    Toast(Term("File not support"));
+    co_return;
+  }
+
+  auto unpack = KitArchive::UnpackReplacing(path, scratch);
+  Status unpacked = co_await unpack;
+  if (!unpacked) {
+    Log::Error("Import kit: " + unpacked.error().message);
+    Toast(Term("File error") + " " + unpacked.error().message);
+    co_return;
+  }
+
+  const std::string documentPath = scratch + "kit.txt";
+  if (!Files::IsFile(documentPath)) {
+    Toast(Term("File not support"));
+    co_return;
+  }
+  auto text = Files::ReadText(documentPath);
+  if (!text) {
+    Log::Error("Import kit: " + text.error().message);
+    co_return;
+  }
+  // Text that is not JSON at all ends the import with the parser's word only;
+  // JSON that is no kit is a file the app does not support.
+  if (auto json = Json::Parse(*text); !json) {
+    Log::Error("Import kit: " + documentPath + ": " + json.error().message);
+    co_return;
+  }
+  auto document = JsonData::Parse(*text);
+  if (!document || !document->IsUsable()) {
+    Toast(Term("File not support"));
+    co_return;
+  }
+
+  SettingsStore& store = Prefs::Current();
+  int number = (store.Has(kCountKey) ? store.GetInt(kCountKey) : 0) + 1;
+  // A kit of that number may be left from a counter that was lost: it is
+  // never overwritten.
+  auto isTaken = [this](const std::string& id) {
+    return kits_.listKitUser.Contains(id) || Files::Exists(DataFolder() + "/" + id);
+  };
+  while (isTaken(kIdPrefix + std::to_string(number))) ++number;
+  const std::string id = kIdPrefix + std::to_string(number);
+  store.SetInt(kCountKey, number);
+  if (auto flushed = store.Flush(); !flushed)
+    Log::Error("Save " + std::string(kCountKey) + ": " + flushed.error().message);
+
+  KitUser record{id, document->name, document->author, id, document->youtube, document->facebook};
+  ItemKit& entry = kits_.CreateObjUserItem(record);
+  if (Status copied = CopyKitFromDevice(entry, std::move(*document)); !copied) {
+    // No half kit: the entry and its folder go again.
+    kits_.listKitUser.Remove(id);
+    entry.GetNode().Destroy();
+    (void)Files::DeleteRecursive(DataFolder() + "/" + id);
+    kits_.ChangePosItemKit();
+    Toast(Term("File error") + " " + copied.error().message);
+    co_return;
+  }
+  kits_.SaveListKitUser();
+  kits_.ChangePosItemKit();
+  if (kits_.onShowUserKit) kits_.onShowUserKit(id);
+}
+
+Status KitImport::CopyKitFromDevice(ItemKit& kit, std::optional<JsonData> dataKit) {
+  const std::string scratch = ScratchFolder();
+  const std::string target = DataFolder() + "/" + kit.Path() + "/";
+  UtilFile::DeleteAllFilesInDirectory(target);
+  UtilFile::CreateDir(target);
+  Status result;
+  if (dataKit) {
+    dataKit->name = kit.nameKit;
+    dataKit->id = kit.id;
+    Log::Info("Copy Kit " + dataKit->name);
+    // Moved rather than copied: the unpack has already written and synced
+    // every file beside the kit, and copying a kit's sounds once more, each
+    // synced on its own, would hold the frame loop for a fifth of a second.
+    if (auto files = Files::ListFiles(scratch); files) {
+      for (const std::string& file : *files) {
+        std::string name = std::filesystem::path(file).filename().string();
+        if (auto moved = Files::Move(file, target + name); !moved) Log::Error(moved.error().message);
+      }
+      if (auto synced = Files::SyncFolder(target); !synced) Log::Error(synced.error().message);
+    } else {
+      Log::Error(files.error().message);
+    }
+    if (auto written = Files::WriteText(target + "kit.txt", dataKit->ToJson()); !written) {
+      Log::Error("Failed create kit.txt " + written.error().message);
+      result = std::unexpected(written.error());
+    }
+  }
+  kit.Init();
+  kits_.SetInteracDeleteKit();
+  kits_.OnClickUsersKits();
+  return result;
+}
+
+}  // namespace dp

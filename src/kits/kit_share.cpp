@@ -1,0 +1,69 @@
+#include "kits/kit_share.h"
+
+#include "kits/app_utils.h"
+#include "kits/item_kit.h"
+#include "kits/kit_controller.h"
+#include "kits/util_file.h"
+#include "platform/ads_settings.h"
+#include "services/device/device.h"
+#include "services/files/files.h"
+#include "services/log/log.h"
+#include "services/zip/zip_archive.h"
+
+namespace dp {
+namespace {
+
+std::string DataFolder() { return AppUtils::PersistentDataPath(); }
+
+// The share folder, emptied: each share leaves only its own file there.
+std::string FreshShareFolder() {
+  std::string folder = DataFolder() + "/" + KitShare::kShareFolder + "/";
+  UtilFile::DeleteAllFilesInDirectory(folder);
+  UtilFile::CreateDir(folder);
+  return folder;
+}
+
+void Open(const ShareRequest& request) {
+  ShareSheet::Current().Share(request, [](ShareResult result) {
+    Log::Info(std::string("Share result: ") + ShareOutcomeName(result.outcome) + ", selected app: " + result.targetApp);
+  });
+}
+
+}  // namespace
+
+std::string KitShare::StoreLink() {
+  return std::string(ads_settings::kStoreDetailsPrefix) + Device::Instance().PackageId();
+}
+
+ShareRequest KitShare::Message(const std::string& filePath, const std::string& kitName) {
+  return {filePath, "Share Kit", "Name Kit : " + kitName + "\nAuthor : User", StoreLink()};
+}
+
+void KitShare::ShareKit(KitController& kits, const std::string& id) {
+  Log::Info("Share Kit " + id);
+  ItemKit* kit = kits.GetKitFromID(id);
+  if (!kit) return;
+  std::string source = DataFolder() + "/" + kit->Path();
+  std::string archive = FreshShareFolder() + KitController::RemoveInvalidChars(kit->nameKit) + kArchiveSuffix;
+  UtilFile::DeleteIfExits(archive);
+  if (auto packed = ZipArchive::PackFolder(source, archive); !packed) {
+    Log::Error("Share Kit " + id + ": " + packed.error().message);
+    return;
+  }
+  if (!Files::IsFile(archive)) return;
+  Open(Message(archive, kit->nameKit));
+}
+
+void KitShare::ShareKitFile(const ItemKit& kit) {
+  std::string source = DataFolder() + "/" + kit.Path() + "/" + kit.id + ".kit";
+  std::string target = FreshShareFolder() + ItemKit::RemoveInvalidChars(kit.nameKit) + kFileSuffix;
+  UtilFile::DeleteIfExits(target);
+  if (!Files::IsFile(source)) return;
+  if (!UtilFile::Copy(source, target)) {
+    Log::Error("Share Kit " + kit.id + ": cannot copy " + source);
+    return;
+  }
+  Open(Message(target, kit.nameKit));
+}
+
+}  // namespace dp

@@ -1,0 +1,54 @@
+#include "shell/change_vol_setting_controller.h"
+
+#include <exception>
+
+#include "board/drum_manager.h"
+#include "platform/api_ads.h"
+#include "services/engine/node.h"
+#include "services/log/log.h"
+#include "services/ui/animator.h"
+
+namespace dp {
+namespace {
+
+void Banner(bool show) {
+  try {
+    if (show) {
+      ApiAds::ShowBanner();
+    } else {
+      ApiAds::HideBanner();
+    }
+  } catch (const std::exception& error) {
+    Log::Warning(std::string("Ads banner: ") + error.what());
+  }
+}
+
+}  // namespace
+
+ChangeVolSettingController::ChangeVolSettingController() {
+  RegisterMethod("OnCloseComplete", [this] { OnCloseComplete(); });
+}
+
+void ChangeVolSettingController::Open() {
+  const DrumManager* board = drumManager.Get();
+  if ((board && board->isEdit) || isShow) return;
+  Banner(false);
+  GetNode().SetActive(true);
+  if (auto* animator = GetNode().Get<Animator>()) animator->SetTrigger("Show");
+  isShow = true;
+}
+
+void ChangeVolSettingController::Close() {
+  if (!isShow) return;
+  isShow = false;
+  if (auto* animator = GetNode().Get<Animator>()) {
+    animator->SetTrigger("Close");
+  } else {
+    OnCloseComplete();
+  }
+  Banner(true);
+}
+
+void ChangeVolSettingController::OnCloseComplete() { GetNode().SetActive(false); }
+
+}  // namespace dp

@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "kits/kit_import.h"
+#include "kits/kit_share.h"
+#include "platform/ads_settings.h"
+#include "server_kits_fixture.h"
+#include "services/device/recording_share_sheet.h"
+#include "services/device/scripted_file_picker.h"
+#include "services/log/log.h"
+#include "services/zip/zip_archive.h"
+#include "services/zip/zip_unpack_job.h"
+#include "support/hostile_archive.h"
+
+namespace dp {
+namespace {
+namespace fs = std::filesystem;
+
+class KitImportTest : public CatalogueTest {
+ protected:
+  KitImportTest() {
+    FilePicker::SetCurrent(picker);
+    ShareSheet::SetCurrent(sheet);
+    ApiAds::Init();
+  }
+  ~KitImportTest() override {
+    FilePicker::SetCurrent(nullptr);
+    ShareSheet::SetCurrent(nullptr);
+    ZipUnpackJob::SetWorkerGateForTests({});
+  }
+
+  // A user kit made on this device, with a name a file name may not hold.
+  void MakeUserKit() {
+    JsonData document = MakeKit("UserKit_1");
+    document.name = "Tabla/Pagi";
+    document.author = "Rani";
+    WriteData("UserKit_1/kit.txt", document.ToJson());
+    WriteData("UserKit_1/pads_1_a0.wav", "RIFF-tabla-a0");
+    WriteData("UserKit_1/pads_2_c4.wav", "RIFF-tabla-c4");
+    WriteData("UserKit_1/SkinPad_3.png", "skin");
+    WriteData("UserKit_1/icon.png", "icon");
+    kits->CreateObjUserItem({"UserKit_1", "Tabla/Pagi", "User", "UserKit_1", "", ""});
+    kits->ChangePosItemKit();
+    kits->SaveListKitUser();
+  }
+
+  // The import button, the picker answered with path, and the import run to its end.
+  void Import(const std::string& path) {
+    picker->Answer(path);
+    kits->LoadKitFromDevice();
+    Step();
+    ASSERT_TRUE(StepUntil([&] { return !kits->Import().IsBusy(); }));
+  }
+
+  std::vector<std::string> Toasts() const {
+    std::vector<std::string> texts;
+    for (const auto& call : bridge->CallsOf("ShowToast")) {
+      if (auto* text = std::get_if<std::string>(&call.args.at(0))) texts.push_back(*text);
+    }
+    return texts;
+  }
+
+  std::shared_ptr<ScriptedFilePicker> picker = std::make_shared<ScriptedFilePicker>();
+  std::shared_ptr<RecordingShareSheet> sheet = std::make_shared<RecordingShareSheet>();
+};
+
+TEST_F(KitImportTest, SharedKitIsImportedBackAsANewKitNotActiveListedLast) {
+  StartCatalogue();
+  MakeUserKit();
+  LogCapture log;
+  User("UserKit_1").GetNode().FindChild("Share")->Get<Button>()->Click();
+
+  ASSERT_EQ(sheet->Requests().size(), 1u);
+  const ShareRequest& request = sheet->Requests()[0];
+  EXPECT_EQ(request.filePath, dataDir + "/ShareKit/TablaPagi_belvaro.zip");
+  EXPECT_EQ(request.subject, "Share Kit");
+  EXPECT_EQ(request.text, "Name Kit : Tabla/Pagi\nAuthor : User");
+  EXPECT_EQ(request.link, std::string(ads_settings::kStoreDetailsPrefix) + Device::Instance().PackageId());
+  EXPECT_EQ(ZipArchive::ListEntries(request.filePath).value(),
+            (std::vector<std::string>{"SkinPad_3.png", "icon.png", "kit.txt", "pads_1_a0.wav", "pads_2_c4.wav"}));
+  Step();
+  EXPECT_TRUE(log.Has("Share result: Shared, selected app: test"));
+
+  // Received on another device, the archive is imported twice.
+  std::string received = (root / "received.zip").string();
+  ASSERT_TRUE(Files::Copy(request.filePath, received));
+  std::vector<std::string> shown;
+  kits->onShowUserKit = [&](const std::string& id) { shown.push_back(id); };
+  Import(received);
+  Import(received);
+
+  EXPECT_TRUE(Toasts().empty());
+  EXPECT_EQ(picker->Requests(), (std::vector<std::string>{"zip", "zip"}));
+  EXPECT_EQ(UserIds(), (std::vector<std::string>{"DefaultKit", "UserKit_1", "FromDevice1", "FromDevice2"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"FromDevice1", "FromDevice2"}));
+  EXPECT_EQ(store->GetInt("countKiTFromDevice"), 2);
+  EXPECT_EQ(kits->KitActiveID, "DefaultKit");
+  EXPECT_TRUE(generated.empty()) << "an import does not rebuild the board";
+  for (const char* id : {"FromDevice1", "FromDevice2"}) {
+    SCOPED_TRACE(id);
+    ItemKit& kit = User(id);
+    EXPECT_EQ(kit.nameKit, "Tabla/Pagi");
+    EXPECT_EQ(kit.autor, "Rani");
+    EXPECT_EQ(kit.Path(), id);
+    EXPECT_EQ(ReadData(std::string(id) + "/pads_1_a0.wav"), "RIFF-tabla-a0");
+    EXPECT_EQ(ReadData(std::string(id) + "/pads_2_c4.wav"), "RIFF-tabla-c4");
+    EXPECT_EQ(ReadData(std::string(id) + "/SkinPad_3.png"), "skin");
+    auto document = kit.GetDataKitJson();
+    ASSERT_TRUE(document.has_value());
+    EXPECT_EQ(document->id, id);
+    EXPECT_EQ(document->name, "Tabla/Pagi");
+  }
+
+  // The imported kit plays, and is there after a restart.
+  kits->OnClickUse("FromDevice2");
+  ASSERT_EQ(generated.size(), 1u);
+  EXPECT_EQ(generated.back()->id, "FromDevice2");
+  EXPECT_EQ(kits->GetClipDrumKitActive("pads_2_c4"), dataDir + "/FromDevice2/pads_2_c4.wav");
+  kits->OnFinishEdit();
+  Restart();
+  EXPECT_EQ(UserIds(), (std::vector<std::string>{"DefaultKit", "UserKit_1", "FromDevice1", "FromDevice2"}));
+  EXPECT_EQ(kits->KitActiveID, "FromDevice2");
+}
+
+TEST_F(KitImportTest, RefusedArchivesAddNoKitAndChangeNoKitFolder) {
+  const std::string kit = MakeKit("Shared").ToJson();
+  JsonData noGroups = MakeKit("Shared", false, false);
+  std::string deep = kit;
+  deep.insert(deep.size() - 1, ",\"extra\":" + std::string(200, '[') + std::string(200, ']'));
+  struct Case {
+    const char* label;
+    std::string fileName;
+    std::function<void(const fs::path&)> make;
+    std::string toast;  // "" for none; a toast starting with "File error " for unpack errors
+    const char* logged;
+  };
+  auto archive = [](std::vector<ArchiveEntry> entries) {
+    return [entries](const fs::path& path) { MakeArchive(path, entries); };
+  };
+  const std::vector<Case> cases = {
+      {"entry climbing out", "a.zip", archive({{"kit.txt", kit}, {"../evil.wav", "evil"}}), "File error ",
+       "\"..\" path component"},
+      {"absolute entry", "a.zip", archive({{"kit.txt", kit}, {(root / "abs.wav").string(), "evil"}}), "File error ",
+       "absolute path"},
+      {"symbolic link", "a.zip", archive({{"kit.txt", kit}, {"pads_1_a0.wav", "/etc/passwd", 0120777}}), "File error ",
+       "symbolic link"},
+      {"two entries of one name", "a.zip",
+       [kit](const fs::path& path) {
+         MakeArchive(path, {{"kit.txt", kit}, {"pads_1_a0.wav", "one"}, {"pads_1_a1.wav", "two"}});
+         std::string bytes = Files::ReadText(path.string()).value();
+         for (std::size_t at = bytes.find("a1.wav"); at != std::string::npos; at = bytes.find("a1.wav", at + 1)) {
+           bytes[at + 1] = '0';
+         }
+         ASSERT_TRUE(Files::WriteText(path.string(), bytes));
+       },
+       "File error ", "two entries share a name"},
+      {"no kit.txt", "a.zip", archive({{"pads_1_a0.wav", "RIFF"}}), "File not support", nullptr},
+      {"kit in a sub-folder", "a.zip", archive({{"MyKit/kit.txt", kit}, {"MyKit/pads_1_a0.wav", "RIFF"}}),
+       "File not support", nullptr},
+      {"document with no pad group", "a.zip", archive({{"kit.txt", noGroups.ToJson()}}), "File not support", nullptr},
+      {"document that is no object", "a.zip", archive({{"kit.txt", "[1,2]"}}), "File not support", nullptr},
+      {"document nested too deep", "a.zip", archive({{"kit.txt", deep}}), "", "nest"},
+      {"document that is not JSON", "a.zip", archive({{"kit.txt", "{\"id\":"}}), "", "Import kit"},
+      {"extension in capitals", "a.ZIP", archive({{"kit.txt", kit}}), "File not support", nullptr},
+      {"no zip at all", "a.zip", [kit](const fs::path& path) { ASSERT_TRUE(Files::WriteText(path.string(), kit)); },
+       "File error ", "Cannot open archive"},
+  };
+
+  StartCatalogue();
+  MakeUserKit();
+  const std::vector<std::string> idsBefore = UserIds();
+  Log::SetQuiet(true);
+  for (const Case& refused : cases) {
+    SCOPED_TRACE(refused.label);
+    fs::path picked = root / "picked" / refused.fileName;
+    fs::create_directories(picked.parent_path());
+    refused.make(picked);
+    bridge->Clear();
+    auto before = Snapshot(dataDir);
+    before.erase(before.lower_bound("KitFromDevice"), before.upper_bound("KitFromDevice~"));
+    LogCapture log;
+
+    Import(picked.string());
+
+    auto toasts = Toasts();
+    if (refused.toast.empty()) {
+      EXPECT_TRUE(toasts.empty());
+    } else {
+      ASSERT_EQ(toasts.size(), 1u);
+      EXPECT_TRUE(toasts[0].starts_with(refused.toast)) << toasts[0];
+      if (refused.toast == "File error ") {
+        EXPECT_GT(toasts[0].size(), refused.toast.size()) << "with why";
+      }
+    }
+    if (refused.logged) {
+      EXPECT_TRUE(log.Has(refused.logged)) << refused.logged;
+    }
+    EXPECT_EQ(UserIds(), idsBefore);
+    EXPECT_FALSE(store->Has("countKiTFromDevice"));
+    auto after = Snapshot(dataDir);
+    after.erase(after.lower_bound("KitFromDevice"), after.upper_bound("KitFromDevice~"));
+    EXPECT_EQ(after, before) << "every kit folder as it was, no half kit";
+    EXPECT_FALSE(fs::exists(root / "evil.wav"));
+    EXPECT_FALSE(fs::exists(root / "abs.wav"));
+    fs::remove(picked);
+  }
+  Log::SetQuiet(false);
+
+  // Cancelled: nothing but a log line.
+  LogCapture log;
+  bridge->Clear();
+  picker->Answer(std::nullopt);
+  kits->LoadKitFromDevice();
+  Step(2);
+  EXPECT_TRUE(log.Has("Operation cancelled"));
+  EXPECT_TRUE(Toasts().empty());
+}
+
+TEST_F(KitImportTest, ImportNeverTakesTheFolderOfAnotherKit) {
+  StartCatalogue();
+  MakeUserKit();
+  kits->ShareKit("UserKit_1");
+  std::string received = (root / "received.zip").string();
+  ASSERT_TRUE(Files::Copy(sheet->Requests().at(0).filePath, received));
+  // Left from an install whose counter was lost.
+  WriteData("FromDevice1/kit.txt", "an older kit");
+  Import(received);
+  EXPECT_EQ(UserIds().back(), "FromDevice2");
+  EXPECT_EQ(store->GetInt("countKiTFromDevice"), 2);
+  EXPECT_EQ(ReadData("FromDevice1/kit.txt"), "an older kit");
+}
+
+TEST_F(KitImportTest, ImportAsksForTheStoragePermissionFirst) {
+  StartCatalogue();
+  picker->SetPermission(PickerPermission::ShouldAsk);
+  kits->LoadKitFromDevice();
+  EXPECT_EQ(picker->SettingsOpened(), 1);
+  EXPECT_EQ(picker->PermissionRequests(), 0);
+
+  picker->SetPermission(PickerPermission::Denied);
+  picker->SetPermissionAfterRequest(PickerPermission::Granted);
+  kits->LoadKitFromDevice();
+  EXPECT_EQ(picker->PermissionRequests(), 1);
+  EXPECT_TRUE(picker->Requests().empty()) << "the user presses the button again";
+
+  kits->LoadKitFromDevice();
+  EXPECT_EQ(picker->Requests(), std::vector<std::string>{"zip"});
+  kits->LoadKitFromDevice();
+  EXPECT_EQ(picker->Requests().size(), 1u) << "the picker is busy";
+}
+
+// The window loop keeps running while an archive is checked and unpacked.
+TEST_F(KitImportTest, UnpackRunsOffTheMainThreadWhileTheFramesGoOn) {
+  engine.reset();
+  engine = std::make_unique<Engine>(EngineOptions{.isHeadless = false, .targetFrameRate = 50});
+  StartCatalogue();
+  MakeUserKit();
+  kits->ShareKit("UserKit_1");
+  std::string received = (root / "received.zip").string();
+  ASSERT_TRUE(Files::Copy(sheet->Requests().at(0).filePath, received));
+
+  // The gate holds the worker until the test opens it.
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool isOpen = false;
+    bool isHeld = false;
+    void Hold() {
+      std::unique_lock lock(mutex);
+      isHeld = true;
+      changed.notify_all();
+      changed.wait(lock, [this] { return isOpen; });
+    }
+    bool WaitUntilHeld() {
+      std::unique_lock lock(mutex);
+      return changed.wait_for(lock, std::chrono::seconds(20), [this] { return isHeld; });
+    }
+    void Open() {
+      std::lock_guard lock(mutex);
+      isOpen = true;
+      changed.notify_all();
+    }
+  };
+  auto gate = std::make_shared<Gate>();
+  struct OpenOnExit {
+    std::shared_ptr<Gate> gate;
+    ~OpenOnExit() { gate->Open(); }
+  } openOnExit{gate};
+  ZipUnpackJob::SetWorkerGateForTests([gate] { gate->Hold(); });
+
+  picker->Answer(received);
+  kits->LoadKitFromDevice();
+  Step(2);  // the picker answers, the import starts its unpack
+  ASSERT_TRUE(gate->WaitUntilHeld());
+  const double before = engine->Time();
+  Step(50);
+  EXPECT_NEAR(engine->Time() - before, 1.0, 1e-6);
+  EXPECT_TRUE(kits->Import().IsBusy());
+  EXPECT_FALSE(kits->listKitUser.Contains("FromDevice1"));
+
+  gate->Open();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (kits->Import().IsBusy() && std::chrono::steady_clock::now() < deadline) {
+    engine->Step(0.02);
+    std::this_thread::yield();
+  }
+  EXPECT_TRUE(kits->listKitUser.Contains("FromDevice1"));
+}
+
+TEST_F(KitImportTest, SingleFileShareAndShareFailures) {
+  StartCatalogue();
+  MakeUserKit();
+  ItemKit& kit = User("UserKit_1");
+  // No ".kit" file: nothing is shared.
+  kit.ShareKit();
+  EXPECT_TRUE(sheet->Requests().empty());
+
+  WriteData("UserKit_1/UserKit_1.kit", "whole kit");
+  kit.ShareKit();
+  ASSERT_EQ(sheet->Requests().size(), 1u);
+  EXPECT_EQ(sheet->Requests()[0].filePath, dataDir + "/ShareKit/TablaPagi_Zorvanta.kit");
+  EXPECT_EQ(ReadData("ShareKit/TablaPagi_Zorvanta.kit"), "whole kit");
+  EXPECT_EQ(sheet->Requests()[0].text, "Name Kit : Tabla/Pagi\nAuthor : User");
+
+  // A kit whose folder is gone: no archive, nothing shown, the share folder emptied.
+  LogCapture log;
+  Log::SetQuiet(true);
+  ASSERT_TRUE(Files::DeleteRecursive(dataDir + "/UserKit_1"));
+  kits->ShareKit("UserKit_1");
+  kits->ShareKit("NoSuchKit");
+  Log::SetQuiet(false);
+  EXPECT_EQ(sheet->Requests().size(), 1u);
+  EXPECT_TRUE(log.Has(LogLevel::Error, "Share Kit UserKit_1"));
+  EXPECT_FALSE(DataExists("ShareKit/TablaPagi_Zorvanta.kit"));
+  EXPECT_TRUE(Toasts().empty());
+}
+
+}  // namespace
+}  // namespace dp

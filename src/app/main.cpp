@@ -1,6 +1,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,7 +9,15 @@
 #include "app/app.h"
 #include "app/midi_hand_off.h"
 #include "app/program_options.h"
+#include "app/signal_exit.h"
 #include "services/audio/mixer.h"
+
+namespace {
+
+// Long enough for the settings flush of a loop that answers.
+constexpr std::chrono::milliseconds kQuitGrace{3000};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -25,6 +34,14 @@ int main(int argc, char** argv) {
     std::fputs(dp::MidiHandOff::DescribeInputs().c_str(), stdout);
     return 0;
   }
+  // Our handlers replace SDL's, which only post a quit event that a stuck
+  // main loop would never read; set before anything starts SDL.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  dp::SignalExit::Install(kQuitGrace, [] {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  });
   if (options->listAudioDevices || options->audioDevice) {
     const std::vector<std::string> names = dp::Mixer::OutputDeviceNames();
     if (options->listAudioDevices) {

@@ -5,7 +5,7 @@
 namespace dp {
 
 Result<JsonData> JsonData::Parse(std::string_view text) {
-  auto parsed = Json::Parse(text);
+  auto parsed = Json::Parse(text, JsonLimits::SmallDocument());
   if (!parsed) return std::unexpected(parsed.error());
   if (!parsed->is_object()) return Fail("Kit document is not a JSON object");
   const nlohmann::json& object = *parsed;

@@ -2,6 +2,7 @@
 
 #include "services/files/app_paths.h"
 #include "services/files/files.h"
+#include "services/json/json.h"
 
 namespace dp {
 
@@ -16,7 +17,7 @@ std::string AppUtils::GetFolderFileSementara() { return GetFolderData() + fileSa
 Result<std::optional<JsonData>> AppUtils::GetDataSaveTemp() {
   std::string path = GetFolderFileSementara();
   if (!Files::IsFile(path)) return std::optional<JsonData>();
-  auto text = Files::ReadText(path);
+  auto text = Files::ReadText(path, JsonLimits::kSmallDocumentBytes);
   if (!text) return std::unexpected(text.error());
   auto data = JsonData::Parse(*text);
   if (!data) return Fail(path + ": " + data.error().message);

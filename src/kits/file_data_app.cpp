@@ -5,7 +5,7 @@
 namespace dp {
 
 Result<std::vector<FileDataApp>> FileDataApp::ParseList(std::string_view text) {
-  auto parsed = Json::Parse(text);
+  auto parsed = Json::Parse(text, JsonLimits::SmallDocument());
   if (!parsed) return Fail("Install list: " + parsed.error().message);
   if (!parsed->is_array()) return Fail("Install list: not an array");
   std::vector<FileDataApp> list;

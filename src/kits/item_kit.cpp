@@ -8,6 +8,7 @@
 #include "services/device/device.h"
 #include "services/engine/node.h"
 #include "services/files/files.h"
+#include "services/json/json.h"
 #include "services/log/log.h"
 #include "services/ui/button.h"
 #include "services/ui/image_view.h"
@@ -105,7 +106,7 @@ std::optional<JsonData> ItemKit::GetDataKitJson() const {
     Log::Error("Json Data null " + path);
     return std::nullopt;
   }
-  auto text = Files::ReadText(path);
+  auto text = Files::ReadText(path, JsonLimits::kSmallDocumentBytes);
   if (!text) {
     Log::Error(text.error().message);
     return std::nullopt;

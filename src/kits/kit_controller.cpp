@@ -24,6 +24,7 @@
 #include "services/device/device.h"
 #include "services/engine/await_request.h"
 #include "services/files/files.h"
+#include "services/json/json.h"
 #include "services/l10n/localization.h"
 #include "services/log/log.h"
 #include "services/ui/button.h"
@@ -286,12 +287,20 @@ ItemKit* KitController::GetKitFromID(const std::string& id) {
 }
 
 std::optional<JsonData> KitController::GetJsonDataDrumKitActive() {
-  if (ItemKit* kit = GetKitInUse()) {
+  ItemKit* kit = GetKitInUse();
+  if (kit) {
     auto data = kit->GetDataKitJson();
     if (data && data->IsUsable()) return data;
   }
+  // The user plays on with the default kit, and is told why.
   ItemKit* fallback = GetKitFromID(kDefaultKitId);
-  return fallback ? fallback->GetDataKitJson() : std::nullopt;
+  auto data = fallback ? fallback->GetDataKitJson() : std::nullopt;
+  if (kit && kit != fallback) {
+    Toast(Localization::Instance().Get("The kit cannot be read") + ": " + kit->nameKit);
+  } else if (!data || !data->IsUsable()) {
+    Toast(Localization::Instance().Get("The kit cannot be read"));
+  }
+  return data;
 }
 
 std::optional<std::string> KitController::GetClipDrumKitActive(const std::string& id) {
@@ -564,7 +573,10 @@ Task KitController::UpdateListKits() {
     }
     std::string address = urlServerKit[NextMirror()] + fileUpdateKits;
     countUpdateTry += 1;
-    auto request = Get(address, Settings().webOptions);
+    // The list is a few kilobytes: the download stops where its reader would refuse it.
+    WebOptions options = Settings().webOptions;
+    options.maxBodyBytes = std::min(options.maxBodyBytes, JsonLimits::kSmallDocumentBytes);
+    auto request = Get(address, options);
     Result<WebResponse> response = co_await request;
     if (!response) {
       Log::Warning("Cannot load data kits!");

@@ -18,7 +18,7 @@ namespace dp {
 // the messages.
 template <class Kit>
 Result<std::vector<Kit>> ParseKitList(std::string_view text, std::string_view listName) {
-  auto parsed = Json::Parse(text);
+  auto parsed = Json::Parse(text, JsonLimits::SmallDocument());
   if (!parsed) return std::unexpected(parsed.error());
   if (!parsed->is_object()) return Fail(std::string(listName) + ": not an object");
   const nlohmann::json* entries = Json::GetArray(*parsed, "kits");

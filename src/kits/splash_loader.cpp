@@ -1,8 +1,10 @@
 #include "kits/splash_loader.h"
 
+#include <ctime>
 #include <filesystem>
 #include <utility>
 
+#include "board/json_data.h"
 #include "board/native_audio_android.h"
 #include "kits/app_utils.h"
 #include "kits/packaged_content.h"
@@ -16,6 +18,7 @@
 #include "services/engine/engine.h"
 #include "services/engine/task_waits.h"
 #include "services/files/files.h"
+#include "services/json/json.h"
 #include "services/l10n/localization.h"
 #include "services/log/log.h"
 #include "services/ui/text_label.h"
@@ -30,6 +33,8 @@ AwaitRequest<Result<WebResponse>> Get(std::string url) {
   return AwaitRequest<Result<WebResponse>>(
       [url = std::move(url)](auto done) { WebRequest::Get(url, std::move(done)); });
 }
+
+constexpr std::string_view kDefaultKitDocument = "KitDefault/kit.txt";
 
 std::string FolderOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
 
@@ -83,6 +88,7 @@ Task SplashLoader::LaunchSequence() {
   isOkCount = 0;
   progress = 0;
   co_await ReadInstallList();
+  PrepareDataFolder();
   co_await WaitSeconds(0.5);
 
   SettingsStore& store = Prefs::Current();
@@ -118,6 +124,8 @@ Task SplashLoader::LaunchSequence() {
   isOk = true;
   Log::Info("Done");
   co_await WaitSeconds(0.7);
+  // By now the ads bridge that shows toasts has started.
+  TellWhatWentWrong(static_cast<int>(entries.size()));
 
   while (progress < static_cast<float>(fileDataApps.size())) co_await NextFrame();
 
@@ -147,15 +155,62 @@ void SplashLoader::jedawaktu() {
   Guarded("CreateInterstitialAds", [] { ApiAds::CreateInterstitialAds(); });
 }
 
+void SplashLoader::PrepareDataFolder() {
+  const std::string& data = AppUtils::PersistentDataPath();
+  Files::CreateFolders(data);
+  // A kill between writing a temporary file and renaming it leaves it behind.
+  if (std::size_t removed = Files::RemoveStaleTemporaries(data); removed > 0) {
+    Log::Info("Removed " + std::to_string(removed) + " half-written files below " + data);
+  }
+  const std::string probe = Files::Join(data, ".write-check");
+  isDataWritable_ = Files::WriteText(probe, "") && Files::Delete(probe);
+  if (!isDataWritable_) Log::Error("Data folder cannot be written: " + data);
+
+  // A default kit document that does not parse would leave the board blank
+  // for good: it is set aside, and the walk copies the packaged one back.
+  const std::string document = Files::Join(data, std::string(kDefaultKitDocument));
+  if (!isDataWritable_ || !Files::IsFile(document)) return;
+  auto text = Files::ReadText(document, JsonLimits::kSmallDocumentBytes);
+  auto parsed = text ? JsonData::Parse(*text) : Result<JsonData>(std::unexpected(text.error()));
+  if (parsed) return;
+  const std::string aside = document + ".broken-" + std::to_string(std::time(nullptr));
+  if (auto moved = Files::Move(document, aside); !moved) {
+    Log::Error("Default kit document cannot be set aside: " + moved.error().message);
+    return;
+  }
+  Log::Warning("Default kit document cannot be read (" + parsed.error().message + "), kept as " + aside +
+               " and restored from the packaged content");
+  isDefaultKitRestored_ = true;
+}
+
+void SplashLoader::TellWhatWentWrong(int entries) {
+  Localization& terms = Localization::Instance();
+  std::string message;
+  if (!isDataWritable_) {
+    message = terms.Get("The data folder cannot be written") + ": " + AppUtils::PersistentDataPath();
+  } else if (isListRead_ && isOkCount < entries) {
+    message = terms.Get("Some files could not be installed");
+  } else if (isDefaultKitRestored_) {
+    message = terms.Get("The default kit could not be read and was restored");
+  }
+  if (message.empty()) return;
+  Guarded("ShowToast", [&message] { ApiAds::ShowToast(message); });
+}
+
+// Every copy is atomic, so a file that is there is whole: the installer never
+// replaces one (a user's edited kit document or pad sound stays), and a start
+// after an interrupted install copies exactly what is still missing.
 Task SplashLoader::CopyFile(std::string source, std::string dest) {
+  if (Files::IsFile(dest)) {
+    isOkCount += 1;
+    co_await WaitSeconds(0.01);
+    co_return;
+  }
   UtilFile::CreateDir(FolderOf(dest));
   auto request = Get(source);
   Result<WebResponse> response = co_await request;
   bool isCopied = false;
-  if (response) {
-    UtilFile::DeleteIfExits(dest);
-    isCopied = static_cast<bool>(Files::WriteBytes(dest, response->bytes));
-  }
+  if (response) isCopied = static_cast<bool>(Files::WriteBytes(dest, response->bytes));
   if (isCopied) {
     isOkCount += 1;
   } else {

@@ -16,7 +16,11 @@ namespace dp {
 class TextLabel;
 
 // The installer screen: copies the packaged content into the data folder
-// (everything until one install has completed, later only what is missing),
+// (only what is missing: a file that is there is never replaced, since every
+// copy is atomic and the user may have changed it), first removing what a
+// killed earlier run left half written and setting aside a default kit
+// document that does not parse (the copy then restores it); tells the user
+// with a toast when the data folder cannot be written or files are missing;
 // shows the progress, starts the ads bridge and the native player half a
 // second in, and lets the board screen "DrumPads", loaded meanwhile in the
 // background, in once the install list has been walked. Main thread only.
@@ -54,9 +58,13 @@ class SplashLoader : public Component {
  private:
   Task LaunchSequence();
   Task ReadInstallList();
+  void PrepareDataFolder();
+  void TellWhatWentWrong(int entries);
 
   bool isListAsked_ = false;
   bool isListRead_ = false;
+  bool isDataWritable_ = true;
+  bool isDefaultKitRestored_ = false;
   std::shared_ptr<ScreenLoad> boardLoad_;
 };
 

@@ -101,7 +101,7 @@ Result<Records> Records::FromBytes(std::span<const std::uint8_t> bytes) {
 }
 
 Result<Records> Records::Read(const std::string& path) {
-  auto text = Files::ReadText(path);
+  auto text = Files::ReadText(path, kLimits.maxBytes);
   if (!text) return Fail("Read Record " + path + ": " + text.error().message);
   auto records = Parse(*text);
   if (!records) return Fail("Read Record " + path + ": " + records.error().message);
@@ -117,7 +117,7 @@ std::vector<Records> Records::ReadFolder(const std::string& folder) {
     return found;
   }
   for (const std::string& path : *files) {
-    auto text = Files::ReadText(path);
+    auto text = Files::ReadText(path, kLimits.maxBytes);
     if (!text) {
       Log::Warning("Read Record " + path + ": " + text.error().message);
       continue;

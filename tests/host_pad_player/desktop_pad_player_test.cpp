@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -10,7 +11,10 @@
 #include "services/audio/input_stamp.h"
 #include "services/audio/mixer.h"
 #include "services/bridge/bridge_registry.h"
+#include "services/engine/main_thread_queue.h"
 #include "services/log/log.h"
+#include "support/hostile_audio.h"
+#include "support/watchdog.h"
 
 namespace dp {
 namespace {
@@ -38,6 +42,7 @@ class DesktopPadPlayerTest : public ::testing::Test {
   bool Load(const std::string& path, const std::string& id) {
     auto loaded = registry.CallBool(javaClass, "LoadAudio", {JavaString{path}, id});
     EXPECT_TRUE(loaded) << loaded.error().message;
+    MainThreadQueue::Instance().WaitForOpenWork();  // the decode's result arrives
     return loaded && *loaded;
   }
   void Call(const std::string& method, BridgeArgs args = {}) {
@@ -145,6 +150,7 @@ TEST_F(DesktopPadPlayerTest, StopSilencesOnlyThatId) {
 TEST_F(DesktopPadPlayerTest, PlayTestPlaysAFileOnceWithoutLoadingIt) {
   const std::string path = folder.Constant("pick.wav", 300, 0.5f, kRate);
   Call("PlayTest", {JavaString{path}});
+  MainThreadQueue::Instance().WaitForOpenWork();
   auto out = Render(kDelay + 400);
   EXPECT_FLOAT_EQ(out[kDelay], 0.5f);
   EXPECT_FLOAT_EQ(out[kDelay + 299], 0.5f);
@@ -170,6 +176,37 @@ TEST_F(DesktopPadPlayerTest, LoadAudioRefusesWhatItCannotPlay) {
   Log::SetQuiet(false);
   Play("pads_1_a0", 1.0f);  // the refused loads left the sound as it was
   EXPECT_FLOAT_EQ(Render(2 * kDelay)[kDelay + 5], 0.25f);
+}
+
+// The bridge call answers before the sound is decoded: the decode runs on a
+// worker and its clip arrives through the main-thread queue.
+TEST_F(DesktopPadPlayerTest, APadSoundsOnceItsClipHasArrived) {
+  const std::string path = folder.Constant("kick.wav", kRate, 0.25f, kRate);
+  auto loaded = registry.CallBool(javaClass, "LoadAudio", {JavaString{path}, std::string("pads_1_a0")});
+  ASSERT_TRUE(loaded && *loaded);
+  Play("pads_1_a0", 1.0f);  // before the clip is there: nothing
+  EXPECT_TRUE(IsSilent(Render(2 * kDelay)));
+  MainThreadQueue::Instance().WaitForOpenWork();
+  Play("pads_1_a0", 1.0f);
+  EXPECT_FLOAT_EQ(Render(2 * kDelay)[kDelay + 5], 0.25f);
+}
+
+// Files that once sent the decoder into an endless loop on the main thread:
+// each is refused, and the kit's other sounds play.
+TEST_F(DesktopPadPlayerTest, AFileThatCouldFreezeTheDecoderIsRefusedAndTheOthersPlay) {
+  test::Watchdog watchdog("loading hostile pad sounds", std::chrono::seconds(20));
+  ASSERT_TRUE(Load(folder.Constant("snare.wav", kRate, 0.5f, kRate), "pads_1_a1"));
+  Log::SetQuiet(true);
+  for (const auto& hostile : test::HostileAudioFiles()) {
+    const std::string path = folder.File(std::string(hostile.name) + ".wav");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(hostile.bytes.data()), static_cast<std::streamsize>(hostile.bytes.size()));
+    Load(path, "pads_1_a0");
+  }
+  Log::SetQuiet(false);
+  Play("pads_1_a0", 1.0f);
+  Play("pads_1_a1", 1.0f);
+  EXPECT_FLOAT_EQ(Render(2 * kDelay)[kDelay + 5], 0.5f);
 }
 
 TEST_F(DesktopPadPlayerTest, LoadingAnIdAgainReplacesItsSoundWhileTheOldOneRingsOut) {

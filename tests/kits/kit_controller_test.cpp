@@ -183,8 +183,12 @@ TEST_F(KitControllerTest, ActiveKitWithoutPadGroupsPlaysTheDefaultDocument) {
   EXPECT_EQ(kits->GetJsonDataDrumKitActive(), MakeKit("DefaultKit"));
   WriteData("UserKit_1/kit.txt", "{broken");
   LogCapture log;
+  bridge->Clear();
   EXPECT_EQ(kits->GetJsonDataDrumKitActive(), MakeKit("DefaultKit"));
   EXPECT_TRUE(log.Has(LogLevel::Error, "UserKit_1/kit.txt"));
+  // The user plays the default kit and is told why.
+  ASSERT_EQ(bridge->CallsOf("ShowToast").size(), 1u);
+  EXPECT_EQ(bridge->CallsOf("ShowToast")[0].args, (BridgeArgs{std::string("The kit cannot be read: Empty")}));
 }
 
 TEST_F(KitControllerTest, StoredListsThatDoNotParseAreTakenAsAbsent) {

@@ -8,6 +8,7 @@
 
 #include "catalogue_fixture.h"
 #include "kits/list_kit_default.h"
+#include "services/json/json.h"
 #include "services/log/log.h"
 #include "services/ui/rect_transform.h"
 
@@ -246,6 +247,22 @@ TEST_F(KitListRefreshTest, KnownIdsKeepTheirRowAndBadAnswersChangeNothing) {
     EXPECT_EQ(kits->listKitURL.Count(), 2u);
     EXPECT_TRUE(log.Has(LogLevel::Warning, "Data kits not read"));
   }
+}
+
+// A list is a few kilobytes: a valid one padded past the cap is cut off while
+// it downloads and changes nothing.
+TEST_F(KitListRefreshTest, AListPastTheCapIsCutOffWhileItDownloads) {
+  Reopen();
+  const std::string stored = store->GetText("ListKitURLContent");
+  std::string padded = List({{"k9", "Nine", "Ann", "Nine", "nine.zip", "", "", ""}});
+  padded.insert(1, std::size_t{1} << 20, ' ');  // a mebibyte of blanks
+  mirrors.Serve(padded);
+  LogCapture log;
+  KitController::SetDailyLimit(KitController::DailyLimit::EveryStart);
+  Reopen();
+  EXPECT_FALSE(kits->listKitURL.Contains("k9"));
+  EXPECT_EQ(store->GetText("ListKitURLContent"), stored);
+  EXPECT_TRUE(log.Has(LogLevel::Warning, "Cannot load data kits")) << "refused by the download, not the reader";
 }
 
 }  // namespace

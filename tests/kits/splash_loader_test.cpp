@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "board/native_audio_android.h"
 #include "kits/loading_scene.h"
 #include "kits_fixture.h"
+#include "services/files/files.h"
 #include "services/l10n/localization.h"
 #include "services/log/log.h"
 #include "services/ui/text_label.h"
@@ -27,6 +31,8 @@ const std::vector<Entry> kEntries = {
     {"files/3.ogg", "songs/Song One.ogg", "OggS-1"},
     {"files/4.png", "sounds/edm drum/kick.png", "PNG-kick"},
 };
+
+const std::string kUserDocument = R"({"id":"DefaultKit","name":"Mine","pads_1":{}})";
 
 class SplashLoaderTest : public KitsTest {
  protected:
@@ -86,6 +92,16 @@ class SplashLoaderTest : public KitsTest {
     return -1;
   }
 
+  std::vector<std::string> Toasts() const {
+    std::vector<std::string> toasts;
+    for (const auto& call : bridge->CallsOf("ShowToast")) {
+      if (!call.args.empty()) {
+        if (const auto* text = std::get_if<std::string>(&call.args[0])) toasts.push_back(*text);
+      }
+    }
+    return toasts;
+  }
+
   int soundsPlayed = 0;
   int boardFrame = -1;
   WeakHandle<SplashLoader> splash;
@@ -115,7 +131,7 @@ TEST_F(SplashLoaderTest, FirstStartCopiesEverythingWithMovingProgressThenLetsThe
 TEST_F(SplashLoaderTest, LaterStartCopiesOnlyWhatIsMissing) {
   Launch();
   OpenStore();
-  WriteData("KitDefault/kit.txt", "changed by the user");
+  WriteData("KitDefault/kit.txt", kUserDocument);
   std::filesystem::remove(std::filesystem::path(dataDir) / "songs/Song One.ogg");
   auto untouchedTime = WriteTime("KitDefault/pads_1_a0.wav");
   auto changedTime = WriteTime("KitDefault/kit.txt");
@@ -123,14 +139,14 @@ TEST_F(SplashLoaderTest, LaterStartCopiesOnlyWhatIsMissing) {
   LogCapture log;
   Launch();
   EXPECT_EQ(ReadData("songs/Song One.ogg"), "OggS-1");
-  EXPECT_EQ(ReadData("KitDefault/kit.txt"), "changed by the user");
+  EXPECT_EQ(ReadData("KitDefault/kit.txt"), kUserDocument);
   EXPECT_EQ(WriteTime("KitDefault/pads_1_a0.wav"), untouchedTime);
   EXPECT_EQ(WriteTime("KitDefault/kit.txt"), changedTime);
   EXPECT_TRUE(log.Has("Copying data drum 2 OK!"));
   EXPECT_EQ(store->GetInt("IsDoneAndCopyingZip"), 2);
 }
 
-TEST_F(SplashLoaderTest, FailedEntryKeepsTheInstallIncompleteSoTheNextStartCopiesAllAgain) {
+TEST_F(SplashLoaderTest, FailedEntryKeepsTheInstallIncompleteSoTheNextStartCopiesWhatIsMissing) {
   std::filesystem::remove(std::filesystem::path(contentDir) / "files/3.ogg");
   LogCapture log;
   Launch();
@@ -140,11 +156,57 @@ TEST_F(SplashLoaderTest, FailedEntryKeepsTheInstallIncompleteSoTheNextStartCopie
   EXPECT_EQ(ReadData("sounds/edm drum/kick.png"), "PNG-kick");
 
   WriteContent("files/3.ogg", "OggS-1");
-  WriteData("KitDefault/kit.txt", "changed by the user");
+  WriteData("KitDefault/kit.txt", kUserDocument);
   Launch();
-  EXPECT_EQ(ReadData("KitDefault/kit.txt"), kEntries[0].text) << "an incomplete install is repeated in full";
+  EXPECT_EQ(ReadData("KitDefault/kit.txt"), kUserDocument) << "a file that is there is whole and stays";
   EXPECT_EQ(ReadData("songs/Song One.ogg"), "OggS-1");
   EXPECT_EQ(store->GetInt("IsDoneAndCopyingZip"), 2);
+}
+
+// A new or reset settings store (the corrupt-file recovery included) starts
+// the install over: it still never overwrites the user's work.
+TEST_F(SplashLoaderTest, AResetSettingsStoreNeverOverwritesTheUsersFiles) {
+  Launch();
+  WriteData("KitDefault/kit.txt", kUserDocument);
+  WriteData("KitDefault/pads_1_a0.wav", "RIFF-my-own-sound");
+  store->Delete("IsDoneAndCopyingZip");
+  ASSERT_TRUE(store->Flush());
+  Launch();
+  EXPECT_EQ(ReadData("KitDefault/kit.txt"), kUserDocument);
+  EXPECT_EQ(ReadData("KitDefault/pads_1_a0.wav"), "RIFF-my-own-sound");
+  EXPECT_EQ(store->GetInt("IsDoneAndCopyingZip"), 2);
+}
+
+TEST_F(SplashLoaderTest, HalfWrittenFilesGoAndABrokenDefaultKitDocumentIsRestored) {
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string half = "KitDefault/pads_1_a0.wav.tmp-" + std::to_string(ended) + "-0";
+  WriteData(half, "RIFF-half");
+  WriteData("KitDefault/kit.txt", "{\"id\":\"DefaultKit\",");
+  Log::SetQuiet(true);
+  Launch();
+  Log::SetQuiet(false);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dataDir) / half));
+  EXPECT_EQ(ReadData("KitDefault/kit.txt"), kEntries[0].text);
+  std::vector<std::string> aside;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(dataDir) / "KitDefault")) {
+    if (entry.path().filename().string().starts_with("kit.txt.broken-")) aside.push_back(entry.path().string());
+  }
+  ASSERT_EQ(aside.size(), 1u) << "the broken document is kept for the user";
+  EXPECT_EQ(Files::ReadText(aside[0]).value_or(""), "{\"id\":\"DefaultKit\",");
+  EXPECT_EQ(Toasts(), std::vector<std::string>{"The default kit could not be read and was restored"});
+}
+
+TEST_F(SplashLoaderTest, ADataFolderThatCannotBeWrittenIsToldToTheUser) {
+  std::filesystem::remove_all(dataDir);
+  WriteContent("../data", "a file where the data folder should be");
+  Log::SetQuiet(true);
+  Launch();
+  Log::SetQuiet(false);
+  EXPECT_GE(boardFrame, 0);
+  EXPECT_EQ(Toasts(), std::vector<std::string>{"The data folder cannot be written: " + dataDir});
+  EXPECT_FALSE(store->Has("IsDoneAndCopyingZip"));
 }
 
 TEST_F(SplashLoaderTest, EmptyListShowsHundredAtOnceAndLetsTheBoardInAfterTheTwoWaits) {

@@ -1,4 +1,5 @@
 #include "board/json_data.h"
+#include "services/json/json.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,18 @@ TEST(JsonDataTest, UnusableAndBrokenDocuments) {
   EXPECT_NE(broken.error().message.find("parse error"), std::string::npos);
   EXPECT_FALSE(JsonData::Parse("[1,2]"));
   EXPECT_FALSE(JsonData::Parse(std::string(100000, '[')));
+}
+
+// A kit document is a few kilobytes; one past the cap is refused unparsed,
+// however valid, so a huge file costs nothing.
+TEST(JsonDataTest, ADocumentPastTheSmallDocumentCapIsRefused) {
+  const std::string valid = R"({"id":"a","pads_1":{}})";
+  std::string padded = valid;
+  padded.insert(1, std::size_t{1} << 20, ' ');  // a mebibyte of blanks
+  auto refused = JsonData::Parse(padded);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message.find("larger than"), std::string::npos) << refused.error().message;
+  EXPECT_TRUE(JsonData::Parse(valid));
 }
 
 TEST(PadTest, NamesAndValues) {

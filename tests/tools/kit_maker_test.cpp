@@ -12,6 +12,7 @@
 #include "board/json_data_ext.h"
 #include "host/pad_player/desktop_pad_player.h"
 #include "services/audio/mixer.h"
+#include "services/engine/main_thread_queue.h"
 #include "services/files/files.h"
 #include "support/temp_folder.h"
 
@@ -102,6 +103,7 @@ TEST_F(KitMakerTest, MixedSourcesBecomeAKitTheProgramLoadsAndPlays) {
     EXPECT_EQ(info.samplerate, 44100) << id;
     EXPECT_NEAR(double(info.frames) / 44100, 0.3, 0.06) << id;
     ASSERT_TRUE(player.Load((kit / (id + ".wav")).string(), id)) << id;
+    MainThreadQueue::Instance().WaitForOpenWork();  // the sound is decoded on a worker
     player.Play(id, 1.0f);
     std::vector<float> out(2 * 4096);
     mixer.RenderFrames(out.data(), 4096);

@@ -45,6 +45,12 @@ nlohmann::ordered_json LocalizationTable() {
       Row{"Share", "Share", "Bagikan"},
       Row{"Sound Packs", "Sound Packs", "Paket Suara"},
       Row{"Kits", "Kits", "Kit"},
+      Row{"The data folder cannot be written", "The data folder cannot be written", "Folder data tidak bisa ditulis"},
+      Row{"Some files could not be installed", "Some files could not be installed",
+          "Beberapa file tidak bisa dipasang"},
+      Row{"The default kit could not be read and was restored", "The default kit could not be read and was restored",
+          "Kit bawaan tidak terbaca dan telah dipulihkan"},
+      Row{"The kit cannot be read", "The kit cannot be read", "Kit tidak bisa dibaca"},
   };
   nlohmann::ordered_json table = nlohmann::ordered_json::object();
   for (const Row& row : kRows) table[row.term] = {{"English", row.english}, {"Indonesian", row.indonesian}};

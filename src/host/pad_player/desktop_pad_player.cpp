@@ -1,12 +1,14 @@
 #include "host/pad_player/desktop_pad_player.h"
 
 #include <algorithm>
+#include <thread>
 #include <variant>
 
 #include "services/audio/audio_clip.h"
 #include "services/audio/clip_converter.h"
 #include "services/audio/input_stamp.h"
 #include "services/audio/mixer.h"
+#include "services/engine/main_thread_queue.h"
 #include "services/log/log.h"
 
 namespace dp {
@@ -93,25 +95,44 @@ Mixer* DesktopPadPlayer::ActiveMixer() {
 
 bool DesktopPadPlayer::Load(const std::string& path, const std::string& id) {
   if (isDestroyed_) return false;
-  auto clip = AudioClip::Decode(path, AudioClip::Type::Wav);
-  if (!clip) {
-    Log::Warning("Pad player cannot load " + id + ": " + clip.error().message);
+  if (auto checked = AudioClip::CheckContainer(path, AudioClip::Type::Wav); !checked) {
+    Log::Warning("Pad player cannot load " + id + ": " + checked.error().message);
     return false;
   }
-  // Converted to the mixer's rate here, once, so no tap waits for it and the
-  // mix never resamples. As a loop, since any id may be played as one; a
-  // one-shot ends in silence and comes out the same.
-  std::shared_ptr<const AudioClip> playable = std::move(*clip);
-  if (Mixer* mixer = ActiveMixer()) {
-    auto converted = ClipConverter::ToRate(playable, mixer->sampleRate(), ClipConverter::Edges::Wrap);
-    if (!converted) {
-      Log::Warning("Pad player cannot load " + id + ": " + converted.error().message);
-      return false;
+  // Decoding runs on a worker: the board goes on while the kit's sounds
+  // arrive, and a file the decoder refuses costs that one pad its sound.
+  // When two loads of one id overlap, the last one asked for wins.
+  //
+  // The worker also converts the sound to the mixer's rate, once, so no tap
+  // waits for it and the mix never resamples. As a loop, since any id may be
+  // played as one; a one-shot ends in silence and comes out the same.
+  const std::uint64_t request = ++nextLoad_;
+  bank_[id].pendingLoad = request;
+  Mixer* mixer = ActiveMixer();
+  const int rate = mixer ? mixer->sampleRate() : 0;
+  std::weak_ptr<bool> alive = alive_;
+  auto arrived = [this, alive, id, request](Result<std::shared_ptr<const AudioClip>> clip) {
+    if (!alive.lock() || isDestroyed_) return;
+    auto it = bank_.find(id);
+    if (it == bank_.end() || it->second.pendingLoad != request) return;
+    it->second.pendingLoad = 0;
+    // A mixer that changed while the sound was on its way gets it at its rate.
+    if (Mixer* now = ActiveMixer(); clip && now) {
+      clip = ClipConverter::ToRate(*clip, now->sampleRate(), ClipConverter::Edges::Wrap);
     }
-    playable = std::move(*converted);
-  }
-  // A voice of the old sound keeps it alive in the mixer until it has ended.
-  bank_[id].clip = std::move(playable);
+    if (!clip) {
+      Log::Error("Sound not found " + id + ": " + clip.error().message);
+      return;
+    }
+    // A voice of the old sound keeps it alive in the mixer until it has ended.
+    it->second.clip = std::move(*clip);
+  };
+  auto ticket = MainThreadQueue::Instance().StartWork();
+  std::thread([ticket = std::move(ticket), arrived = std::move(arrived), path, rate]() mutable {
+    auto clip = AudioClip::Decode(path, AudioClip::Type::Wav);
+    if (clip && rate > 0) clip = ClipConverter::ToRate(*clip, rate, ClipConverter::Edges::Wrap);
+    ticket.Complete([arrived = std::move(arrived), clip = std::move(clip)]() mutable { arrived(std::move(clip)); });
+  }).detach();
   return true;
 }
 
@@ -161,16 +182,19 @@ void DesktopPadPlayer::Stop(const std::string& id) {
 
 void DesktopPadPlayer::PlayTest(const std::string& path) {
   if (isDestroyed_) return;
-  auto clip = AudioClip::Decode(path);
-  if (!clip) {
-    Log::Warning("Pad player cannot play " + path + ": " + clip.error().message);
-    return;
-  }
-  Mixer* mixer = ActiveMixer();
-  if (!mixer) return;
-  if (testTag_ == 0) testTag_ = mixer->NewTag();
-  // The channel holds the clip until the voice has played out.
-  mixer->MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::Start, .tag = testTag_}, *clip, mixer->NowNs());
+  std::weak_ptr<bool> alive = alive_;
+  AudioClip::Load(path, [this, alive, path](Result<std::shared_ptr<const AudioClip>> clip) {
+    if (!alive.lock() || isDestroyed_) return;
+    if (!clip) {
+      Log::Warning("Pad player cannot play " + path + ": " + clip.error().message);
+      return;
+    }
+    Mixer* mixer = ActiveMixer();
+    if (!mixer) return;
+    if (testTag_ == 0) testTag_ = mixer->NewTag();
+    // The channel holds the clip until the voice has played out.
+    mixer->MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::Start, .tag = testTag_}, *clip, mixer->NowNs());
+  });
 }
 
 void DesktopPadPlayer::Release() {

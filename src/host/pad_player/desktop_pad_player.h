@@ -29,8 +29,16 @@ class Mixer;
 // "PlayLoop" on an id that already loops restarts the loop from its beginning
 // at the new gain, as a drummer retriggering a pad expects.
 //
+// "LoadAudio" answers at once: true when the file is there and its WAV
+// structure holds (a quick check of its chunks), and the sound is
+// decoded on a worker and playable from the frame it arrives in (a tap before
+// that plays nothing). A file the decoder refuses leaves the id as it was and
+// logs "Sound not found " + id. "PlayTest" likewise sounds once its file is
+// decoded.
+//
 // Plays through the mixer current at each call; without one it stays silent.
-// Main thread only (the bridge calls it synchronously).
+// Main thread only (the bridge calls it synchronously; decoded sounds come
+// back through the main-thread queue).
 class DesktopPadPlayer : public BridgeComponent {
  public:
   DesktopPadPlayer() = default;
@@ -53,6 +61,7 @@ class DesktopPadPlayer : public BridgeComponent {
     std::shared_ptr<const AudioClip> clip;
     std::uint64_t tag = 0;
     bool isLooping = false;
+    std::uint64_t pendingLoad = 0;  // the load whose result this id waits for
   };
 
   Mixer* ActiveMixer();
@@ -63,6 +72,9 @@ class DesktopPadPlayer : public BridgeComponent {
   std::map<std::string, Sound> bank_;
   std::uint64_t testTag_ = 0;
   bool isDestroyed_ = false;
+  std::uint64_t nextLoad_ = 0;
+  // Decodes that finish after the player is gone find this expired.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Serves the pad player under className, the Java class name the app's

@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "services/result.h"
 
 namespace dp {
+
+class ByteSource;
 
 // A decoded sound: interleaved float samples at the file's own rate, one or two
 // channels. Immutable once made, so the mixer's audio thread may read it while
@@ -32,7 +35,19 @@ class AudioClip {
   // Decodes the WAV, MP3 or OGG file at path. The container is told by its first
   // bytes, not by its name; channels, rate and length are checked before any
   // sample memory is taken.
+  //
+  // No file can keep a decode running without end or take more memory than
+  // its samples: the container's structure is checked by our own reader
+  // before the library sees it, the library reads through a budget, and the
+  // sample buffer grows as frames arrive (a header's length is a claim).
+  // Accepted WAV files include WAVE_FORMAT_EXTENSIBLE and RF64.
   static Result<std::shared_ptr<const AudioClip>> Decode(const std::string& path, Type expected = Type::Any);
+  // The container check alone, without decoding: cheap and bounded (a few
+  // small reads), so the main thread may ask it before handing a decode on.
+  static Status CheckContainer(const std::string& path, Type expected = Type::Any);
+  // The same for a file's bytes already in memory; name is for messages.
+  static Result<std::shared_ptr<const AudioClip>> DecodeBytes(std::span<const std::uint8_t> bytes,
+                                                              const std::string& name, Type expected = Type::Any);
   // Decodes a local path or a "file://" address on a worker thread and hands
   // the result to done on the main thread. The load holds a main-thread work
   // ticket from start to delivery, so headless runs can wait for it.
@@ -51,6 +66,9 @@ class AudioClip {
   const std::vector<float>& samples() const { return samples_; }
 
  private:
+  static Result<std::shared_ptr<const AudioClip>> DecodeFrom(const ByteSource& source, const std::string& path,
+                                                             Type expected);
+
   AudioClip(std::vector<float> samples, int channels, int sampleRate)
       : samples_(std::move(samples)), channels_(channels), sampleRate_(sampleRate) {}
 

@@ -1,6 +1,8 @@
 #include "services/files/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,7 +10,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
+#include <string_view>
 #include <system_error>
 
 namespace dp {
@@ -138,8 +142,18 @@ bool Files::IsFile(const std::string& path) {
 bool Files::IsFolder(const std::string& path) { return IsFolderPath(path); }
 
 Result<std::vector<std::uint8_t>> Files::ReadBytes(const std::string& path) {
+  return ReadBytes(path, std::numeric_limits<std::size_t>::max());
+}
+
+Result<std::vector<std::uint8_t>> Files::ReadBytes(const std::string& path, std::size_t maxBytes) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.IsOpen()) return Fail("Cannot open " + path + ": " + ErrnoText(errno));
+  const auto tooLarge = [&] {
+    return Fail("Cannot read " + path + ": larger than " + std::to_string(maxBytes) + " bytes");
+  };
+  struct stat facts {};
+  if (::fstat(fd.Get(), &facts) == 0 && S_ISREG(facts.st_mode) && static_cast<std::uint64_t>(facts.st_size) > maxBytes)
+    return tooLarge();
   std::vector<std::uint8_t> bytes;
   std::uint8_t buffer[64 * 1024];
   while (true) {
@@ -149,13 +163,18 @@ Result<std::vector<std::uint8_t>> Files::ReadBytes(const std::string& path) {
       return Fail("Cannot read " + path + ": " + ErrnoText(errno));
     }
     if (got == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(got) > maxBytes) return tooLarge();
     bytes.insert(bytes.end(), buffer, buffer + got);
   }
   return bytes;
 }
 
 Result<std::string> Files::ReadText(const std::string& path) {
-  auto bytes = ReadBytes(path);
+  return ReadText(path, std::numeric_limits<std::size_t>::max());
+}
+
+Result<std::string> Files::ReadText(const std::string& path, std::size_t maxBytes) {
+  auto bytes = ReadBytes(path, maxBytes);
   if (!bytes) return std::unexpected(bytes.error());
   return std::string(bytes->begin(), bytes->end());
 }
@@ -244,6 +263,41 @@ const std::string& Files::InvalidFileNameChars() {
     return set;
   }();
   return chars;
+}
+
+namespace {
+
+// The pid of a name "<name>.tmp-<pid>-<n>", or 0.
+pid_t TemporaryOwner(const std::string& name) {
+  const std::size_t at = name.rfind(".tmp-");
+  if (at == std::string::npos || at == 0) return 0;
+  const std::string rest = name.substr(at + 5);
+  const std::size_t dash = rest.find('-');
+  if (dash == std::string::npos || dash == 0 || dash + 1 == rest.size()) return 0;
+  const auto allDigits = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const std::string pid = rest.substr(0, dash);
+  if (!allDigits(pid) || !allDigits(std::string_view(rest).substr(dash + 1)) || pid.size() > 9) return 0;
+  return static_cast<pid_t>(std::stol(pid));
+}
+
+bool IsRunning(pid_t pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH; }
+
+}  // namespace
+
+std::size_t Files::RemoveStaleTemporaries(const std::string& folder) {
+  std::size_t removed = 0;
+  std::error_code error;
+  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
+  for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    std::error_code typeError;
+    if (!it->is_regular_file(typeError) || it->is_symlink(typeError)) continue;
+    const pid_t owner = TemporaryOwner(it->path().filename().string());
+    if (owner <= 0 || IsRunning(owner)) continue;
+    if (fs::remove(it->path(), typeError)) ++removed;
+  }
+  return removed;
 }
 
 Status Files::SyncFolder(const std::string& folder) {

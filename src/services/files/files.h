@@ -25,6 +25,11 @@ class Files {
 
   static Result<std::vector<std::uint8_t>> ReadBytes(const std::string& path);
   static Result<std::string> ReadText(const std::string& path);
+  // Refuses a file larger than maxBytes before reading it (and stops a file
+  // that grows past it while it is read): a reader of a small document caps
+  // what a huge one can cost.
+  static Result<std::vector<std::uint8_t>> ReadBytes(const std::string& path, std::size_t maxBytes);
+  static Result<std::string> ReadText(const std::string& path, std::size_t maxBytes);
   static Status WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes);
   static Status WriteText(const std::string& path, std::string_view text);
 
@@ -52,6 +57,12 @@ class Files {
   // and " < > | : * ? \ /. The same set a phone's file system refuses, so a
   // name cleaned here is valid on every device a kit is shared to.
   static const std::string& InvalidFileNameChars();
+
+  // Removes, below folder, the temporary files a write of a process that has
+  // ended left behind ("<name>.tmp-<pid>-<n>": a kill between creating and
+  // renaming it). Files of a process still running are kept. Returns how many
+  // went.
+  static std::size_t RemoveStaleTemporaries(const std::string& folder);
 
   // Flushes the folder's entries (after a rename into it) to the disk.
   static Status SyncFolder(const std::string& folder);

@@ -18,6 +18,11 @@ namespace dp {
 struct JsonLimits {
   std::size_t maxBytes = 32u << 20;
   int maxDepth = 64;
+
+  // A kit document, a kit list, an install list: a few kilobytes each, so a
+  // cap far above any real one and far below what a huge file would cost.
+  static constexpr std::size_t kSmallDocumentBytes = 1u << 20;
+  static constexpr JsonLimits SmallDocument() { return {.maxBytes = kSmallDocumentBytes, .maxDepth = 32}; }
 };
 
 // The JSON conventions of every stored record and message. Stateless: any thread.

@@ -94,15 +94,39 @@ std::expected<Opened, OpenFailure> TryOpen(const std::string& path) {
         OpenFailure{"Settings " + path + " are damaged: " + (verdict ? verdict : "no verdict"), true});
   }
   check->reset();
-  auto table = Prepare(db.get(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'");
-  if (!table) return fail(sqlite3_errcode(db.get()), "Cannot check settings");
-  stepped = sqlite3_step(table->get());
-  if (stepped != SQLITE_ROW && stepped != SQLITE_DONE) return fail(stepped, "Cannot check settings");
-  bool hasTable = stepped == SQLITE_ROW;
-  table->reset();
+  // The store writes into one plain table keyed by "key": a view or a table
+  // of another shape under that name, or a trigger that could refuse or
+  // change writes, would make every flush fail while the file looks fine.
+  auto objects =
+      Prepare(db.get(), "SELECT type, name FROM sqlite_master WHERE type = 'trigger' OR name = 'prefs' COLLATE NOCASE");
+  if (!objects) return fail(sqlite3_errcode(db.get()), "Cannot check settings");
+  bool hasTable = false;
+  while ((stepped = sqlite3_step(objects->get())) == SQLITE_ROW) {
+    const char* type = reinterpret_cast<const char*>(sqlite3_column_text(objects->get(), 0));
+    const char* name = reinterpret_cast<const char*>(sqlite3_column_text(objects->get(), 1));
+    const std::string kind = type ? type : "";
+    if (kind == "table") {
+      hasTable = true;
+      continue;
+    }
+    return std::unexpected(
+        OpenFailure{"Settings " + path + " cannot hold settings: " + kind + " \"" + (name ? name : "") + "\"", true});
+  }
+  if (stepped != SQLITE_DONE) return fail(stepped, "Cannot check settings");
+  objects->reset();
   if (hasTable) {
-    auto columns = Prepare(db.get(), "SELECT key, kind, value FROM prefs LIMIT 0");
-    if (!columns) return fail(sqlite3_errcode(db.get()), "Settings table does not fit in");
+    auto columns = Prepare(db.get(), "SELECT name, pk FROM pragma_table_info('prefs')");
+    if (!columns) return fail(sqlite3_errcode(db.get()), "Cannot check settings");
+    std::map<std::string, int> shape;
+    while ((stepped = sqlite3_step(columns->get())) == SQLITE_ROW) {
+      const char* name = reinterpret_cast<const char*>(sqlite3_column_text(columns->get(), 0));
+      shape[name ? name : ""] = sqlite3_column_int(columns->get(), 1);
+    }
+    if (stepped != SQLITE_DONE) return fail(stepped, "Cannot check settings");
+    const std::map<std::string, int> expected{{"key", 1}, {"kind", 0}, {"value", 0}};
+    if (shape != expected) {
+      return std::unexpected(OpenFailure{"Settings table does not fit in " + path, true});
+    }
   }
 
   // WAL with full syncs: a committed flush survives a crash or a power cut.

@@ -315,21 +315,140 @@ Status CheckTargetFits(const fs::path& target, const std::vector<UnpackEntry>& e
   return {};
 }
 
+// Moves the unpacked files into the target all or nothing: every file the
+// archive replaces is first moved aside into a folder beside the target, and
+// a failure half-way moves the new files out and the old ones back. The files
+// set aside go only once every file is in.
+class Merge {
+ public:
+  Merge(fs::path scratch, fs::path target, fs::path aside)
+      : scratch_(std::move(scratch)), target_(std::move(target)), aside_(std::move(aside)) {}
+  ~Merge() {
+    if (!isDone_) RollBack();
+  }
+  Merge(const Merge&) = delete;
+  Merge& operator=(const Merge&) = delete;
+
+  Status Run(const std::vector<UnpackEntry>& entries) {
+    std::set<std::string> touched{target_.string()};
+    for (const auto& entry : entries) {
+      fs::path dest = target_ / entry.name;
+      if (entry.isFolder) {
+        if (auto created = CreateFolders(dest); !created) return created;
+        continue;
+      }
+      if (auto created = CreateFolders(dest.parent_path()); !created) return created;
+      std::error_code error;
+      if (fs::exists(fs::symlink_status(dest, error))) {
+        fs::path keep = aside_ / entry.name;
+        if (auto created = Files::CreateFolders(keep.parent_path().string()); !created) return created;
+        if (auto moved = Files::Move(dest.string(), keep.string()); !moved) return moved;
+        replaced_.push_back({dest, keep});
+      }
+      if (auto moved = Files::Move((scratch_ / entry.name).string(), dest.string()); !moved) return moved;
+      added_.push_back(dest);
+      touched.insert(dest.parent_path().string());
+    }
+    for (const auto& folder : touched) {
+      if (auto synced = Files::SyncFolder(folder); !synced) return synced;
+    }
+    isDone_ = true;
+    return {};
+  }
+
+ private:
+  struct Replaced {
+    fs::path dest;
+    fs::path keep;
+  };
+
+  // Creates the missing folders of path one by one, noting each, so that a
+  // roll-back removes exactly those.
+  Status CreateFolders(const fs::path& path) {
+    std::vector<fs::path> missing;
+    for (fs::path at = path; at != target_ && !at.empty() && at != at.parent_path(); at = at.parent_path()) {
+      std::error_code error;
+      if (fs::exists(fs::symlink_status(at, error))) break;
+      missing.push_back(at);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+      std::error_code error;
+      fs::create_directory(*it, error);
+      if (error) return Fail("Cannot create folder " + it->string() + ": " + error.message());
+      createdFolders_.push_back(*it);
+    }
+    return {};
+  }
+
+  void RollBack() {
+    for (auto it = added_.rbegin(); it != added_.rend(); ++it) {
+      std::error_code error;
+      fs::remove(*it, error);
+    }
+    for (auto it = replaced_.rbegin(); it != replaced_.rend(); ++it) {
+      std::error_code error;
+      fs::rename(it->keep, it->dest, error);
+      if (error)
+        Log::Error("Unpack cannot put " + it->dest.string() + " back (kept at " + it->keep.string() +
+                   "): " + error.message());
+    }
+    for (auto it = createdFolders_.rbegin(); it != createdFolders_.rend(); ++it) {
+      std::error_code error;
+      fs::remove(*it, error);
+    }
+  }
+
+  fs::path scratch_;
+  fs::path target_;
+  fs::path aside_;
+  std::vector<Replaced> replaced_;
+  std::vector<fs::path> added_;
+  std::vector<fs::path> createdFolders_;
+  bool isDone_ = false;
+};
+
 Status MergeInto(const fs::path& scratch, const fs::path& target, const std::vector<UnpackEntry>& entries) {
   if (auto fits = CheckTargetFits(target, entries); !fits) return fits;
-  std::set<std::string> touched{target.string()};
-  for (const auto& entry : entries) {
-    fs::path dest = target / entry.name;
-    if (entry.isFolder) {
-      if (auto created = Files::CreateFolders(dest.string()); !created) return created;
-      continue;
-    }
-    if (auto created = Files::CreateFolders(dest.parent_path().string()); !created) return created;
-    if (auto moved = Files::Move((scratch / entry.name).string(), dest.string()); !moved) return moved;
-    touched.insert(dest.parent_path().string());
+  fs::path parent = target.parent_path();
+  if (parent.empty()) parent = ".";
+  std::string pattern = (parent / ("." + target.filename().string() + ".replaced-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    return Fail("Cannot create a folder beside " + target.string() + ": " + std::strerror(errno));
   }
-  for (const auto& folder : touched) {
-    if (auto synced = Files::SyncFolder(folder); !synced) return synced;
+  fs::path aside = pattern;
+  Status merged;
+  {
+    Merge merge(scratch, target, aside);
+    merged = merge.Run(entries);
+  }
+  // Removed only after a roll-back has put everything back; a file that could
+  // not go back stays there, named in the log.
+  std::error_code error;
+  if (merged) {
+    fs::remove_all(aside, error);
+  } else {
+    fs::remove(aside, error);  // only when empty
+  }
+  return merged;
+}
+
+// The free space of the target's file system must hold everything the
+// archive says it unpacks to, before anything is written.
+Status CheckFreeSpace(zip_t* archive, const std::vector<UnpackEntry>& entries, const fs::path& folder) {
+  std::uint64_t needed = 0;
+  for (const auto& entry : entries) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (!entry.isFolder && zip_stat_index(archive, entry.index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) {
+      needed += stat.size;
+    }
+  }
+  std::error_code error;
+  fs::space_info space = fs::space(folder, error);
+  if (error) return {};  // a file system that cannot say is left to the writes
+  if (space.available < needed) {
+    return Fail("Not enough free space in " + folder.string() + ": the archive needs " + std::to_string(needed) +
+                " bytes, " + std::to_string(space.available) + " are free");
   }
   return {};
 }
@@ -373,6 +492,7 @@ Status ZipArchive::Unpack(const std::string& archivePath, const std::string& tar
   fs::path parent = target.parent_path();
   if (parent.empty()) parent = ".";
   if (auto created = Files::CreateFolders(parent.string()); !created) return created;
+  if (auto space = CheckFreeSpace(archive->get(), *entries, parent); !space) return space;
 
   // The scratch folder sits beside the target, on the same file system, so
   // moving files in is a rename.

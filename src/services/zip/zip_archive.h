@@ -36,9 +36,12 @@ class ZipArchive {
   // a folder, when two entries share a name, when an entry is encrypted or
   // compressed other than stored or deflate, or when the entries or bytes pass
   // limits. Entries are extracted into a scratch folder beside targetFolder and
-  // moved in only when all of them came out whole: on failure targetFolder is
-  // as it was. Files the archive has replace those in targetFolder; other files
-  // there are kept.
+  // moved in only when all of them came out whole, and the free space is
+  // checked against what the archive says it holds before anything is
+  // written. Files the archive has replace those in targetFolder (other files
+  // there are kept); a replaced file is set aside until every file is in, so
+  // a move that fails half-way puts the old files back: on failure
+  // targetFolder is as it was.
   static Status Unpack(const std::string& archivePath, const std::string& targetFolder,
                        const UnpackLimits& limits = {});
 

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <thread>
 
 #include "services/audio/audio_test_files.h"
 #include "services/engine/main_thread_queue.h"
+#include "support/hostile_audio.h"
 
 namespace dp {
 namespace {
@@ -61,6 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DecodeCase{"Wav16Mono", "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 1.0f / 16000, false},
                       DecodeCase{"Wav24Stereo", "b.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, 1e-6f, false},
                       DecodeCase{"WavFloat", "c.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 22050, 0.0f, false},
+                      // WAVE_FORMAT_EXTENSIBLE and RF64 are WAV files to a user.
+                      DecodeCase{"WavExtensible24", "f.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 2, 48000, 1e-6f,
+                                 false},
+                      DecodeCase{"Rf64Float", "g.wav", SF_FORMAT_RF64 | SF_FORMAT_FLOAT, 1, 44100, 0.0f, false},
+                      // A compressed WAV decodes through the rebuilt header too.
+                      DecodeCase{"WavImaAdpcm", "h.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, 44100, 0, true},
                       DecodeCase{"Ogg", "d.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, 0, true},
                       // The MP3 carries a .wav name: the content decides, not the name.
                       DecodeCase{"Mp3NamedWav", "e.wav", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, 44100, 0, true}),
@@ -105,6 +114,36 @@ TEST(ClipDecode, RefusesBrokenAndOutOfRangeFiles) {
   }
   // Refusing a file never touches it.
   EXPECT_EQ(test::ReadBytes(absurdRate), rateBytes);
+}
+
+// Each file is decoded on a thread of its own: a decode that never returns
+// fails the test instead of hanging it.
+TEST(ClipDecode, NoFileKeepsTheDecoderRunning) {
+  TempFolder folder;
+  for (const auto& hostile : test::HostileAudioFiles()) {
+    const std::string path = folder.File(std::string(hostile.name) + ".wav");
+    test::WriteBytes(path, std::vector<char>(hostile.bytes.begin(), hostile.bytes.end()));
+    auto promise = std::make_shared<std::promise<Result<std::shared_ptr<const AudioClip>>>>();
+    auto result = promise->get_future();
+    std::thread([promise, path] { promise->set_value(AudioClip::Decode(path, AudioClip::Type::Wav)); }).detach();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready) << hostile.name << " never ends";
+    auto clip = result.get();
+    ASSERT_FALSE(clip) << hostile.name;
+    EXPECT_NE(clip.error().message.find(path), std::string::npos) << clip.error().message;
+  }
+}
+
+TEST(ClipDecode, ASampleSizePastTheEndIsClampedToWhatTheFileHolds) {
+  TempFolder folder;
+  const std::string path = folder.File("cut.wav");
+  ASSERT_TRUE(WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, Sine(1000, 1, 44100, 440)));
+  auto bytes = test::ReadBytes(path);
+  const std::uint32_t claimed = 0x7fffff00;  // the "data" size of a writer that was cut off
+  std::memcpy(bytes.data() + 40, &claimed, sizeof claimed);
+  test::WriteBytes(path, bytes);
+  auto clip = AudioClip::Decode(path, AudioClip::Type::Wav);
+  ASSERT_TRUE(clip) << clip.error().message;
+  EXPECT_EQ((*clip)->frames(), 1000);
 }
 
 TEST(ClipDecode, ExpectedTypeMustMatchContents) {

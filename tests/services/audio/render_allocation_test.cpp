@@ -5,6 +5,7 @@
 #include <new>
 
 #include "services/audio/audio_clip.h"
+#include "services/audio/audio_test_files.h"
 #include "services/audio/mixer.h"
 
 // Every allocation of this test program passes through here; only those made
@@ -12,9 +13,15 @@
 namespace {
 std::atomic<bool> isCounting{false};
 std::atomic<long> counted{0};
+std::atomic<std::size_t> largest{0};
 
 void* Allocate(std::size_t size, std::size_t alignment) {
-  if (isCounting.load(std::memory_order_relaxed)) counted.fetch_add(1, std::memory_order_relaxed);
+  if (isCounting.load(std::memory_order_relaxed)) {
+    counted.fetch_add(1, std::memory_order_relaxed);
+    std::size_t seen = largest.load(std::memory_order_relaxed);
+    while (size > seen && !largest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+    }
+  }
   void* memory = alignment > alignof(std::max_align_t)
                      ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
                      : std::malloc(size == 0 ? 1 : size);
@@ -96,6 +103,32 @@ TEST(MixerRenderPath, AllocatesNothingWith120VoicesStopsAndSteals) {
   }
   EXPECT_EQ(allocations, 0);
   EXPECT_TRUE(mixer.StopCapture());
+}
+
+// A half-second MP3 whose Info header claims 599 s: the decode refuses it as
+// truncated, and the buffer it took never passed what the file held.
+TEST(ClipDecodeMemory, AHeaderClaimingMinutesCostsWhatTheFileHolds) {
+  test::TempFolder folder;
+  const std::string path = folder.File("claims.mp3");
+  ASSERT_TRUE(
+      test::WriteSound(path, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, 44100, test::Sine(22050, 1, 44100, 440)));
+  auto bytes = test::ReadBytes(path);
+  const std::string text(bytes.begin(), bytes.end());
+  std::size_t header = text.find("Xing");
+  if (header == std::string::npos) header = text.find("Info");
+  ASSERT_NE(header, std::string::npos);
+  ASSERT_TRUE(bytes[header + 7] & 1);  // the frame count is present
+  const std::uint32_t frames = 599 * 44100 / 1152;
+  for (int i = 0; i < 4; ++i) bytes[header + 8 + i] = static_cast<char>(frames >> (24 - 8 * i));
+  test::WriteBytes(path, bytes);
+
+  largest = 0;
+  isCounting = true;
+  auto clip = AudioClip::Decode(path);
+  isCounting = false;
+  ASSERT_FALSE(clip);
+  EXPECT_NE(clip.error().message.find("truncated"), std::string::npos) << clip.error().message;
+  EXPECT_LT(largest.load(), std::size_t{4} << 20) << "for a file of " << bytes.size() << " bytes";
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -93,6 +97,45 @@ TEST_F(FilesTest, FoldersAreCreatedAndDeletedWithEverythingBelow) {
   EXPECT_FALSE(Files::Exists(At("x")));
   EXPECT_TRUE(Files::DeleteRecursive(At("x")));
   EXPECT_TRUE(Files::Delete(At("never.txt")));
+}
+
+TEST_F(FilesTest, StaleTemporariesOfEndedWritersGoAndEverythingElseStays) {
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string dead = std::to_string(ended);
+  const std::string alive = std::to_string(::getpid());
+  fs::create_directories(root_ / "KitDefault" / "deep");
+  for (const char* name : {"kit.txt", "KitDefault/pads_1_a0.wav", "KitDefault/deep/x.wav"}) {
+    ASSERT_TRUE(Files::WriteText(At(name), "kept"));
+  }
+  for (const std::string& name : {"kit.txt.tmp-" + dead + "-0", "KitDefault/pads_1_a0.wav.tmp-" + dead + "-12",
+                                  "KitDefault/deep/x.wav.tmp-" + dead + "-3"}) {
+    ASSERT_TRUE(Files::WriteText(At(name), "half"));
+  }
+  // A write of this process still going on, and names that only look alike.
+  for (const std::string& name : {"kit.txt.tmp-" + alive + "-7", std::string("notes.tmp-abc-1"),
+                                  std::string("song.tmp-12-"), std::string(".tmp-12-3")}) {
+    ASSERT_TRUE(Files::WriteText(At(name), "mine"));
+  }
+
+  EXPECT_EQ(Files::RemoveStaleTemporaries(root_.string()), 3u);
+
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+    if (entry.is_regular_file()) left.push_back(fs::relative(entry.path(), root_).string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{".tmp-12-3", "KitDefault/deep/x.wav", "KitDefault/pads_1_a0.wav", "kit.txt",
+                                            "kit.txt.tmp-" + alive + "-7", "notes.tmp-abc-1", "song.tmp-12-"}));
+}
+
+TEST_F(FilesTest, ACappedReadRefusesALargerFileBeforeReadingIt) {
+  ASSERT_TRUE(Files::WriteText(At("kit.txt"), std::string(4096, '0')));
+  auto refused = Files::ReadText(At("kit.txt"), 4095);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message.find("larger than 4095 bytes"), std::string::npos) << refused.error().message;
+  EXPECT_EQ(Files::ReadText(At("kit.txt"), 4096).value_or("").size(), 4096u);
 }
 
 TEST(FilesNamesTest, ExtensionJoinAndInvalidCharacters) {

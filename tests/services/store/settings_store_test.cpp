@@ -17,6 +17,13 @@ namespace fs = std::filesystem;
 
 const std::string kHostileKey = "it's \"quoted\"'); DROP TABLE prefs; --";
 
+void Sql(const std::string& path, const char* statements) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, statements, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
 class SettingsStoreTest : public testing::Test {
  protected:
   std::unique_ptr<SettingsStore> OpenStore() {
@@ -123,6 +130,17 @@ TEST_F(SettingsStoreTest, AnUnreadableFileIsMovedAsideAndAFreshStoreStarts) {
          ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE prefs(other INTEGER)", nullptr, nullptr, nullptr), SQLITE_OK);
          sqlite3_close(db);
        }},
+      // Files that pass a look at the names but where no flush can ever land.
+      {"prefs is a view",
+       [](const std::string& path) { Sql(path, "CREATE VIEW prefs AS SELECT 'a' AS key, 'int' AS kind, 1 AS value"); }},
+      {"a trigger aborts every write",
+       [](const std::string& path) {
+         Sql(path,
+             "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
+             "CREATE TRIGGER no_writes BEFORE INSERT ON prefs BEGIN SELECT RAISE(ABORT, 'read only'); END;");
+       }},
+      {"key is not the primary key",
+       [](const std::string& path) { Sql(path, "CREATE TABLE prefs(key TEXT, kind TEXT, value)"); }},
   };
   Log::SetQuiet(true);
   for (const auto& damaged : cases) {

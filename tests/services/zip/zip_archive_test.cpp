@@ -1,6 +1,11 @@
 #include "services/zip/zip_archive.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cstring>
@@ -295,6 +300,87 @@ TEST(ZipArchiveTest, UnpackReportsAFileThatIsNoArchive) {
   ASSERT_FALSE(result);
   EXPECT_NE(result.error().message.find("not.zip"), std::string::npos);
   EXPECT_FALSE(fs::exists(root.Path() / "out"));
+}
+
+// A folder no file can be moved into, for as long as it lives: read-only for
+// a user, immutable for root (whom permissions do not stop).
+class LockedFolder {
+ public:
+  explicit LockedFolder(fs::path path) : path_(std::move(path)) {
+    fs::create_directories(path_);
+    isLocked_ = ::geteuid() == 0 ? SetImmutable(true) : ::chmod(path_.c_str(), 0555) == 0;
+  }
+  ~LockedFolder() {
+    if (::geteuid() == 0) {
+      SetImmutable(false);
+    } else {
+      ::chmod(path_.c_str(), 0755);
+    }
+  }
+  bool IsLocked() const { return isLocked_; }
+
+ private:
+  bool SetImmutable(bool on) const {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+  }
+  fs::path path_;
+  bool isLocked_ = false;
+};
+
+// The archive replaces kit.txt and then fails to move sub/b.wav in: the
+// user's kit.txt comes back, and nothing of the archive stays.
+TEST(ZipArchiveTest, AMergeThatFailsHalfWayPutsEveryFileBack) {
+  TempFolder root{"zip_test"};
+  fs::path archive = root.Path() / "in" / "kit.zip";
+  fs::create_directories(archive.parent_path());
+  MakeArchive(archive, {{"kit.txt", "new document"}, {"extra.wav", "new sound"}, {"sub/b.wav", "blocked"}});
+  fs::path target = root.Path() / "out" / "kit";
+  Write(target / "kit.txt", "old document");
+  Write(target / "keep.wav", "old sound");
+  LockedFolder locked(target / "sub");
+  if (!locked.IsLocked()) GTEST_SKIP() << "this file system cannot lock a folder";
+  auto before = Snapshot(root.Path());
+
+  Log::SetQuiet(true);
+  Status result = ZipArchive::Unpack(archive.string(), target.string());
+  Log::SetQuiet(false);
+
+  ASSERT_FALSE(result);
+  EXPECT_EQ(Snapshot(root.Path()), before) << result.error().message;
+}
+
+// Entries that together claim more than the file system has free are
+// refused before a byte is written, whatever the caps allow.
+TEST(ZipArchiveTest, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeAnythingIsWritten) {
+  TempFolder root{"zip_test"};
+  fs::path archive = root.Path() / "in" / "kit.zip";
+  fs::create_directories(archive.parent_path());
+  const std::uint64_t claimed = 0xfffffff0;  // each entry says it inflates to 4 GiB
+  const std::uint64_t entries = fs::space(root.Path()).available / claimed + 2;
+  std::vector<TestEntry> files;
+  for (std::uint64_t i = 0; i < entries; ++i) files.push_back({"part" + std::to_string(i) + ".bin", "x"});
+  MakeArchive(archive, files);
+  PatchHeaders(archive, 22, 24, [&](std::string& bytes, std::size_t at) {
+    PutLittle32(bytes, at, static_cast<std::uint32_t>(claimed));
+  });
+  fs::path target = root.Path() / "out" / "kit";
+  Write(target / "kit.txt", "old document");
+  auto before = Snapshot(root.Path());
+
+  Log::SetQuiet(true);
+  Status result = ZipArchive::Unpack(archive.string(), target.string(), UnpackLimits{~0ull, ~0ull, 4096});
+  Log::SetQuiet(false);
+
+  ASSERT_FALSE(result);
+  EXPECT_NE(result.error().message.find("Not enough free space"), std::string::npos) << result.error().message;
+  EXPECT_EQ(Snapshot(root.Path()), before);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -40,15 +41,16 @@ double Percentile(std::vector<double> values, double fraction) {
 }
 
 // Taps at random times on a simulated device: callbacks one period apart, each
-// stamped a little late (up to kJitterNs, as a woken thread is), the device
-// heard kLatencyNs after the stamp. The error is where the click lands minus
+// stamped late by a random wake-up delay of up to jitter_us (a callback thread
+// is woken 0.5 ms late on a quiet desktop and 2 ms late on a busy one), the
+// device heard kLatencyNs after the stamp. The error is where the click lands minus
 // (event time + fixed delay), in samples.
 void BM_TapToSoundDelay(benchmark::State& state) {
   const int block = static_cast<int>(state.range(0));
   const bool atNextBuffer = state.range(1) != 0;
+  const std::int64_t jitterNs = state.range(2) * 1000;
   constexpr int kEvents = 10000;
   constexpr std::int64_t kLatencyNs = 3'000'000;
-  constexpr std::int64_t kJitterNs = 10'000;
   const double nsPerSample = 1e9 / kRate;
 
   for (auto _ : state) {
@@ -58,7 +60,7 @@ void BM_TapToSoundDelay(benchmark::State& state) {
     auto click = AudioClip::FromSamples({1.0f}, 1, kRate).value();
     std::mt19937_64 random(42);
     std::uniform_real_distribution<double> within(0.0, 1.0);
-    std::uniform_int_distribution<std::int64_t> jitter(0, kJitterNs);
+    std::uniform_int_distribution<std::int64_t> jitter(0, jitterNs);
 
     // Event i arrives somewhere in the first three periods of its own four, so each
     // click is told apart from the next.
@@ -99,11 +101,12 @@ void BM_TapToSoundDelay(benchmark::State& state) {
     state.counters["max_err_samples"] = *std::max_element(errors.begin(), errors.end());
     state.counters["fixed_delay_frames"] = mixer.fixedDelayFrames();
     state.counters["period_frames"] = block;
+    state.counters["p99_abs_err_ms"] = Percentile(absolute, 0.99) * 1e3 / kRate;
   }
 }
 BENCHMARK(BM_TapToSoundDelay)
-    ->ArgNames({"buffer", "next_buffer"})
-    ->ArgsProduct({{64, 128, 256, 512, 1024}, {0, 1}})
+    ->ArgNames({"buffer", "next_buffer", "jitter_us"})
+    ->ArgsProduct({{64, 128, 256, 512, 1024}, {0, 1}, {10, 500, 2000}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
@@ -141,6 +144,10 @@ void BM_InputToAudioThread(benchmark::State& state) {
         std::chrono::duration_cast<std::chrono::nanoseconds>(origin.time_since_epoch()).count();
     std::vector<std::int64_t> onsets;
     onsets.reserve(100000);
+    // Per callback: when it began and how many starts it had taken by then, so
+    // each tap's wait is known exactly, not to a histogram's bucket.
+    std::vector<std::pair<std::int64_t, std::int64_t>> taken;
+    taken.reserve(1 << 20);
     std::thread audio([&] {
       std::vector<float> out(static_cast<std::size_t>(block) * 2);
       auto next = origin;
@@ -148,7 +155,9 @@ void BM_InputToAudioThread(benchmark::State& state) {
         std::this_thread::sleep_until(next);
         next += period;
         const std::int64_t blockStart = mixer.RenderedFrames();
-        mixer.RenderOnAudioThread(out.data(), block, MonotonicNs());
+        const std::int64_t callbackNs = MonotonicNs();
+        mixer.RenderOnAudioThread(out.data(), block, callbackNs);
+        if (taken.size() < taken.capacity()) taken.emplace_back(callbackNs, mixer.CommandWaits().count);
         for (int i = 0; i < block; ++i)
           if (out[2 * i] != 0.0f && onsets.size() < onsets.capacity()) onsets.push_back(blockStart + i);
       }
@@ -211,10 +220,17 @@ void BM_InputToAudioThread(benchmark::State& state) {
     state.counters["event_to_ring_p50_us"] = Percentile(ring, 0.50) / 1e3;
     state.counters["event_to_ring_p99_us"] = Percentile(ring, 0.99) / 1e3;
     state.counters["event_to_ring_max_us"] = ring.empty() ? 0 : *std::max_element(ring.begin(), ring.end()) / 1e3;
-    const CommandWaitStats waits = mixer.CommandWaits();
-    state.counters["event_to_callback_p50_ms"] = waits.PercentileNs(0.50) / 1e6;
-    state.counters["event_to_callback_p99_ms"] = waits.PercentileNs(0.99) / 1e6;
-    state.counters["event_to_callback_max_ms"] = waits.maxNs / 1e6;
+    std::vector<double> waits;
+    std::int64_t before = 0;
+    for (const auto& [callbackNs, count] : taken) {
+      for (std::int64_t i = before; i < count && i < static_cast<std::int64_t>(eventNs.size()); ++i)
+        waits.push_back(static_cast<double>(callbackNs - eventNs[static_cast<std::size_t>(i)]));
+      before = count;
+    }
+    state.counters["event_to_callback_p50_ms"] = Percentile(waits, 0.50) / 1e6;
+    state.counters["event_to_callback_p99_ms"] = Percentile(waits, 0.99) / 1e6;
+    state.counters["event_to_callback_max_ms"] =
+        waits.empty() ? 0 : *std::max_element(waits.begin(), waits.end()) / 1e6;
     state.counters["period_ms"] = 1e3 * block / kRate;
     // Taps of one frame collide on one sample when they go through the frame
     // loop, so onsets are told apart, and matched to taps in order, only on the
@@ -382,6 +398,91 @@ void BM_PerVoiceCost(benchmark::State& state) {
   state.counters["max_over_min"] = high / low;
 }
 BENCHMARK(BM_PerVoiceCost)->ArgNames({"resampled"})->Arg(0)->Arg(1)->Iterations(1);
+
+// A voice against copying the sample bytes it reads, from the same places: a
+// kit of 30 pad sounds, each voice at its own place in its clip, the per-voice
+// cost being the block's cost above an empty mixer's, divided by the voices.
+// Plain: stereo clips at the output rate (a voice is a scaled add). Resampled:
+// mono 44.1 kHz clips on the 48 kHz output, as the kits ship (a voice
+// interpolates). Half-second pads outgrow the caches at many voices; 2048-frame
+// ones stay in cache and show the mixer's own cost. Unlike BM_PerVoiceCost the
+// caches are left as they are: this is the mixer's arithmetic next to a copy's.
+void BM_VoiceAgainstCopy(benchmark::State& state) {
+  constexpr int kBlock = 128;
+  constexpr int kBlocks = 4000;
+  const int voices = static_cast<int>(state.range(0));
+  const std::int64_t clipFrames = state.range(1);
+  const bool resampled = state.range(2) != 0;
+  const int clipRate = resampled ? 44100 : kRate;
+  const int channels = resampled ? 1 : 2;
+  std::vector<std::shared_ptr<const AudioClip>> clips;
+  for (int i = 0; i < 30; ++i) clips.push_back(MakeClip(clipFrames, channels, clipRate, 0.001f));
+  const std::int64_t frames = clips[0]->frames();
+  // Clip frames a voice reads in one block.
+  const auto reads = static_cast<std::int64_t>(std::ceil(kBlock * static_cast<double>(clipRate) / kRate));
+  std::vector<std::int64_t> positions(static_cast<std::size_t>(voices));
+  for (int i = 0; i < voices; ++i) positions[static_cast<std::size_t>(i)] = (i * 7919LL) % frames;
+  std::vector<float> out(kBlock * 2);
+
+  Mixer empty({.sampleRate = kRate, .bufferFrames = kBlock});
+  Mixer mixer({.sampleRate = kRate, .bufferFrames = kBlock});
+  for (int i = 0; i < voices; ++i)
+    mixer.MainChannel().Send({.kind = MixerCommand::Kind::Start,
+                              .loop = true,
+                              .primary = true,
+                              .tag = std::uint64_t(i + 1),
+                              .position = positions[static_cast<std::size_t>(i)]},
+                             clips[static_cast<std::size_t>(i % 30)]);
+  mixer.RenderFrames(out.data(), kBlock);
+  mixer.RenderFrames(out.data(), kBlock);
+  if (mixer.ActiveVoices() != voices) state.SkipWithError("voices did not start");
+
+  double mixNs = 0;
+  double emptyNs = 0;
+  double copyNs = 0;
+  for (auto _ : state) {
+    std::int64_t begin = MonotonicNs();
+    for (int b = 0; b < kBlocks; ++b) {
+      empty.RenderOnAudioThread(out.data(), kBlock, empty.NowNs());
+      benchmark::DoNotOptimize(out.data());
+    }
+    emptyNs = static_cast<double>(MonotonicNs() - begin) / kBlocks;
+
+    begin = MonotonicNs();
+    for (int b = 0; b < kBlocks; ++b) {
+      mixer.RenderOnAudioThread(out.data(), kBlock, mixer.NowNs());
+      benchmark::DoNotOptimize(out.data());
+    }
+    mixNs = static_cast<double>(MonotonicNs() - begin) / kBlocks;
+
+    // The baseline walks the clips the same way, wrapping at their ends.
+    begin = MonotonicNs();
+    for (int b = 0; b < kBlocks; ++b) {
+      for (int i = 0; i < voices; ++i) {
+        const float* data = clips[static_cast<std::size_t>(i % 30)]->data();
+        std::int64_t& position = positions[static_cast<std::size_t>(i)];
+        const std::int64_t chunk = std::min<std::int64_t>(reads, frames - position);
+        std::memcpy(out.data(), data + position * channels, static_cast<std::size_t>(chunk * channels) * sizeof(float));
+        if (chunk < reads)
+          std::memcpy(out.data() + chunk * channels, data,
+                      static_cast<std::size_t>((reads - chunk) * channels) * sizeof(float));
+        position = (position + reads) % frames;
+        benchmark::DoNotOptimize(out.data());
+      }
+    }
+    copyNs = static_cast<double>(MonotonicNs() - begin) / kBlocks;
+  }
+  const double voiceNs = (mixNs - emptyNs) / voices;
+  const double copyVoiceNs = copyNs / voices;
+  state.counters["block_fixed_ns"] = emptyNs;
+  state.counters["voice_ns"] = voiceNs;
+  state.counters["copy_ns"] = copyVoiceNs;
+  state.counters["ratio_to_copy"] = voiceNs / copyVoiceNs;
+}
+BENCHMARK(BM_VoiceAgainstCopy)
+    ->ArgNames({"voices", "clip_frames", "resampled"})
+    ->ArgsProduct({{1, 16, 120, 256}, {kRate / 2, 2048}, {0, 1}})
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace dp

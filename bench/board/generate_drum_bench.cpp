@@ -1,10 +1,13 @@
-// A kit switch: the whole board rebuilt from a full kit whose files are in
-// the file cache, with the sound player in device mode on a recording bridge,
-// so the figure is the board's own work (the native player's decoding is not
-// part of it).
+// A kit switch as the player waits for it: the whole board rebuilt from the
+// default kit (its generated files, in the file cache), with the sound player
+// in device mode on the desktop pad player, so the figure holds the decoding of
+// all thirty sounds on the main thread as well as the board's own work. Every
+// round checks that the board really was rebuilt: the old pads are gone and
+// thirty new ones stand.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -17,13 +20,15 @@
 #include "board/logic_drum_audio.h"
 #include "board/native_audio_android.h"
 #include "board/pad.h"
+#include "host/pad_player/desktop_pad_player.h"
 #include "kits/app_utils.h"
 #include "kits/kit_controller.h"
 #include "kits/prefs.h"
 #include "platform/api_ads.h"
 #include "recording/record_controller.h"
+#include "services/audio/mixer.h"
 #include "services/bridge/bridge.h"
-#include "services/bridge/recording_bridge.h"
+#include "services/bridge/bridge_registry.h"
 #include "services/device/device.h"
 #include "services/engine/engine.h"
 #include "services/engine/node.h"
@@ -39,34 +44,6 @@
 
 namespace dp {
 namespace {
-
-// One second of 44.1 kHz mono 16-bit PCM.
-std::string OneSecondWav() {
-  const std::uint32_t frames = 44100;
-  const std::uint32_t dataBytes = frames * 2;
-  std::string wav;
-  auto put32 = [&wav](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) wav.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-  };
-  auto put16 = [&wav](std::uint16_t v) {
-    wav.push_back(static_cast<char>(v & 0xff));
-    wav.push_back(static_cast<char>(v >> 8));
-  };
-  wav += "RIFF";
-  put32(36 + dataBytes);
-  wav += "WAVEfmt ";
-  put32(16);
-  put16(1);
-  put16(1);
-  put32(44100);
-  put32(44100 * 2);
-  put16(2);
-  put16(16);
-  wav += "data";
-  put32(dataBytes);
-  wav.append(dataBytes, '\0');
-  return wav;
-}
 
 std::unique_ptr<Node> MakePad() {
   auto pad = std::make_unique<Node>("Drum");
@@ -91,28 +68,22 @@ void BM_GenerateDrumFullKit(benchmark::State& state) {
   std::filesystem::create_directories(kitFolder);
   AppUtils::SetPersistentDataPath((root / "data").string());
 
-  JsonData kit;
-  kit.id = "DefaultKit";
-  kit.name = "Belvaro";
-  kit.author = "Admin";
-  for (PadGroup* group :
-       {static_cast<PadGroup*>(&kit.pads_1.emplace()), static_cast<PadGroup*>(&kit.pads_2.emplace())}) {
-    for (Pad pad : kAllPads) group->At(pad) = JsonItemPad{std::string(PadName(pad)), 1, 90, pad == Pad::c4, "x"};
-  }
-  (void)Files::WriteText((kitFolder / "kit.txt").string(), kit.ToJson());
-  const std::string wav = OneSecondWav();
-  for (auto group : {kPadsGroup1, kPadsGroup2}) {
-    for (Pad pad : kAllPads) {
-      (void)Files::WriteText((kitFolder / (std::string(group) + "_" + std::string(PadName(pad)) + ".wav")).string(),
-                             wav);
-    }
+  // The packaged default kit, as the installer copies it.
+  const std::filesystem::path packaged = std::filesystem::path(DRUMPADS_BINARY_DIR) / "content-staging" / "KitDefault";
+  std::error_code copied;
+  std::filesystem::copy(packaged, kitFolder, std::filesystem::copy_options::recursive, copied);
+  if (copied || !std::filesystem::exists(kitFolder / "kit.txt")) {
+    state.SkipWithError("no generated default kit in the build tree");
+    return;
   }
 
   DeviceFacts facts;
   facts.networkReachable = false;
   Device::Instance().SetFacts(facts);
-  auto bridge = std::make_shared<RecordingBridge>();
-  bridge->SetResult("LoadAudio", true);
+  Mixer mixer({.sampleRate = 44100, .bufferFrames = 256});
+  Mixer::SetCurrent(&mixer);
+  auto bridge = std::make_shared<BridgeRegistry>();
+  RegisterDesktopPadPlayer(*bridge, NativeAudioAndroid::classJavaBridge);
   Bridge::SetCurrent(bridge);
   NativeAudioAndroid::Init();
   auto store = SettingsStore::Open((root / "settings.sqlite3").string());
@@ -144,15 +115,23 @@ void BM_GenerateDrumFullKit(benchmark::State& state) {
     for (int i = 0; i < 3; ++i) engine.Step(0.02);  // start-up and the first build
 
     const auto document = kits.GetJsonDataDrumKitActive();
+    if (board.drumList.size() != 30) state.SkipWithError("the first build made no board of 30 pads");
+    std::vector<WeakHandle<DrumItem>> old;
     for (auto _ : state) {
+      old.clear();
+      for (const auto& [id, pad] : board.drumList) old.emplace_back(pad);
       board.StartGenerateDrum(document);
       engine.Step(0.02);
-      if (board.drumList.size() != 30) state.SkipWithError("the board did not build 30 pads");
+      const bool isRebuilt = std::all_of(old.begin(), old.end(), [](const auto& pad) { return pad.Get() == nullptr; });
+      if (!isRebuilt || board.drumList.size() != 30) {
+        state.SkipWithError("the board was not rebuilt with 30 new pads");
+        break;
+      }
     }
-    bridge->Clear();
   }
   Prefs::SetCurrent(nullptr);
   Bridge::SetCurrent(nullptr);
+  Mixer::SetCurrent(nullptr);
   std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_GenerateDrumFullKit)->Unit(benchmark::kMillisecond);

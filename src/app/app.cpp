@@ -11,6 +11,7 @@
 #include "app/headless_loop.h"
 #include "app/host_components.h"
 #include "app/input_router.h"
+#include "app/input_wait.h"
 #include "app/key_input.h"
 #include "app/midi_hand_off.h"
 #include "app/screens.h"
@@ -23,6 +24,7 @@
 #include "kits/prefs.h"
 #include "platform/cross_promo_controller.h"
 #include "services/audio/mixer.h"
+#include "services/audio/paced_device.h"
 #include "services/bridge/bridge.h"
 #include "services/bridge/bridge_messages.h"
 #include "services/bridge/bridge_registry.h"
@@ -33,6 +35,7 @@
 #include "services/engine/engine.h"
 #include "services/files/app_paths.h"
 #include "services/files/files.h"
+#include "services/image/image.h"
 #include "services/l10n/localization.h"
 #include "services/log/log.h"
 #include "services/store/settings_store.h"
@@ -75,6 +78,7 @@ App::~App() {
   Bridge::SetCurrent(nullptr);
   BridgeMessages::SetSink(nullptr);
   Mixer::SetCurrent(nullptr);
+  paced_.reset();
   mixer_.reset();
   window_.reset();
   CrossPromoController::SetStoredIntReader(nullptr);
@@ -117,7 +121,9 @@ Status App::Setup() {
   WebClient::Instance().SetAllowedRoots({paths_.contentDir, paths_.dataDir});
   if (!options_.mirrors.empty()) ContentMirrors::SetRoots(options_.mirrors);
 
-  auto window = Window::Create(options_.headless, paths_.contentDir);
+  auto window =
+      Window::Create(options_.headless, paths_.contentDir, options_.windowSize ? options_.windowSize->first : 0,
+                     options_.windowSize ? options_.windowSize->second : 0);
   if (!window) {
     return Fail(window.error().message + (options_.headless ? "" : " (without a display, run with --headless)"));
   }
@@ -143,14 +149,23 @@ Status App::Setup() {
   // Headless runs pull the mixer one frame at a time, so time is counted in samples.
   mixer_ = std::make_unique<Mixer>(
       MixerConfig{.sampleRate = kSampleRate, .bufferFrames = options_.audioBuffer.value_or(kBufferFrames)});
-  // Without a sound card it says so once and goes on.
-  if (!options_.headless) (void)mixer_->OpenDevice(options_.audioDevice.value_or(""));
+  if (!options_.headless) {
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    if (driver != nullptr && std::string(driver) == "dummy") {
+      // SDL's dummy card keeps no time; this one does.
+      paced_ = std::make_unique<PacedDevice>(*mixer_);
+    } else {
+      // Without a sound card it says so once and goes on.
+      (void)mixer_->OpenDevice(options_.audioDevice.value_or(""));
+    }
+  }
   Mixer::SetCurrent(mixer_.get());
   if (options_.audioCapture) {
     if (auto started = mixer_->StartCapture(*options_.audioCapture); !started) {
       return Fail("Audio capture " + *options_.audioCapture + ": " + started.error().message);
     }
   }
+  if (paced_) paced_->Start();
 
   engine_ =
       std::make_unique<Engine>(EngineOptions{.isHeadless = options_.headless, .targetFrameRate = kHeadlessFrameRate});
@@ -180,7 +195,25 @@ Status App::Setup() {
     ShareSheet::SetCurrent(shareSheet_);
     ScriptHost host;
     host.key = [this](const std::string& name, bool isDown) { return KeyFromScript(name, isDown); };
-    host.screenshot = [this](const std::string& path) { return window_->SaveScreenshot(engine_->Roots(), path); };
+    host.screenshot = [this](const std::string& path) -> Status {
+      if (options_.headless) return window_->SaveScreenshot(engine_->Roots(), path);
+      // What the player sees: the window's own picture, brought up to date.
+      window_->Present(engine_->Roots());
+      auto picture = window_->ReadOutput();
+      if (!picture) return Fail(picture.error().message);
+      auto png = EncodePng(*picture);
+      if (!png) return Fail(png.error().message);
+      return Files::WriteBytes(path, *png);
+    };
+    host.redraw = [this]() -> Status {
+      if (!options_.headless) window_->Present(engine_->Roots(), {}, true);
+      return {};
+    };
+    if (paced_) {
+      host.soundClock = [this](std::int64_t mixerNs) {
+        return static_cast<double>(mixerNs - paced_->OriginNs()) / 1e9;
+      };
+    }
     host.picker = picker_;
     host.shareSheet = shareSheet_;
     host.midi = [this](int note, int velocity) -> Status {
@@ -245,6 +278,8 @@ void App::HandleEvent(const void* sdlEvent, bool& isRunning) {
         Device::Instance().NotifyPause();
       if (event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
         Device::Instance().NotifyResume();
+      // The window system lost the picture: it is drawn whole again.
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) window_->Invalidate();
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         int width = 0;
         int height = 0;
@@ -297,39 +332,44 @@ Status App::RunWindowed() {
   window_->PointSize(width, height);
   router_->SetWindowSize(width, height);
   SDL_StartTextInput();
+  InputWait wait;
+  bool isRunning = true;
+  // Every event that has arrived is handled before anything else is done:
+  // before a frame, after it, and between pieces of its drawing.
+  const auto handleInput = [this, &isRunning] {
+    SDL_Event event;
+    while (isRunning && SDL_PollEvent(&event)) HandleEvent(&event, isRunning);
+  };
   auto last = Clock::now();
-  auto deadline = last;
-  for (bool isRunning = true; isRunning;) {
+  auto due = last;
+  while (isRunning) {
+    handleInput();
+    if (!isRunning) break;
     const auto now = Clock::now();
+    if (now < due) {
+      // Asleep until input comes or the next frame is due.
+      SDL_Event event;
+      if (wait.Next(event, due)) HandleEvent(&event, isRunning);
+      continue;
+    }
     const double seconds = std::min(std::chrono::duration<double>(now - last).count(), kMaxFrameSeconds);
     last = now;
     engine_->Step(seconds);
     BackKey::EndFrame();
     mixer_->Update();
-    window_->Present(engine_->Roots());
     auto goOn = AfterFrame();
     if (!goOn) return Fail(goOn.error().message);
     isRunning = *goOn;
+    if (!isRunning) break;
+    handleInput();
+    // Only what changed is drawn; an idle board draws nothing at all.
+    window_->Present(engine_->Roots(), handleInput);
 
-    // Until the next frame is due, every event is handled the moment it
-    // arrives: a finger reaches the mixer within microseconds, not a frame later.
     const auto period = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(1.0 / std::max(1, engine_->TargetFrameRate())));
-    deadline += period;
-    if (deadline < Clock::now()) deadline = Clock::now();
-    while (isRunning) {
-      const auto left = deadline - Clock::now();
-      if (left <= Clock::duration::zero()) break;
-      const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
-      SDL_Event event;
-      if (milliseconds >= 1) {
-        if (SDL_WaitEventTimeout(&event, static_cast<int>(milliseconds))) HandleEvent(&event, isRunning);
-      } else if (SDL_PollEvent(&event)) {
-        HandleEvent(&event, isRunning);
-      } else {
-        std::this_thread::sleep_for(left);
-      }
-    }
+    due += period;
+    // A frame that overran is not caught up with a burst of frames.
+    if (due < Clock::now()) due = Clock::now() + period;
   }
   SDL_StopTextInput();
   return {};

@@ -14,6 +14,7 @@ class Engine;
 class InputRouter;
 class MidiHandOff;
 class Mixer;
+class PacedDevice;
 class ScriptRunner;
 class ScriptedFilePicker;
 class ScriptedShareSheet;
@@ -71,6 +72,7 @@ class App {
   std::unique_ptr<SettingsStore> store_;
   std::unique_ptr<Window> window_;
   std::unique_ptr<Mixer> mixer_;
+  std::unique_ptr<PacedDevice> paced_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<UiInput> ui_;
   std::unique_ptr<InputRouter> router_;

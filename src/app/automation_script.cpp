@@ -85,6 +85,11 @@ Result<ScriptStep> ParseStep(const std::string& word, const std::string& rest) {
     step.isCancel = (step.kind == Kind::Pick || step.kind == Kind::Share) && rest == "cancel";
     return step;
   }
+  if (word == "redraw") {
+    if (!rest.empty()) return wants("nothing after it");
+    step.kind = Kind::Redraw;
+    return step;
+  }
   if (word == "expect") {
     auto [node, afterNode] = SplitWord(rest);
     auto [property, value] = SplitWord(afterNode);

@@ -10,7 +10,7 @@ namespace dp {
 // One step of an automation script: its line number, its word and the rest
 // of the line as the step's arguments.
 struct ScriptStep {
-  enum class Kind { Wait, Tap, Down, Up, Drag, Key, Type, Pick, Share, Screenshot, Dump, Expect, Send, Midi };
+  enum class Kind { Wait, Tap, Down, Up, Drag, Key, Type, Pick, Share, Screenshot, Dump, Expect, Send, Midi, Redraw };
   int line = 0;
   Kind kind = Kind::Wait;
   double seconds = 0;     // wait
@@ -35,7 +35,10 @@ struct ScriptStep {
 //   pick PATH | pick cancel        the answer to the next file-picker request
 //   share PATH | share cancel      the answer to the next share sheet: where
 //                                  the copy of the shared file is saved
-//   screenshot FILE | dump FILE    the canvas as PNG, the node trees as JSON
+//   screenshot FILE | dump FILE    the canvas as PNG, the node trees as JSON;
+//                                  in a window the picture on screen, brought
+//                                  up to date the way the window loop draws
+//   redraw                         the window draws everything afresh
 //   expect NODE PROPERTY VALUE     active, activeInHierarchy, text,
 //                                  interactable, tint, isOn or value
 //   send OBJECT METHOD [TEXT]      a message to the live object of that name,

@@ -1,8 +1,13 @@
 #include "app/input_router.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstring>
+#include <optional>
 
 #include "app/key_input.h"
+#include "services/audio/mixer.h"
 #include "services/device/back_key.h"
 #include "services/ui/text_input.h"
 
@@ -15,6 +20,56 @@ constexpr float kWheelStep = 60;
 bool IsBack(SDL_Keycode key) { return key == SDLK_ESCAPE || key == SDLK_AC_BACK; }
 
 }  // namespace
+
+std::int64_t InputRouter::NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+Uint32 InputRouter::TouchEventType() {
+  static const Uint32 type = SDL_RegisterEvents(1);
+  return type;
+}
+
+bool InputRouter::PushTouch(TouchPhase phase, int pointer, Vec2 point, std::int64_t arrivalNs) {
+  const Uint32 type = TouchEventType();
+  if (type == static_cast<Uint32>(-1)) return false;
+  SDL_Event event{};
+  event.type = type;
+  event.user.code = (pointer << 2) | static_cast<int>(phase);
+  event.user.data1 = reinterpret_cast<void*>(static_cast<std::intptr_t>(arrivalNs));
+  std::uint64_t packed = 0;
+  static_assert(sizeof(float) * 2 == sizeof packed && sizeof(void*) == sizeof packed);
+  const float coordinates[2] = {point.x, point.y};
+  std::memcpy(&packed, coordinates, sizeof packed);
+  event.user.data2 = reinterpret_cast<void*>(static_cast<std::uintptr_t>(packed));
+  return SDL_PushEvent(&event) == 1;
+}
+
+void InputRouter::OnPushedTouch(const SDL_UserEvent& touch) {
+  const auto arrivalNs = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(touch.data1));
+  const auto packed = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(touch.data2));
+  float coordinates[2];
+  std::memcpy(coordinates, &packed, sizeof packed);
+  const Vec2 point{coordinates[0], coordinates[1]};
+  const int pointer = kPushedPointerBase + (touch.code >> 2);
+  const auto phase = static_cast<TouchPhase>(touch.code & 3);
+  // The mixer's clock need not be the monotonic one (a headless run counts
+  // samples): the touch is as far back on it as it is on ours.
+  std::optional<Mixer::RequestTime> stamp;
+  if (Mixer* mixer = Mixer::Current()) stamp.emplace(mixer->NowNs() - std::max<std::int64_t>(0, NowNs() - arrivalNs));
+  switch (phase) {
+    case TouchPhase::Down:
+      ui_.PointerDown(pointer, point);
+      break;
+    case TouchPhase::Move:
+      ui_.PointerMove(pointer, point);
+      break;
+    case TouchPhase::Up:
+      ui_.PointerUp(pointer, point);
+      break;
+  }
+}
 
 void InputRouter::SetWindowSize(int width, int height) {
   windowWidth_ = width;
@@ -70,6 +125,10 @@ void InputRouter::OnKey(const SDL_KeyboardEvent& key, bool isDown) {
 }
 
 bool InputRouter::Dispatch(const SDL_Event& event) {
+  if (event.type == TouchEventType()) {
+    OnPushedTouch(event.user);
+    return true;
+  }
   switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -18,9 +19,30 @@ class KeyInput;
 // each finger gets its own id from 1 up while it touches), typed text to the
 // focused text input, keys to KeyInput, Escape and the Android back key to
 // BackKey. Mouse events that SDL makes up from touches are dropped, since the
-// finger itself already arrived. Main thread only.
+// finger itself already arrived.
+//
+// Touches can also come from other threads (MIDI input, benchmarks) as SDL
+// user events that carry the moment they arrived: PushTouch queues one, and
+// Dispatch hands it on with the mixer stamping whatever it plays at that
+// moment, not at the moment the window loop got round to it.
+//
+// Main thread only, apart from PushTouch and NowNs.
 class InputRouter {
  public:
+  enum class TouchPhase : int { Down = 0, Move = 1, Up = 2 };
+  // Pointer ids of pushed touches start here, clear of the mouse, real
+  // fingers and the script's.
+  static constexpr int kPushedPointerBase = 100000;
+
+  // Any thread: queues a touch of pointer at a canvas point (y down) that
+  // arrived at arrivalNs on the monotonic clock (NowNs). False when SDL's queue
+  // refused it.
+  static bool PushTouch(TouchPhase phase, int pointer, Vec2 point, std::int64_t arrivalNs);
+  // Any thread: the monotonic clock of arrival stamps, in ns.
+  static std::int64_t NowNs();
+  // The SDL event type of pushed touches.
+  static Uint32 TouchEventType();
+
   InputRouter(UiInput& ui, KeyInput& keys) : ui_(ui), keys_(keys) {}
 
   // The window's size in the points its mouse events use.
@@ -36,6 +58,7 @@ class InputRouter {
  private:
   Vec2 FromWindow(float x, float y) const { return view_.ToCanvas({x, y}); }
   void OnKey(const SDL_KeyboardEvent& key, bool isDown);
+  void OnPushedTouch(const SDL_UserEvent& touch);
   int FingerPointer(SDL_FingerID finger, bool allocate);
 
   UiInput& ui_;

@@ -1,6 +1,7 @@
 #include "app/node_renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "services/ui/image_view.h"
@@ -16,6 +17,8 @@ Uint8 ToByte(float channel) { return static_cast<Uint8>(std::lround(std::clamp(c
 
 Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
+SDL_Color ToColor(Color color) { return {ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)}; }
+
 SDL_Rect ToPixels(const CanvasRect& rect) {
   const int left = static_cast<int>(std::floor(rect.x));
   const int top = static_cast<int>(std::floor(rect.y));
@@ -30,6 +33,39 @@ SDL_Rect Intersect(const SDL_Rect& a, const SDL_Rect& b) {
   return result;
 }
 
+// The pixels a destination may touch, a pixel of filtering either side, and
+// when turned the box around its turned corners.
+SDL_Rect Reach(const SDL_FRect& destination, double angle, SDL_FPoint centre) {
+  float left = destination.x;
+  float top = destination.y;
+  float right = destination.x + destination.w;
+  float bottom = destination.y + destination.h;
+  if (angle != 0) {
+    const double radians = angle * M_PI / 180;
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
+    const double originX = destination.x + centre.x;
+    const double originY = destination.y + centre.y;
+    left = top = 1e9f;
+    right = bottom = -1e9f;
+    for (const auto& [x, y] :
+         {std::pair{destination.x, destination.y}, std::pair{destination.x + destination.w, destination.y},
+          std::pair{destination.x, destination.y + destination.h},
+          std::pair{destination.x + destination.w, destination.y + destination.h}}) {
+      const double dx = x - originX;
+      const double dy = y - originY;
+      const auto turnedX = static_cast<float>(originX + dx * c - dy * s);
+      const auto turnedY = static_cast<float>(originY + dx * s + dy * c);
+      left = std::min(left, turnedX);
+      right = std::max(right, turnedX);
+      top = std::min(top, turnedY);
+      bottom = std::max(bottom, turnedY);
+    }
+  }
+  const SDL_Rect reach = ToPixels(CanvasRect{left - 1, top - 1, right - left + 2, bottom - top + 2});
+  return reach;
+}
+
 // Where a text of width × height goes inside rect for the alignment.
 SDL_FRect Place(const CanvasRect& rect, float width, float height, TextAlignment alignment) {
   const int index = static_cast<int>(alignment);
@@ -40,59 +76,53 @@ SDL_FRect Place(const CanvasRect& rect, float width, float height, TextAlignment
   return {std::round(x), std::round(y), width, height};
 }
 
+std::int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 }  // namespace
 
 NodeRenderer::NodeRenderer(SDL_Renderer* renderer, std::string contentDir)
     : renderer_(renderer), textures_(renderer, std::move(contentDir)), texts_(renderer) {}
 
-void NodeRenderer::Draw(const std::vector<Node*>& roots, const CanvasView& view) {
+DrawList NodeRenderer::Build(const std::vector<Node*>& roots, const CanvasView& view, int width, int height) {
   view_ = view;
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_RenderClear(renderer_);
-  clips_.clear();
-  PushClip(ToPixels(view_.ToOutput(CanvasRect{0, 0, kCanvasWidth, kCanvasHeight})));
+  DrawList list;
+  list.outputWidth = width;
+  list.outputHeight = height;
+  const SDL_Rect canvas =
+      Intersect(ToPixels(view_.ToOutput(CanvasRect{0, 0, kCanvasWidth, kCanvasHeight})), SDL_Rect{0, 0, width, height});
   for (Node* root : roots) {
-    if (root != nullptr) DrawNode(*root);
+    if (root != nullptr) AddNode(*root, list, canvas);
   }
-  PopClip();
   texts_.EndFrame();
   textures_.Sweep();
+  return list;
 }
 
-void NodeRenderer::PushClip(const SDL_Rect& rect) {
-  const SDL_Rect clip = clips_.empty() ? rect : Intersect(clips_.back(), rect);
-  clips_.push_back(clip);
-  SDL_RenderSetClipRect(renderer_, &clip);
-}
-
-void NodeRenderer::PopClip() {
-  clips_.pop_back();
-  if (clips_.empty()) {
-    SDL_RenderSetClipRect(renderer_, nullptr);
-  } else {
-    SDL_RenderSetClipRect(renderer_, &clips_.back());
-  }
-}
-
-void NodeRenderer::DrawNode(const Node& node) {
+void NodeRenderer::AddNode(const Node& node, DrawList& list, const SDL_Rect& clip) {
   if (!node.IsActiveSelf()) return;
-  if (node.Get<ImageView>() != nullptr) DrawImage(node);
-  if (node.Get<TextLabel>() != nullptr) DrawText(node);
-  const bool clips = node.Get<ScrollList>() != nullptr;
-  if (clips) PushClip(ToPixels(view_.ToOutput(RectTransform::CanvasRectOf(node))));
-  for (Node* child : node.Children()) DrawNode(*child);
-  if (clips) PopClip();
+  if (const auto* view = node.Get<ImageView>()) AddImage(node, *view, list, clip);
+  if (const auto* label = node.Get<TextLabel>()) AddText(node, *label, list, clip);
+  const SDL_Rect inner = node.Get<ScrollList>() != nullptr
+                             ? Intersect(clip, ToPixels(view_.ToOutput(RectTransform::CanvasRectOf(node))))
+                             : clip;
+  for (std::size_t i = 0; i < node.ChildCount(); ++i) AddNode(node.Child(i), list, inner);
 }
 
-void NodeRenderer::DrawImage(const Node& node) {
-  const ImageView& view = *node.Get<ImageView>();
+void NodeRenderer::AddImage(const Node& node, const ImageView& view, DrawList& list, const SDL_Rect& clip) {
   Color tint = view.color;
   if (const auto* target = node.Get<PointerTarget>()) tint = Multiply(tint, target->TransitionTint());
   if (tint.a <= 0) return;
 
+  DrawItem item;
+  item.node = &node;
+  item.clip = clip;
+  item.color = ToColor(tint);
+  if (item.color.a == 0) return;
   SDL_Texture* texture = view.image ? textures_.ForImage(view.image) : textures_.ForResource(view.resource);
+  if (view.image && texture != nullptr) item.image = view.image;
   CanvasRect rect = RectTransform::CanvasRectOf(node);
   const auto* transform = node.Get<RectTransform>();
   const bool isTurned = transform != nullptr && transform->rotation != 0;
@@ -100,44 +130,41 @@ void NodeRenderer::DrawImage(const Node& node) {
     // A plain fill, not a stretched texture: the software renderer loses a
     // stretched texture that its clip cuts to less than one source pixel.
     const CanvasRect out = view_.ToOutput(rect);
-    const SDL_FRect fill{out.x, out.y, out.width, out.height};
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, ToByte(tint.r), ToByte(tint.g), ToByte(tint.b), ToByte(tint.a));
-    SDL_RenderFillRectF(renderer_, &fill);
-    return;
-  }
-  if (texture == nullptr) {
-    texture = textures_.White();
-  } else if (view.preserveAspect) {
-    int width = 0;
-    int height = 0;
-    SDL_QueryTexture(texture, nullptr, nullptr, &width, &height);
-    if (width > 0 && height > 0) {
-      const float fit = std::min(rect.width / static_cast<float>(width), rect.height / static_cast<float>(height));
-      const float drawnWidth = static_cast<float>(width) * fit;
-      const float drawnHeight = static_cast<float>(height) * fit;
-      rect = {rect.x + (rect.width - drawnWidth) / 2, rect.y + (rect.height - drawnHeight) / 2, drawnWidth,
-              drawnHeight};
+    item.kind = DrawItem::Kind::Fill;
+    item.destination = {out.x, out.y, out.width, out.height};
+  } else {
+    if (texture == nullptr) {
+      texture = textures_.White();
+    } else if (view.preserveAspect) {
+      int width = 0;
+      int height = 0;
+      SDL_QueryTexture(texture, nullptr, nullptr, &width, &height);
+      if (width > 0 && height > 0) {
+        const float fit = std::min(rect.width / static_cast<float>(width), rect.height / static_cast<float>(height));
+        const float drawnWidth = static_cast<float>(width) * fit;
+        const float drawnHeight = static_cast<float>(height) * fit;
+        rect = {rect.x + (rect.width - drawnWidth) / 2, rect.y + (rect.height - drawnHeight) / 2, drawnWidth,
+                drawnHeight};
+      }
+    }
+    if (texture == nullptr) return;
+    const CanvasRect out = view_.ToOutput(rect);
+    if (out.width <= 0 || out.height <= 0) return;
+    item.kind = DrawItem::Kind::Copy;
+    item.texture = texture;
+    item.destination = {out.x, out.y, out.width, out.height};
+    if (isTurned) {
+      // The pivot is given with y up; SDL turns clockwise with y down.
+      item.angle = -transform->rotation;
+      item.centre = {transform->pivot.x * out.width, (1 - transform->pivot.y) * out.height};
     }
   }
-  if (texture == nullptr) return;
-  const CanvasRect out = view_.ToOutput(rect);
-  if (out.width <= 0 || out.height <= 0) return;
-
-  SDL_SetTextureColorMod(texture, ToByte(tint.r), ToByte(tint.g), ToByte(tint.b));
-  SDL_SetTextureAlphaMod(texture, ToByte(tint.a));
-  const SDL_FRect destination{out.x, out.y, out.width, out.height};
-  if (isTurned) {
-    // The pivot is given with y up; SDL turns clockwise with y down.
-    const SDL_FPoint centre{transform->pivot.x * out.width, (1 - transform->pivot.y) * out.height};
-    SDL_RenderCopyExF(renderer_, texture, nullptr, &destination, -transform->rotation, &centre, SDL_FLIP_NONE);
-  } else {
-    SDL_RenderCopyF(renderer_, texture, nullptr, &destination);
-  }
+  item.bounds = Intersect(Reach(item.destination, item.angle, item.centre), clip);
+  if (item.bounds.w <= 0 || item.bounds.h <= 0) return;
+  list.items.push_back(std::move(item));
 }
 
-void NodeRenderer::DrawText(const Node& node) {
-  const TextLabel& label = *node.Get<TextLabel>();
+void NodeRenderer::AddText(const Node& node, const TextLabel& label, DrawList& list, const SDL_Rect& clip) {
   if (label.text.empty() || label.color.a <= 0) return;
   const CanvasRect out = view_.ToOutput(RectTransform::CanvasRectOf(node));
   const Vec2 scale = RectTransform::CanvasScaleOf(node);
@@ -146,14 +173,73 @@ void NodeRenderer::DrawText(const Node& node) {
   const auto rendered = texts_.Get(label.text, label.isBold, pixelSize, wrapWidth, label.alignment);
   if (rendered.texture == nullptr) return;
 
-  SDL_SetTextureColorMod(rendered.texture, ToByte(label.color.r), ToByte(label.color.g), ToByte(label.color.b));
-  SDL_SetTextureAlphaMod(rendered.texture, ToByte(label.color.a));
-  const SDL_FRect destination =
+  DrawItem item;
+  item.kind = DrawItem::Kind::Text;
+  item.node = &node;
+  item.texture = rendered.texture;
+  item.color = ToColor(label.color);
+  if (item.color.a == 0) return;
+  item.destination =
       Place(out, static_cast<float>(rendered.width), static_cast<float>(rendered.height), label.alignment);
   // A text longer than its rectangle is cut at the rectangle's edges.
-  PushClip(ToPixels(out));
-  SDL_RenderCopyF(renderer_, rendered.texture, nullptr, &destination);
-  PopClip();
+  item.clip = Intersect(clip, ToPixels(out));
+  item.bounds = Intersect(Reach(item.destination, 0, {}), item.clip);
+  if (item.bounds.w <= 0 || item.bounds.h <= 0) return;
+  item.text = label.text;
+  item.textStyle = (label.isBold ? 1u : 0u) | (static_cast<std::uint64_t>(label.alignment) << 1) |
+                   (static_cast<std::uint64_t>(static_cast<std::uint16_t>(pixelSize)) << 8) |
+                   (static_cast<std::uint64_t>(static_cast<std::uint32_t>(wrapWidth)) << 32);
+  list.items.push_back(std::move(item));
+}
+
+void NodeRenderer::DrawArea(const DrawList& list, const SDL_Rect& area, const std::function<void()>& betweenPieces) {
+  SDL_RenderSetClipRect(renderer_, &area);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderFillRect(renderer_, &area);
+  std::int64_t pieceStart = betweenPieces ? SteadyNs() : 0;
+  for (const DrawItem& item : list.items) {
+    if (!SDL_HasIntersection(&item.bounds, &area)) continue;
+    DrawItemIn(item, area);
+    if (betweenPieces && SteadyNs() - pieceStart >= kPieceNs) {
+      // A batching renderer would otherwise do all the work at once, later.
+      SDL_RenderFlush(renderer_);
+      betweenPieces();
+      pieceStart = SteadyNs();
+    }
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void NodeRenderer::DrawItemIn(const DrawItem& item, const SDL_Rect& area) {
+  const SDL_Rect clip = Intersect(item.clip, area);
+  if (clip.w <= 0 || clip.h <= 0) return;
+  SDL_RenderSetClipRect(renderer_, &clip);
+  if (item.kind == DrawItem::Kind::Fill) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, item.color.r, item.color.g, item.color.b, item.color.a);
+    SDL_RenderFillRectF(renderer_, &item.destination);
+    return;
+  }
+  SDL_SetTextureColorMod(item.texture, item.color.r, item.color.g, item.color.b);
+  SDL_SetTextureAlphaMod(item.texture, item.color.a);
+  if (item.angle != 0) {
+    SDL_RenderCopyExF(renderer_, item.texture, nullptr, &item.destination, item.angle, &item.centre, SDL_FLIP_NONE);
+  } else {
+    SDL_RenderCopyF(renderer_, item.texture, nullptr, &item.destination);
+  }
+}
+
+void NodeRenderer::Draw(const std::vector<Node*>& roots, const CanvasView& view) {
+  int width = 0;
+  int height = 0;
+  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  const DrawList list = Build(roots, view, width, height);
+  DrawArea(list, SDL_Rect{0, 0, width, height});
 }
 
 }  // namespace dp

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,37 +8,54 @@
 #include <SDL.h>
 
 #include "app/canvas_view.h"
+#include "app/draw_list.h"
 #include "app/text_cache.h"
 #include "app/texture_cache.h"
 #include "services/engine/node.h"
 
 namespace dp {
 
+class ImageView;
+class TextLabel;
+
 // Draws the live node tree with an SDL renderer: the roots in order (the
 // screen, then the persistent objects over it), every node before its children
 // and earlier siblings before later ones. Images are multiplied by their tint
 // and by the pressed / disabled tint of the element, turned about their pivot;
 // texts are laid out in their rectangle; the rows of a scroll list are cut to
-// the list's rectangle. Main thread only.
+// the list's rectangle.
+//
+// The tree is first turned into a draw list (what each node shows, placed in
+// output pixels), so a frame can be compared with the last one and only the
+// areas that changed drawn again. Main thread only.
 class NodeRenderer {
  public:
   NodeRenderer(SDL_Renderer* renderer, std::string contentDir);
 
-  // Clears the output, fills the canvas black and draws the roots through view.
+  // What the roots look like through view on an output of width × height
+  // pixels; textures and texts are made as they are first needed. Once a frame:
+  // textures and texts nobody used for a while are dropped here.
+  DrawList Build(const std::vector<Node*>& roots, const CanvasView& view, int width, int height);
+  // Draws area of the output afresh: black, then every item that touches it,
+  // cut to it. Between pieces of drawing (about every kPieceNs) the work so far
+  // is handed to the renderer and betweenPieces runs, so that input waits on no
+  // more than one piece.
+  void DrawArea(const DrawList& list, const SDL_Rect& area, const std::function<void()>& betweenPieces = {});
+  // Clears the output and draws the roots through view, all of it.
   void Draw(const std::vector<Node*>& roots, const CanvasView& view);
 
+  static constexpr std::int64_t kPieceNs = 250'000;
+
  private:
-  void DrawNode(const Node& node);
-  void DrawImage(const Node& node);
-  void DrawText(const Node& node);
-  void PushClip(const SDL_Rect& rect);
-  void PopClip();
+  void AddNode(const Node& node, DrawList& list, const SDL_Rect& clip);
+  void AddImage(const Node& node, const ImageView& view, DrawList& list, const SDL_Rect& clip);
+  void AddText(const Node& node, const TextLabel& label, DrawList& list, const SDL_Rect& clip);
+  void DrawItemIn(const DrawItem& item, const SDL_Rect& area);
 
   SDL_Renderer* renderer_;
   TextureCache textures_;
   TextCache texts_;
   CanvasView view_;
-  std::vector<SDL_Rect> clips_;
 };
 
 }  // namespace dp

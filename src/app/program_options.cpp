@@ -15,6 +15,25 @@ Result<double> ParseSeconds(const std::string& text) {
   return value;
 }
 
+// "WIDTHxHEIGHT", each from 320 to 7680.
+Result<std::pair<int, int>> ParseWindowSize(const std::string& text) {
+  const auto bad = [&text]() -> Result<std::pair<int, int>> {
+    return Fail("--window wants WIDTHxHEIGHT in points (320x180 up to 7680x4320), not \"" + text + "\"");
+  };
+  const auto cross = text.find('x');
+  if (cross == std::string::npos) return bad();
+  int width = 0;
+  int height = 0;
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  auto [afterWidth, widthError] = std::from_chars(begin, begin + cross, width);
+  auto [afterHeight, heightError] = std::from_chars(begin + cross + 1, end, height);
+  if (widthError != std::errc() || heightError != std::errc() || afterWidth != begin + cross || afterHeight != end)
+    return bad();
+  if (width < 320 || height < 180 || width > 7680 || height > 4320) return bad();
+  return std::pair{width, height};
+}
+
 Result<int> ParseBuffer(const std::string& text) {
   int value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -69,6 +88,12 @@ Result<ProgramOptions> ProgramOptions::Parse(const std::vector<std::string>& arg
       auto seconds = ParseSeconds(*got);
       if (!seconds) return std::unexpected(seconds.error());
       options.seconds = *seconds;
+    } else if (flag == "--window") {
+      auto got = value();
+      if (!got) return std::unexpected(got.error());
+      auto size = ParseWindowSize(*got);
+      if (!size) return std::unexpected(size.error());
+      options.windowSize = *size;
     } else if (flag == "--audio-capture") {
       status = text(options.audioCapture);
     } else if (flag == "--soundfont") {
@@ -117,6 +142,7 @@ std::string ProgramOptions::Usage() {
          "  --preview              preview mode: no native calls, sounds through engine sources\n"
          "  --headless             no window; fixed 20 ms frames as fast as possible\n"
          "  --seconds S            quit after S seconds of engine time\n"
+         "  --window WxH           the window's size in points (default: fits the screen)\n"
          "  --audio-capture FILE   write everything the mixer plays to a WAV file\n"
          "  --soundfont FILE       the General MIDI soundfont for MIDI songs\n"
          "                         (default /usr/share/sounds/sf2/default-GM.sf2)\n"
@@ -139,7 +165,8 @@ std::string ProgramOptions::Usage() {
          "  wait SECONDS | tap NODE | down NODE | up NODE | drag NODE DX DY (canvas pixels)\n"
          "  key NAME (Escape, Back, q, Tab, F1...)\n"
          "  midi on NOTE VELOCITY | midi off NOTE   (a note as if a controller sent it)\n"
-         "  type TEXT | pick PATH | pick cancel | screenshot FILE | dump FILE\n"
+         "  type TEXT | pick PATH | pick cancel | share PATH | share cancel\n"
+         "  screenshot FILE | dump FILE | send OBJECT METHOD [TEXT]   (a message to a named object)\n"
          "  expect NODE PROPERTY VALUE   (active, activeInHierarchy, text, interactable, tint, isOn, value)\n"
          "NODE is a path of names from the screen's root (a/b/c) or a name unique on the screen.\n"
          "\n"

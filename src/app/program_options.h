@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "services/result.h"
@@ -21,6 +22,8 @@ struct ProgramOptions {
   bool preview = false;
   bool headless = false;
   std::optional<double> seconds;
+  // The window's width and height in points.
+  std::optional<std::pair<int, int>> windowSize;
   std::optional<std::string> audioCapture;
   // The General MIDI soundfont of the media player.
   std::optional<std::string> soundfont;

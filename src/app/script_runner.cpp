@@ -4,8 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 
+#include "services/audio/mixer.h"
 #include "services/device/scripted_file_picker.h"
 #include "services/device/scripted_share_sheet.h"
 #include "services/files/files.h"
@@ -126,8 +128,21 @@ Result<bool> ScriptRunner::Run(const ScriptStep& step) {
         // The moment of each tap, for runs that are measured afterwards.
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.3f", engine_.Time());
-        Log::Info(Where() + ": tap " + step.node + " at " + seconds + " s");
-        ui_.PointerDown(tapPointer_, tapPoint_);
+        std::string line = Where() + ": tap " + step.node + " at " + seconds + " s";
+        // The tap happens at the moment logged, and the line is written after
+        // it, so writing it holds up nothing.
+        Mixer* mixer = Mixer::Current();
+        const std::int64_t stampNs = mixer ? mixer->NowNs() : 0;
+        {
+          std::optional<Mixer::RequestTime> stamp;
+          if (mixer) stamp.emplace(stampNs);
+          ui_.PointerDown(tapPointer_, tapPoint_);
+        }
+        if (host_.soundClock && mixer) {
+          std::snprintf(seconds, sizeof seconds, "%.6f", host_.soundClock(stampNs));
+          line += std::string(" (sound clock ") + seconds + " s)";
+        }
+        Log::Info(line);
         return false;
       }
       ui_.PointerUp(tapPointer_, tapPoint_);
@@ -201,6 +216,10 @@ Result<bool> ScriptRunner::Run(const ScriptStep& step) {
     case Kind::Screenshot:
       if (!host_.screenshot) return Fail("screenshot: no window in this run");
       if (auto saved = host_.screenshot(step.text); !saved) return Fail("screenshot: " + saved.error().message);
+      return true;
+    case Kind::Redraw:
+      if (!host_.redraw) return true;
+      if (auto drawn = host_.redraw(); !drawn) return Fail("redraw: " + drawn.error().message);
       return true;
     case Kind::Dump:
       if (auto dumped = Dump(step.text); !dumped) return Fail("dump: " + dumped.error().message);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +22,11 @@ struct ScriptHost {
   // A key press or release by name; an unknown name is an error.
   std::function<Status(const std::string& name, bool isDown)> key;
   std::function<Status(const std::string& path)> screenshot;
+  // The window's next picture is drawn whole; none: nothing to do (headless).
+  std::function<Status()> redraw;
+  // A time on the mixer's clock as seconds from the first captured sample;
+  // none: engine time is that clock (headless).
+  std::function<double(std::int64_t mixerNs)> soundClock;
   // A MIDI note as if a controller sent it (velocity 0: note-off).
   std::function<Status(int note, int velocity)> midi;
   std::shared_ptr<ScriptedFilePicker> picker;

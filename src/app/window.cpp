@@ -1,6 +1,8 @@
 #include "app/window.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "services/files/files.h"
 #include "services/image/image.h"
@@ -13,9 +15,17 @@ namespace {
 constexpr int kCanvasPixelsWide = static_cast<int>(kCanvasWidth);
 constexpr int kCanvasPixelsHigh = static_cast<int>(kCanvasHeight);
 
+Window::PresentObserver presentObserver = nullptr;
+
+std::int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 }  // namespace
 
-Result<std::unique_ptr<Window>> Window::Create(bool isHeadless, const std::string& contentDir) {
+Result<std::unique_ptr<Window>> Window::Create(bool isHeadless, const std::string& contentDir, int wantedWidth,
+                                               int wantedHeight) {
   std::unique_ptr<Window> window(new Window(isHeadless));
   if (isHeadless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -39,19 +49,51 @@ Result<std::unique_ptr<Window>> Window::Create(bool isHeadless, const std::strin
       height = static_cast<int>(kCanvasHeight * fit);
     }
     flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (wantedWidth > 0 && wantedHeight > 0) {
+      width = wantedWidth;
+      height = wantedHeight;
+    }
   }
   window->window_.reset(
       SDL_CreateWindow("drumpads", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags));
   if (!window->window_) return Fail(std::string("No window: ") + SDL_GetError());
   if (!isHeadless) SDL_SetWindowMinimumSize(window->window_.get(), 320, 180);
 
-  if (!isHeadless) {
+  // The software renderer draws into the window's own surface and shows only
+  // the areas it drew. Left to itself SDL may put that surface in a texture
+  // of an OpenGL renderer, which uploads and shows the whole window every time.
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const bool wantsSoftware = isHeadless || (driver != nullptr && SDL_strcasecmp(driver, "software") == 0);
+  if (!wantsSoftware) {
     window->renderer_.reset(SDL_CreateRenderer(window->window_.get(), -1, SDL_RENDERER_ACCELERATED));
   }
   if (!window->renderer_) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     window->renderer_.reset(SDL_CreateRenderer(window->window_.get(), -1, SDL_RENDERER_SOFTWARE));
   }
   if (!window->renderer_) return Fail(std::string("No renderer: ") + SDL_GetError());
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(window->renderer_.get(), &info);
+  window->isSoftware_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  if (info.name != nullptr && (SDL_strcmp(info.name, "opengl") == 0 || SDL_strcmp(info.name, "opengles2") == 0)) {
+    window->glFlush_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
+    // Fences: core in desktop OpenGL 3.2 and OpenGL ES 3.0, an extension before.
+    int major = 0;
+    int minor = 0;
+    SDL_GL_GetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, &major);
+    SDL_GL_GetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, &minor);
+    const bool isEs = SDL_strcmp(info.name, "opengles2") == 0;
+    const bool hasFences =
+        SDL_GL_ExtensionSupported("GL_ARB_sync") == SDL_TRUE || (isEs ? major >= 3 : major * 10 + minor >= 32);
+    if (hasFences) {
+      window->glFenceSync_ = reinterpret_cast<void* (*)(unsigned, unsigned)>(SDL_GL_GetProcAddress("glFenceSync"));
+      window->glClientWaitSync_ =
+          reinterpret_cast<unsigned (*)(void*, unsigned, std::uint64_t)>(SDL_GL_GetProcAddress("glClientWaitSync"));
+      window->glDeleteSync_ = reinterpret_cast<void (*)(void*)>(SDL_GL_GetProcAddress("glDeleteSync"));
+      if (window->glFenceSync_ == nullptr || window->glClientWaitSync_ == nullptr || window->glDeleteSync_ == nullptr)
+        window->glFenceSync_ = nullptr;
+    }
+  }
   window->nodes_ = std::make_unique<NodeRenderer>(window->renderer_.get(), contentDir);
   return window;
 }
@@ -67,12 +109,131 @@ Window::~Window() {
 
 void Window::PointSize(int& width, int& height) const { SDL_GetWindowSize(window_.get(), &width, &height); }
 
-void Window::Present(const std::vector<Node*>& roots) {
+void Window::SetPresentObserver(PresentObserver observer) { presentObserver = observer; }
+
+std::string Window::RendererName() const {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_.get(), &info) != 0 || info.name == nullptr) return "unknown";
+  return info.name;
+}
+
+bool Window::PrepareCanvas(int width, int height) {
+  if (canvas_ && canvasWidth_ == width && canvasHeight_ == height) return true;
+  canvas_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height));
+  canvasWidth_ = width;
+  canvasHeight_ = height;
+  hasPicture_ = false;
+  if (!canvas_) {
+    Log::Error(std::string("No canvas texture ") + std::to_string(width) + "x" + std::to_string(height) + ": " +
+               SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
+std::int64_t Window::Present(const std::vector<Node*>& roots, const std::function<void()>& betweenPieces, bool isFull) {
+  const std::int64_t began = SteadyNs();
+  std::int64_t inputNs = 0;
+  const std::function<void()> timedBetween = [&betweenPieces, &inputNs] {
+    const std::int64_t start = SteadyNs();
+    betweenPieces();
+    inputNs += SteadyNs() - start;
+  };
   int width = 0;
   int height = 0;
   SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
-  nodes_->Draw(roots, CanvasView::Fit(static_cast<float>(width), static_cast<float>(height)));
-  SDL_RenderPresent(renderer_.get());
+  if (width <= 0 || height <= 0) return 0;
+  const bool hasCanvas = isSoftware_ || PrepareCanvas(width, height);
+  DrawList next =
+      nodes_->Build(roots, CanvasView::Fit(static_cast<float>(width), static_cast<float>(height)), width, height);
+  std::vector<SDL_Rect> areas;
+  if (isFull || !hasPicture_ || !hasCanvas) {
+    areas.push_back({0, 0, width, height});
+  } else {
+    areas = DrawList::ChangedAreas(shown_, next);
+  }
+  shown_ = std::move(next);
+  if (areas.empty()) return 0;
+
+  if (hasCanvas && !isSoftware_) SDL_SetRenderTarget(renderer_.get(), canvas_.get());
+  std::int64_t pixels = 0;
+  for (const SDL_Rect& area : areas) {
+    nodes_->DrawArea(shown_, area, betweenPieces ? timedBetween : std::function<void()>{});
+    pixels += std::int64_t{area.w} * area.h;
+  }
+  if (isSoftware_) {
+    SDL_RenderFlush(renderer_.get());
+    SDL_UpdateWindowSurfaceRects(window_.get(), areas.data(), static_cast<int>(areas.size()));
+  } else {
+    if (hasCanvas) {
+      SDL_SetRenderTarget(renderer_.get(), nullptr);
+      SDL_RenderSetClipRect(renderer_.get(), nullptr);
+      SDL_SetTextureBlendMode(canvas_.get(), SDL_BLENDMODE_NONE);
+      SDL_RenderCopy(renderer_.get(), canvas_.get(), nullptr, nullptr);
+    }
+    if (betweenPieces && glFenceSync_ != nullptr) {
+      const std::int64_t waitFrom = SteadyNs();
+      if (AwaitDrawing(betweenPieces)) {
+        inputNs += SteadyNs() - waitFrom;
+      } else {
+        glFenceSync_ = nullptr;  // the context has none after all
+      }
+    }
+    if (glFlush_ != nullptr && glFenceSync_ == nullptr && betweenPieces) {
+      // Showing the frame waits until the GPU (or a software rasteriser's
+      // threads) has drawn it. Set going first, the drawing runs while input
+      // is read here, and the wait at the end is short.
+      SDL_RenderFlush(renderer_.get());
+      glFlush_();
+      const std::int64_t waitFrom = SteadyNs();
+      const std::int64_t until = waitFrom + std::min<std::int64_t>(lastShowNs_, kMaxShowWaitNs);
+      while (SteadyNs() < until) {
+        betweenPieces();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+      inputNs += SteadyNs() - waitFrom;
+    }
+    const std::int64_t showing = SteadyNs();
+    SDL_RenderPresent(renderer_.get());
+    lastShowNs_ = (lastShowNs_ + (SteadyNs() - showing) + std::min<std::int64_t>(lastShowNs_, kMaxShowWaitNs)) / 2;
+  }
+  hasPicture_ = hasCanvas;
+  if (presentObserver != nullptr) presentObserver(SteadyNs() - began - inputNs, pixels);
+  return pixels;
+}
+
+bool Window::AwaitDrawing(const std::function<void()>& betweenPieces) {
+  constexpr unsigned kSyncGpuCommandsComplete = 0x9117;
+  constexpr unsigned kSyncFlushCommandsBit = 0x1;
+  constexpr unsigned kTimeoutExpired = 0x911B;
+  constexpr unsigned kWaitFailed = 0x911D;
+  SDL_RenderFlush(renderer_.get());
+  void* fence = glFenceSync_(kSyncGpuCommandsComplete, 0);
+  if (fence == nullptr) return false;
+  // The first wait sends the commands on their way; later ones only look.
+  unsigned state = glClientWaitSync_(fence, kSyncFlushCommandsBit, 0);
+  const std::int64_t giveUp = SteadyNs() + kMaxFenceWaitNs;
+  while (state == kTimeoutExpired && SteadyNs() < giveUp) {
+    betweenPieces();
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    state = glClientWaitSync_(fence, 0, 0);
+  }
+  glDeleteSync_(fence);
+  return state != kWaitFailed;
+}
+
+Result<Image> Window::ReadOutput() {
+  int width = 0;
+  int height = 0;
+  SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
+  if (!isSoftware_ && canvas_) SDL_SetRenderTarget(renderer_.get(), canvas_.get());
+  Image image = Image::Blank(width, height);
+  const int read =
+      SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_ABGR8888, image.rgba.data(), width * 4);
+  if (!isSoftware_) SDL_SetRenderTarget(renderer_.get(), nullptr);
+  if (read != 0) return Fail(std::string("The window's picture cannot be read: ") + SDL_GetError());
+  for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
+  return image;
 }
 
 Status Window::SaveScreenshot(const std::vector<Node*>& roots, const std::string& path) {

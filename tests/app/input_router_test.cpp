@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/canvas_view.h"
 #include "app/key_input.h"
+#include "services/audio/mixer.h"
 #include "services/device/back_key.h"
 #include "services/engine/engine.h"
 #include "services/ui/rect_transform.h"
@@ -40,7 +43,12 @@ class PressCounter : public PointerTarget {
  public:
   int downs = 0;
   int ups = 0;
-  void OnPointerDown(const PointerEvent&) override { ++downs; }
+  // What a request made by this press would be stamped with.
+  std::int64_t pressStampNs = -1;
+  void OnPointerDown(const PointerEvent&) override {
+    ++downs;
+    if (Mixer* mixer = Mixer::Current()) pressStampNs = mixer->NowNs();
+  }
   void OnPointerUp(const PointerEvent&) override { ++ups; }
 };
 
@@ -118,6 +126,34 @@ TEST_F(InputRouterTest, MouseMapsWindowPointsAndDropsMouseMadeFromTouches) {
   router_.Dispatch(mouse);
   EXPECT_EQ(right_->downs, 1);
   EXPECT_EQ(left_->downs, 0);
+}
+
+// A touch pushed from another thread (MIDI input) carries the moment it
+// arrived: what it plays is stamped with that moment, not with the moment the
+// loop took it off the queue, and it lands where it was aimed.
+TEST_F(InputRouterTest, PushedTouchesAreStampedWithTheirArrival) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+  Mixer mixer;
+  constexpr std::int64_t kMixerNow = 1'000'000'000;
+  mixer.SetClock([] { return kMixerNow; });
+  Mixer::SetCurrent(&mixer);
+  constexpr std::int64_t kWaitedNs = 5'000'000;
+  std::thread producer([] {
+    const std::int64_t arrival = InputRouter::NowNs() - kWaitedNs;
+    InputRouter::PushTouch(InputRouter::TouchPhase::Down, 3, {1440, 540}, arrival);
+    InputRouter::PushTouch(InputRouter::TouchPhase::Up, 3, {1440, 540}, arrival);
+  });
+  producer.join();
+  for (SDL_Event event; SDL_PollEvent(&event);) router_.Dispatch(event);
+  EXPECT_EQ(right_->downs, 1);
+  EXPECT_EQ(right_->ups, 1);
+  EXPECT_EQ(left_->downs, 0);
+  EXPECT_LE(right_->pressStampNs, kMixerNow - kWaitedNs);
+  EXPECT_GT(right_->pressStampNs, kMixerNow - kWaitedNs - 100'000'000);
+  // Outside the handling of an input event the mixer's own clock counts again.
+  EXPECT_EQ(mixer.NowNs(), kMixerNow);
+  Mixer::SetCurrent(nullptr);
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 TEST_F(InputRouterTest, KeysArriveByNameOnceWhileHeld) {

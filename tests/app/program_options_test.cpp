@@ -13,7 +13,7 @@ TEST(ProgramOptions, ReadsEveryFlag) {
                                         "--script",        "run.txt",    "--audio-device",  "USB Audio",
                                         "--audio-buffer",  "64",         "--audio-devices", "--midi-list",
                                         "--midi-input",    "nanoPAD",    "--midi-map",      "m.txt",
-                                        "--no-midi"});
+                                        "--no-midi",       "--window",   "1280x720"});
   ASSERT_TRUE(options) << options.error().message;
   EXPECT_EQ(options->dataDir, "/d");
   EXPECT_EQ(options->settingsFile, "/s.sqlite3");
@@ -25,6 +25,7 @@ TEST(ProgramOptions, ReadsEveryFlag) {
   EXPECT_EQ(options->audioCapture, "a.wav");
   EXPECT_EQ(options->screenshot, "s.png");
   EXPECT_EQ(options->script, "run.txt");
+  EXPECT_EQ(options->windowSize, (std::pair{1280, 720}));
   EXPECT_EQ(options->audioDevice, "USB Audio");
   EXPECT_EQ(options->audioBuffer, 64);
   EXPECT_TRUE(options->listAudioDevices);
@@ -44,6 +45,10 @@ TEST(ProgramOptions, RefusesUnknownFlagsAndBadValuesNamingThem) {
       {{"--midi-input"}, "--midi-input"},
       {{"--mirror", "ftp://x/"}, "ftp://x/"},
       {{"--mirror", "http://a/", "--mirror", "http://b/", "--mirror", "http://c/"}, "twice"},
+      {{"--window", "big"}, "big"},
+      {{"--window", "1280x"}, "1280x"},
+      {{"--window", "100x100"}, "100x100"},
+      {{"--window", "1280x720x3"}, "1280x720x3"},
       {{"--audio-buffer", "31"}, "\"31\""},
       {{"--audio-buffer", "2049"}, "\"2049\""},
       {{"--audio-buffer", "256x"}, "\"256x\""},

@@ -108,6 +108,22 @@ class Mixer {
   void SetClock(std::function<std::int64_t()> clock);
   std::int64_t NowNs() const;
 
+  // While one lives, every request made on its thread is stamped with timeNs
+  // (on the mixer's clock) instead of now: the window loop wraps the handling
+  // of an input event in one, so a touch sounds at the moment it arrived plus
+  // the fixed delay, however long it waited for the loop. Producer threads
+  // only; the audio thread never sees it.
+  class RequestTime {
+   public:
+    explicit RequestTime(std::int64_t timeNs);
+    ~RequestTime();
+    RequestTime(const RequestTime&) = delete;
+    RequestTime& operator=(const RequestTime&) = delete;
+
+   private:
+    std::int64_t previous_;
+  };
+
   // Writes the master bus's output from now on to a float WAV file.
   Status StartCapture(const std::string& path);
   Status StopCapture();

@@ -1,6 +1,7 @@
 #include "services/audio/mixer_channel.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "services/audio/audio_clip.h"
 #include "services/audio/clip_converter.h"
@@ -8,6 +9,13 @@
 #include "services/log/log.h"
 
 namespace dp {
+namespace {
+
+std::atomic<MixerChannel::SendObserver> sendObserver{nullptr};
+
+}  // namespace
+
+void MixerChannel::SetSendObserver(SendObserver observer) { sendObserver.store(observer); }
 
 bool MixerChannel::Send(MixerCommand command, const std::shared_ptr<const AudioClip>& clip) {
   return Send(command, clip, mixer_.NowNs());
@@ -44,7 +52,10 @@ bool MixerChannel::Send(MixerCommand command, const std::shared_ptr<const AudioC
     ++entry.voices;
     ++tagVoices_[command.tag];
   }
-  if (commands_.Push(command)) return true;
+  if (commands_.Push(command)) {
+    if (SendObserver observer = sendObserver.load(std::memory_order_relaxed)) observer(command);
+    return true;
+  }
   if (isStart) {
     if (--tagVoices_[command.tag] == 0) tagVoices_.erase(command.tag);
     auto it = retained_.find(clip.get());

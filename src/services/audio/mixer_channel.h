@@ -43,6 +43,12 @@ class MixerChannel {
 
   std::uint32_t index() const { return index_; }
 
+  // Measurement: called on the producer's thread right after a command entered
+  // a channel's ring (benchmarks time the road of a touch with it). Set before
+  // any producer runs; null: none.
+  using SendObserver = void (*)(const MixerCommand& command);
+  static void SetSendObserver(SendObserver observer);
+
   bool PopCommandOnAudioThread(MixerCommand& command) { return commands_.Pop(command); }
   bool PushEventOnAudioThread(const MixerEvent& event) { return events_.Push(event); }
 

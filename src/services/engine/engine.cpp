@@ -192,16 +192,20 @@ void Engine::ReplaceScreen(const std::string& name) {
 }
 
 void Engine::RunUpdates() {
-  std::vector<WeakHandle<Component>> live;
-  std::vector<Node*> stack;
+  // Taken out while in use, in case an update steps into here again.
+  std::vector<WeakHandle<Component>> live = std::move(updating_);
+  std::vector<Node*> stack = std::move(walking_);
+  live.clear();
+  stack.clear();
   for (Node* root : {screen_.get(), persistent_.get()}) {
     stack.push_back(root);
     while (!stack.empty()) {
       Node* at = stack.back();
       stack.pop_back();
       if (!at->IsLive()) continue;
-      for (Component* component : at->Components()) {
-        if (component->IsLive()) live.emplace_back(component);
+      for (std::size_t i = 0; i < at->ComponentCount(); ++i) {
+        Component& component = at->ComponentAt(i);
+        if (component.IsLive()) live.emplace_back(&component);
       }
       for (std::size_t i = at->ChildCount(); i-- > 0;) stack.push_back(&at->Child(i));
     }
@@ -216,6 +220,9 @@ void Engine::RunUpdates() {
     }
     component->RunHook(&Component::Update, "Update");
   }
+  live.clear();
+  updating_ = std::move(live);
+  walking_ = std::move(stack);
 }
 
 void Engine::DestroyMarked() {

@@ -137,6 +137,9 @@ class Engine {
   std::map<std::string, ScreenBuilder, std::less<>> screens_;
   std::deque<std::shared_ptr<ScreenLoad>> loads_;
   std::vector<WeakHandle<Node>> toDestroy_;
+  // Reused by RunUpdates from frame to frame, so a frame allocates nothing.
+  std::vector<WeakHandle<Component>> updating_;
+  std::vector<Node*> walking_;
 };
 
 }  // namespace dp

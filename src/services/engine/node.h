@@ -101,6 +101,9 @@ class Node : public Tracked {
     return nullptr;
   }
   std::vector<Component*> Components() const;
+  // The components one by one, without a copy of the list.
+  std::size_t ComponentCount() const { return components_.size(); }
+  Component& ComponentAt(std::size_t index) const { return *components_.at(index); }
 
   // Calls the named method on every component of this node that has one;
   // false when none has.

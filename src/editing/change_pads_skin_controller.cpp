@@ -101,17 +101,7 @@ void ChangePadsSkinController::OnCloseComplete() {
 
 void ChangePadsSkinController::OnClickPadsImage(int id) {
   FilePicker& picker = FilePicker::Current();
-  switch (picker.CheckPermission()) {
-    case PickerPermission::ShouldAsk:
-      picker.OpenAppSettings();
-      return;
-    case PickerPermission::Denied:
-      picker.RequestPermission();
-      return;
-    case PickerPermission::Granted:
-      break;
-  }
-  if (picker.IsBusy()) return;
+  if (!picker.ReadyToPick()) return;
   WeakHandle<ChangePadsSkinController> self(this);
   picker.PickFile("png", [self, id](std::optional<std::string> path) {
     ChangePadsSkinController* skins = self.Get();

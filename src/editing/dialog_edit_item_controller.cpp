@@ -14,6 +14,7 @@
 #include "kits/item_kit.h"
 #include "kits/kit_controller.h"
 #include "platform/api_ads.h"
+#include "platform/ask_ads.h"
 #include "services/device/device.h"
 #include "services/device/file_picker.h"
 #include "services/engine/node.h"
@@ -29,16 +30,6 @@ namespace dp {
 namespace {
 
 constexpr int kSkinCount = 8;
-
-// A banner the ads component fails to show must not keep the dialog open.
-template <class Call>
-void AskAds(const char* what, Call call) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    Log::Warning(std::string("Ads ") + what + ": " + error.what());
-  }
-}
 
 std::string Upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -173,17 +164,7 @@ void DialogEditItemController::OnClickPlay() {
 
 void DialogEditItemController::OnClickLoadFromFolder() {
   FilePicker& picker = FilePicker::Current();
-  switch (picker.CheckPermission()) {
-    case PickerPermission::ShouldAsk:
-      picker.OpenAppSettings();
-      return;
-    case PickerPermission::Denied:
-      picker.RequestPermission();
-      return;
-    case PickerPermission::Granted:
-      break;
-  }
-  if (picker.IsBusy()) return;
+  if (!picker.ReadyToPick()) return;
   // Inside the development editor only WAV files are offered.
   const std::string types = Device::Instance().IsPreview() ? "wav" : "mp3,wav,ogg";
   WeakHandle<DialogEditItemController> self(this);

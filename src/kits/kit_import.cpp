@@ -38,18 +38,7 @@ std::string Term(const std::string& term) { return Localization::Instance().Get(
 
 void KitImport::LoadKitFromDevice() {
   FilePicker& picker = FilePicker::Current();
-  switch (picker.CheckPermission()) {
-    case PickerPermission::ShouldAsk:
-      picker.OpenAppSettings();
-      return;
-    case PickerPermission::Denied:
-      // The user presses the button again once it is granted.
-      picker.RequestPermission();
-      return;
-    case PickerPermission::Granted:
-      break;
-  }
-  if (picker.IsBusy()) return;
+  if (!picker.ReadyToPick()) return;
   // The scratch folder is shared: one import at a time.
   if (IsBusy()) {
     Log::Warning("Import kit: an import is still running");

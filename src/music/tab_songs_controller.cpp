@@ -160,17 +160,7 @@ void TabSongsController::SaveItemUser() {
 
 void TabSongsController::LoadLocalSong() {
   FilePicker& picker = FilePicker::Current();
-  switch (picker.CheckPermission()) {
-    case PickerPermission::ShouldAsk:
-      picker.OpenAppSettings();
-      return;
-    case PickerPermission::Denied:
-      picker.RequestPermission();
-      return;
-    case PickerPermission::Granted:
-      break;
-  }
-  if (picker.IsBusy()) return;
+  if (!picker.ReadyToPick()) return;
   WeakHandle<TabSongsController> self(this);
   picker.PickFile("mp3", [self](std::optional<std::string> path) {
     if (auto* tab = self.Get()) tab->OnPicked(path);

@@ -25,6 +25,12 @@ class FilePicker {
   // extension without the dot ("zip", "png", "mp3"), or empty for any file.
   virtual void PickFile(const std::string& extension, Answer answer) = 0;
 
+  // True when a file may be picked now. Without the storage permission it asks
+  // for it instead (the app's settings page once the system wants the user to
+  // decide there, the permission prompt otherwise) and returns false: the user
+  // presses the button again once it is granted. False while a request is open.
+  bool ReadyToPick();
+
   // The process-wide picker; a desktop picker until another is set.
   static FilePicker& Current();
   static void SetCurrent(std::shared_ptr<FilePicker> picker);

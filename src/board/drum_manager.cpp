@@ -17,6 +17,7 @@
 #include "kits/prefs.h"
 #include "music/midi_player_controller.h"
 #include "platform/api_ads.h"
+#include "platform/ask_ads.h"
 #include "recording/record_controller.h"
 #include "services/audio/audio_source.h"
 #include "services/device/device.h"
@@ -52,17 +53,6 @@ int StoredInt(const std::string& key, int fallback) {
 
 float StoredFloat(const std::string& key, float fallback) {
   return Prefs::HasCurrent() ? Prefs::Current().GetFloat(key, fallback) : fallback;
-}
-
-// An ad or a toast that the Java side fails to show must not cut a board
-// action short halfway.
-template <class Call>
-void AskAds(const char* what, Call call) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    Log::Warning(std::string("Ads ") + what + ": " + error.what());
-  }
 }
 
 void Toast(const std::string& term) {

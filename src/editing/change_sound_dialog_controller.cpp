@@ -17,6 +17,7 @@
 #include "kits/prefs.h"
 #include "kits/util_file.h"
 #include "platform/api_ads.h"
+#include "platform/ask_ads.h"
 #include "services/engine/await_request.h"
 #include "services/engine/node.h"
 #include "services/files/files.h"
@@ -37,16 +38,6 @@ namespace {
 WebOptions& DownloadOptions() {
   static WebOptions options;
   return options;
-}
-
-// The ads component failing to answer must not leave the picker busy.
-template <class Call>
-void AskAds(const char* what, Call call) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    Log::Warning(std::string("Ads ") + what + ": " + error.what());
-  }
 }
 
 void ToastTerm(const std::string& term) {

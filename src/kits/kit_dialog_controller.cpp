@@ -8,6 +8,7 @@
 #include "kits/prefs.h"
 #include "platform/ads_settings.h"
 #include "platform/api_ads.h"
+#include "platform/ask_ads.h"
 #include "platform/utils.h"
 #include "services/device/device.h"
 #include "services/engine/node.h"
@@ -22,15 +23,6 @@ namespace dp {
 namespace {
 
 constexpr int kTutorSteps = 4;
-
-template <typename Call>
-void AskAds(const char* what, Call call) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    Log::Warning(std::string("Ads ") + what + ": " + error.what());
-  }
-}
 
 std::string Lowered(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });

@@ -10,6 +10,7 @@
 #include "kits/kit_controller.h"
 #include "kits/prefs.h"
 #include "platform/api_ads.h"
+#include "platform/ask_ads.h"
 #include "services/device/file_picker.h"
 #include "services/engine/node.h"
 #include "services/files/files.h"
@@ -23,15 +24,6 @@ namespace dp {
 namespace {
 
 constexpr const char* kAdmin = "Admin";
-
-template <typename Call>
-void AskAds(const char* what, Call call) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    Log::Warning(std::string("Ads ") + what + ": " + error.what());
-  }
-}
 
 void StoreFlag(const char* key, bool value) {
   SettingsStore& store = Prefs::Current();

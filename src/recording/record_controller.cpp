@@ -11,6 +11,7 @@
 #include "kits/kit_controller.h"
 #include "kits/prefs.h"
 #include "platform/api_ads.h"
+#include "platform/ask_ads.h"
 #include "services/engine/engine.h"
 #include "services/files/files.h"
 #include "services/log/log.h"
@@ -34,17 +35,6 @@ std::string LocalNow() {
 std::function<std::string()>& NowSource() {
   static std::function<std::string()> now = LocalNow;
   return now;
-}
-
-// A toast or an ad the Java side fails to show must not cut the saving of a
-// take short.
-template <class Call>
-void AskAds(const char* what, Call call) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    Log::Warning(std::string("Ads ") + what + ": " + error.what());
-  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "kits/kit_dialog_controller.h"
 #include "kits/prefs.h"
 #include "platform/api_ads.h"
+#include "platform/ask_ads.h"
 #include "recording/record_controller.h"
 #include "services/device/back_key.h"
 #include "services/device/device.h"
@@ -22,16 +23,6 @@
 
 namespace dp {
 namespace {
-
-// A failed call to the ads component costs the user nothing but the ad.
-template <typename Call>
-void AskAds(const char* what, Call call) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    Log::Warning(std::string("Ads ") + what + ": " + error.what());
-  }
-}
 
 void Toast(const std::string& term) {
   AskAds("toast", [&term] { ApiAds::ShowToast(Localization::Instance().Get(term)); });

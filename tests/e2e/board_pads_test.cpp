@@ -1,7 +1,6 @@
 // The program as a player meets it: it installs, opens on the board with the
 // default kit, and every one of the thirty pads sounds when it is tapped.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +13,7 @@
 
 #include "e2e/program_fixture.h"
 #include "services/audio/master_bus.h"
+#include "support/wav_file.h"
 
 namespace dp {
 namespace {
@@ -23,18 +23,6 @@ constexpr double kRate = 44100;
 constexpr double kTapSpacing = 3.1;
 const char* const kPositions[] = {"a0", "a1", "a2", "a3", "a4", "b0", "b1", "b2",
                                   "b3", "b4", "c0", "c1", "c2", "c3", "c4"};
-
-std::vector<float> ReadLeftChannel(const std::string& path) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (file == nullptr) return {};
-  std::vector<float> frames(static_cast<std::size_t>(info.frames * info.channels));
-  sf_readf_float(file, frames.data(), info.frames);
-  sf_close(file);
-  std::vector<float> left(static_cast<std::size_t>(info.frames));
-  for (std::size_t i = 0; i < left.size(); ++i) left[i] = frames[i * static_cast<std::size_t>(info.channels)];
-  return left;
-}
 
 // The first sample from which the level jumps well above what was sounding
 // in the 10 ms before the tap (the tail of the pad before); -1 when nothing

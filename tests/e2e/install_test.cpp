@@ -3,7 +3,6 @@
 // the XDG folders; the menu entry and its icon are where a desktop looks.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,16 +19,7 @@ std::string Slurp(const std::string& path) {
   return text.str();
 }
 
-Outcome Shell(const std::string& command) {
-  Outcome outcome;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return outcome;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) outcome.output.append(buffer, got);
-  const int status = ::pclose(pipe);
-  outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
-}
+Outcome Shell(const std::string& command) { return RunCommand(command + " 2>&1"); }
 
 class InstallTest : public ProgramTest {};
 

@@ -21,17 +21,7 @@ namespace {
 constexpr const char* kDialog = "KitDialog/Panel/Inner";
 constexpr const char* kUserRows = "KitDialog/Panel/Inner/UserList/Content";
 
-class KitDialogTest : public ProgramTest {
- protected:
-  std::string StoredText(const std::string& key) const {
-    auto store = SettingsStore::Open(Path("settings.sqlite3"));
-    return store ? (*store)->GetText(key) : "no store";
-  }
-  bool StoredHas(const std::string& key) const {
-    auto store = SettingsStore::Open(Path("settings.sqlite3"));
-    return store && (*store)->Has(key);
-  }
-};
+class KitDialogTest : public ProgramTest {};
 
 TEST_F(KitDialogTest, ANewKitIsMadePlayedRenamedGivenAnIconAndDeleted) {
   // A 64 × 64 red picture as the new icon.

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "e2e/clip_frequency.h"
 #include "e2e/program_fixture.h"
 #include "services/audio/audio_clip.h"
 #include "services/store/settings_store.h"
@@ -27,26 +27,6 @@ class KitMakerKitTest : public ProgramTest {
         ":d=0.3' " + extra + " '" + Path(name) + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
-
-  // The main frequency of the captured left channel in the window from second
-  // from, told by the span of its zero crossings (silence in the window does
-  // not count).
-  static double FrequencyAt(const AudioClip& clip, double from, double length = 0.2) {
-    const auto start = static_cast<std::int64_t>(from * clip.sampleRate());
-    const auto count = static_cast<std::int64_t>(length * clip.sampleRate());
-    std::int64_t first = -1, last = -1;
-    int crossings = 0;
-    for (std::int64_t i = start + 1; i < start + count && i < clip.frames(); ++i) {
-      const float a = clip.data()[(i - 1) * clip.channels()];
-      const float b = clip.data()[i * clip.channels()];
-      if ((a < 0) == (b < 0) || std::abs(a - b) < 1e-4f) continue;
-      if (first < 0) first = i;
-      last = i;
-      ++crossings;
-    }
-    if (crossings < 3) return 0;
-    return (crossings - 1) / 2.0 / (double(last - first) / clip.sampleRate());
-  }
 };
 
 TEST_F(KitMakerKitTest, TheProgramPlaysAKitMadeFromMixedSources) {
@@ -55,17 +35,8 @@ TEST_F(KitMakerKitTest, TheProgramPlaysAKitMadeFromMixedSources) {
   std::ofstream(Path("sources/broken.wav")) << "RIFF but no sound";
   Tone("sources/more/c high.mp3", 800);
 
-  const Outcome made = [&] {
-    Outcome outcome;
-    const std::string command = std::string(DRUMPADS_BINARY_DIR) + "/tools/kit_maker --sources '" + Path("sources") +
-                                "' --kit '" + Path("data/KitDefault") + "' --name Tones 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) outcome.output.append(buffer, got);
-    const int status = ::pclose(pipe);
-    outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
-  }();
+  const Outcome made = RunCommand(std::string(DRUMPADS_BINARY_DIR) + "/tools/kit_maker --sources '" + Path("sources") +
+                                  "' --kit '" + Path("data/KitDefault") + "' --name Tones 2>&1");
   // One source failed and was named; the others became pads.
   EXPECT_EQ(made.code, 1) << made.output;
   EXPECT_NE(made.output.find("cannot decode broken.wav"), std::string::npos) << made.output;

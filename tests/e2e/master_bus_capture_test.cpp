@@ -1,7 +1,6 @@
 // Loud playing in the real program: what the captured master bus holds when
 // pads are struck alone, stacked, rolled and grooved at full gain.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 
 #include "e2e/program_fixture.h"
 #include "services/audio/master_bus.h"
+#include "support/wav_file.h"
 
 namespace dp {
 namespace {
@@ -28,21 +28,6 @@ const std::map<std::string, std::string> kPads = {
     {"hat", "Groups/Pads1/c0"},  {"open", "Groups/Pads1/b0"},  {"clap", "Groups/Pads1/b4"},
     {"ride", "Groups/Pads1/a4"}, {"rim", "Groups/Pads1/c4"},   {"tom", "Groups/Pads1/b3"},
 };
-
-// Channels of a WAV file, deinterleaved.
-std::vector<std::vector<float>> ReadChannels(const std::string& path) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (file == nullptr) return {};
-  std::vector<float> frames(static_cast<std::size_t>(info.frames * info.channels));
-  sf_readf_float(file, frames.data(), info.frames);
-  sf_close(file);
-  std::vector<std::vector<float>> channels(static_cast<std::size_t>(info.channels),
-                                           std::vector<float>(static_cast<std::size_t>(info.frames)));
-  for (std::size_t i = 0; i < static_cast<std::size_t>(info.frames); ++i)
-    for (std::size_t c = 0; c < channels.size(); ++c) channels[c][i] = frames[i * channels.size() + c];
-  return channels;
-}
 
 struct Tap {
   std::string node;

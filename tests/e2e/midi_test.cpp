@@ -3,7 +3,6 @@
 // play the default kit's pads at their arrival plus the mixer's fixed delay,
 // scaled by their velocity; a note the map does not know plays nothing.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +13,7 @@
 
 #include "e2e/program_fixture.h"
 #include "services/audio/master_bus.h"
+#include "support/wav_file.h"
 
 namespace dp {
 namespace {
@@ -22,18 +22,6 @@ constexpr double kRate = 44100;
 // From a note's arrival to its sound: the program's buffer (256) and the bus's look-ahead.
 constexpr long kFixedDelay = 256 + MasterBus::kLookAheadFrames;
 constexpr long kRise = 44;  // every pad sound rises within 1 ms
-
-std::vector<float> ReadLeft(const std::string& path) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (file == nullptr) return {};
-  std::vector<float> frames(static_cast<std::size_t>(info.frames * info.channels));
-  sf_readf_float(file, frames.data(), info.frames);
-  sf_close(file);
-  std::vector<float> left(static_cast<std::size_t>(info.frames));
-  for (std::size_t i = 0; i < left.size(); ++i) left[i] = frames[i * static_cast<std::size_t>(info.channels)];
-  return left;
-}
 
 long FirstAbove(const std::vector<float>& left, long from, long to, float level) {
   for (long i = std::max(0L, from); i < std::min<long>(to, static_cast<long>(left.size())); ++i)
@@ -70,7 +58,7 @@ TEST_F(MidiProgramTest, NotesPlayTheirPadsAtTheirArrivalAndVelocity) {
     notes.emplace_back(std::stoi((*it)[1]), std::lround(std::stod((*it)[3]) * kRate));
   ASSERT_EQ(notes.size(), 3u) << outcome.output;
 
-  const std::vector<float> left = ReadLeft(Path("capture.wav"));
+  const std::vector<float> left = ReadLeftChannel(Path("capture.wav"));
   ASSERT_FALSE(left.empty());
   float peaks[2] = {};
   for (int i = 0; i < 2; ++i) {
@@ -129,12 +117,9 @@ TEST_F(MidiProgramTest, WithoutAMidiSystemTheProgramSaysSoOnceAndPlaysOn) {
   const std::string command = std::string(DRUMPADS_BINARY_DIR) + "/drumpads --data-dir '" + Path("data") +
                               "' --settings '" + Path("settings.sqlite3") +
                               "' --start-screen Placeholder --seconds 0.2 2>&1";
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
-  ASSERT_EQ(::pclose(pipe), 0) << output;
+  const Outcome outcome = RunCommand(command);
+  const std::string& output = outcome.output;
+  ASSERT_EQ(outcome.code, 0) << output;
   int lines = 0;
   for (std::size_t at = 0; (at = output.find("MIDI", at)) != std::string::npos; ++at) ++lines;
   EXPECT_NE(output.find("No MIDI input: the ALSA sequencer is not available"), std::string::npos) << output;
@@ -143,12 +128,9 @@ TEST_F(MidiProgramTest, WithoutAMidiSystemTheProgramSaysSoOnceAndPlaysOn) {
 
 TEST_F(MidiProgramTest, ListsTheInputsOrSaysWhyThereAreNone) {
   const std::string command = std::string(DRUMPADS_BINARY_DIR) + "/drumpads --midi-list 2>&1";
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
-  ASSERT_EQ(::pclose(pipe), 0) << output;
+  const Outcome outcome = RunCommand(command);
+  const std::string& output = outcome.output;
+  ASSERT_EQ(outcome.code, 0) << output;
   EXPECT_TRUE(output.starts_with("MIDI inputs") || output.starts_with("No MIDI inputs")) << output;
 }
 

@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "board/json_data.h"
+#include "e2e/clip_frequency.h"
 #include "e2e/program_fixture.h"
 #include "services/audio/audio_clip.h"
 #include "services/files/files.h"
@@ -90,25 +91,6 @@ class PadEditingTest : public ProgramTest {
     auto kit = JsonData::Parse(text.value_or(""));
     EXPECT_TRUE(kit);
     return kit.value_or(JsonData{});
-  }
-
-  // The main frequency of the captured left channel in the window from
-  // second from, told by the span of its zero crossings.
-  static double FrequencyAt(const AudioClip& clip, double from, double length = 0.2) {
-    const auto start = static_cast<std::int64_t>(from * clip.sampleRate());
-    const auto count = static_cast<std::int64_t>(length * clip.sampleRate());
-    std::int64_t first = -1, last = -1;
-    int crossings = 0;
-    for (std::int64_t i = start + 1; i < start + count && i < clip.frames(); ++i) {
-      const float a = clip.data()[(i - 1) * clip.channels()];
-      const float b = clip.data()[i * clip.channels()];
-      if ((a < 0) == (b < 0) || std::abs(a - b) < 1e-4f) continue;
-      if (first < 0) first = i;
-      last = i;
-      ++crossings;
-    }
-    if (crossings < 3) return 0;
-    return (crossings - 1) / 2.0 / (double(last - first) / clip.sampleRate());
   }
 
   // The best normalised correlation of the captured left channel with the

@@ -18,24 +18,13 @@
 
 #include "e2e/program_fixture.h"
 #include "services/store/settings_store.h"
+#include "support/wav_file.h"
 
 namespace dp {
 namespace {
 
 constexpr long kRate = 44100;
 const std::string kPanel = "PlayDialog/Panel/Inner/";
-
-std::vector<float> ReadLeftChannel(const std::string& path) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (file == nullptr) return {};
-  std::vector<float> frames(static_cast<std::size_t>(info.frames * info.channels));
-  sf_readf_float(file, frames.data(), info.frames);
-  sf_close(file);
-  std::vector<float> left(static_cast<std::size_t>(info.frames));
-  for (std::size_t i = 0; i < left.size(); ++i) left[i] = frames[i * static_cast<std::size_t>(info.channels)];
-  return left;
-}
 
 // The level of the capture between two times of the run, in seconds.
 double Rms(const std::vector<float>& left, double from, double to) {
@@ -83,17 +72,9 @@ bool WriteMp3(const std::string& path) {
 
 class PlayDialogTest : public ProgramTest {
  protected:
-  std::string StoredText(const std::string& key) const {
-    auto store = SettingsStore::Open(Path("settings.sqlite3"));
-    return store ? (*store)->GetText(key) : "no store";
-  }
   int StoredInt(const std::string& key) const {
     auto store = SettingsStore::Open(Path("settings.sqlite3"));
     return store ? (*store)->GetInt(key, -1) : -2;
-  }
-  bool StoredHas(const std::string& key) const {
-    auto store = SettingsStore::Open(Path("settings.sqlite3"));
-    return store && (*store)->Has(key);
   }
 };
 

@@ -11,12 +11,27 @@
 #include <fstream>
 #include <string>
 
+#include "services/store/settings_store.h"
+
 namespace dp {
 
 struct Outcome {
   int code = -1;
   std::string output;
 };
+
+// Runs command through the shell and gathers what it writes to its standard
+// output; the code is -1 when it did not run or did not exit by itself.
+inline Outcome RunCommand(const std::string& command) {
+  Outcome outcome;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return outcome;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) outcome.output.append(buffer, got);
+  const int status = ::pclose(pipe);
+  outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -37,14 +52,18 @@ class ProgramTest : public ::testing::Test {
     const std::string command = std::string(DRUMPADS_BINARY_DIR) + "/drumpads --headless --data-dir '" + Path("data") +
                                 "' --settings '" + Path("settings.sqlite3") + "' --start-screen Placeholder " + flags +
                                 " 2>&1";
-    Outcome outcome;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return outcome;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) outcome.output.append(buffer, got);
-    const int status = ::pclose(pipe);
-    outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
+    return RunCommand(command);
+  }
+
+  // What the program stored in its settings: the text of key ("no store" when
+  // the store does not open), and whether it holds key at all.
+  std::string StoredText(const std::string& key) const {
+    auto store = SettingsStore::Open(Path("settings.sqlite3"));
+    return store ? (*store)->GetText(key) : "no store";
+  }
+  bool StoredHas(const std::string& key) const {
+    auto store = SettingsStore::Open(Path("settings.sqlite3"));
+    return store && (*store)->Has(key);
   }
 
   std::string WriteScript(const std::string& text) const {

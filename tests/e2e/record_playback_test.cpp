@@ -3,7 +3,6 @@
 // their frames, and playing it back sounds the same as the take did, round
 // after round.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,24 +16,13 @@
 #include <nlohmann/json.hpp>
 
 #include "e2e/program_fixture.h"
+#include "support/wav_file.h"
 
 namespace dp {
 namespace {
 
 constexpr long kRate = 44100;
 constexpr long kFrameSamples = kRate / 50;
-
-std::vector<float> ReadLeftChannel(const std::string& path) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (file == nullptr) return {};
-  std::vector<float> frames(static_cast<std::size_t>(info.frames * info.channels));
-  sf_readf_float(file, frames.data(), info.frames);
-  sf_close(file);
-  std::vector<float> left(static_cast<std::size_t>(info.frames));
-  for (std::size_t i = 0; i < left.size(); ++i) left[i] = frames[i * static_cast<std::size_t>(info.channels)];
-  return left;
-}
 
 // The first sample at or after from that is clearly not silence; -1 for none.
 long FirstSound(const std::vector<float>& left, long from) {

@@ -80,14 +80,6 @@ float PeakBetween(const AudioClip& clip, double from, double to) {
 
 class ServerKitsTest : public ProgramTest {
  protected:
-  std::string StoredText(const std::string& key) const {
-    auto store = SettingsStore::Open(Path("settings.sqlite3"));
-    return store ? (*store)->GetText(key) : "no store";
-  }
-  bool StoredHas(const std::string& key) const {
-    auto store = SettingsStore::Open(Path("settings.sqlite3"));
-    return store && (*store)->Has(key);
-  }
   std::vector<std::string> UserKitIds() const {
     std::vector<std::string> ids;
     auto list = nlohmann::json::parse(StoredText("ListKitUser"), nullptr, false);

@@ -2,7 +2,6 @@
 // player meets it: what it draws piece by piece is what a full redraw shows,
 // and a tap sounds at its moment plus the fixed delay.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "e2e/program_fixture.h"
 #include "services/audio/master_bus.h"
 #include "services/image/image.h"
+#include "support/wav_file.h"
 
 namespace dp {
 namespace {
@@ -37,28 +37,9 @@ class WindowLoopTest : public ProgramTest {
     const std::string command = "SDL_RENDER_DRIVER='" + renderer + "' " + std::string(DRUMPADS_BINARY_DIR) +
                                 "/drumpads --window 1920x1080 --data-dir '" + Path("data") + "' --settings '" +
                                 Path("settings.sqlite3") + "' --start-screen SplashLoader " + flags + " 2>&1";
-    Outcome outcome;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return outcome;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) outcome.output.append(buffer, got);
-    const int status = ::pclose(pipe);
-    outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
+    return RunCommand(command);
   }
 };
-
-std::vector<float> ReadLeftChannel(const std::string& path) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (file == nullptr) return {};
-  std::vector<float> frames(static_cast<std::size_t>(info.frames * info.channels));
-  sf_readf_float(file, frames.data(), info.frames);
-  sf_close(file);
-  std::vector<float> left(static_cast<std::size_t>(info.frames));
-  for (std::size_t i = 0; i < left.size(); ++i) left[i] = frames[i * static_cast<std::size_t>(info.channels)];
-  return left;
-}
 
 // The first sample near expected where the level jumps well above what the
 // 10 ms before it held; -1 when nothing starts near it.

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "board/board_fixture.h"
@@ -16,32 +14,10 @@
 #include "services/device/scripted_file_picker.h"
 #include "services/zip/zip_archive.h"
 #include "services/zip/zip_unpack_job.h"
+#include "support/worker_gate.h"
 
 namespace dp {
 namespace {
-
-// Holds the unpack worker until the test opens it.
-struct Gate {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool isOpen = false;
-  bool isHeld = false;
-  void Hold() {
-    std::unique_lock lock(mutex);
-    isHeld = true;
-    changed.notify_all();
-    changed.wait(lock, [this] { return isOpen; });
-  }
-  bool WaitUntilHeld() {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(20), [this] { return isHeld; });
-  }
-  void Open() {
-    std::lock_guard lock(mutex);
-    isOpen = true;
-    changed.notify_all();
-  }
-};
 
 class ImportWhilePlayingTest : public BoardTest {
  protected:
@@ -58,7 +34,7 @@ class ImportWhilePlayingTest : public BoardTest {
   }
 
   std::shared_ptr<ScriptedFilePicker> picker = std::make_shared<ScriptedFilePicker>();
-  std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+  std::shared_ptr<WorkerGate> gate = std::make_shared<WorkerGate>();
 };
 
 TEST_F(ImportWhilePlayingTest, APadTappedDuringAnUnpackSoundsAtOnce) {

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -17,6 +15,7 @@
 #include "services/zip/zip_archive.h"
 #include "services/zip/zip_unpack_job.h"
 #include "support/hostile_archive.h"
+#include "support/worker_gate.h"
 
 namespace dp {
 namespace {
@@ -266,30 +265,9 @@ TEST_F(KitImportTest, UnpackRunsOffTheMainThreadWhileTheFramesGoOn) {
   ASSERT_TRUE(Files::Copy(sheet->Requests().at(0).filePath, received));
 
   // The gate holds the worker until the test opens it.
-  struct Gate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool isOpen = false;
-    bool isHeld = false;
-    void Hold() {
-      std::unique_lock lock(mutex);
-      isHeld = true;
-      changed.notify_all();
-      changed.wait(lock, [this] { return isOpen; });
-    }
-    bool WaitUntilHeld() {
-      std::unique_lock lock(mutex);
-      return changed.wait_for(lock, std::chrono::seconds(20), [this] { return isHeld; });
-    }
-    void Open() {
-      std::lock_guard lock(mutex);
-      isOpen = true;
-      changed.notify_all();
-    }
-  };
-  auto gate = std::make_shared<Gate>();
+  auto gate = std::make_shared<WorkerGate>();
   struct OpenOnExit {
-    std::shared_ptr<Gate> gate;
+    std::shared_ptr<WorkerGate> gate;
     ~OpenOnExit() { gate->Open(); }
   } openOnExit{gate};
   ZipUnpackJob::SetWorkerGateForTests([gate] { gate->Hold(); });

@@ -1,7 +1,6 @@
 // Every sound of a set (the default kit, each built-in pack) is its own: no
 // two ring as long and share their spectrum or their pitch.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +13,8 @@
 #include <vector>
 
 #include "kits/packaged_content.h"
+#include "support/fft.h"
+#include "support/wav_file.h"
 #include "tools/content_checks.h"
 
 namespace dp::test {
@@ -31,40 +32,6 @@ constexpr double kCloseDecays = 1.25;
 constexpr double kSimilarSpectra = 0.97;
 constexpr double kSamePitchSemitones = 4.0;
 constexpr double kSamePitchSpectra = 0.4;
-
-std::vector<float> ReadMono(const fs::path& path) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (file == nullptr) return {};
-  std::vector<float> frames(static_cast<std::size_t>(info.frames * info.channels));
-  sf_readf_float(file, frames.data(), info.frames);
-  sf_close(file);
-  std::vector<float> mono(static_cast<std::size_t>(info.frames));
-  for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = frames[i * static_cast<std::size_t>(info.channels)];
-  return mono;
-}
-
-void Fft(std::vector<std::complex<double>>& a) {
-  const std::size_t n = a.size();
-  for (std::size_t i = 1, j = 0; i < n; ++i) {
-    std::size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (std::size_t length = 2; length <= n; length <<= 1) {
-    const auto step = std::polar(1.0, -2 * M_PI / static_cast<double>(length));
-    for (std::size_t i = 0; i < n; i += length) {
-      std::complex<double> w = 1;
-      for (std::size_t k = 0; k < length / 2; ++k, w *= step) {
-        const auto u = a[i + k];
-        const auto v = a[i + k + length / 2] * w;
-        a[i + k] = u + v;
-        a[i + k + length / 2] = u - v;
-      }
-    }
-  }
-}
 
 struct Character {
   std::vector<double> bands;  // amplitude per third of an octave, 31.5 Hz to 20 kHz, unit length
@@ -142,10 +109,10 @@ std::map<std::string, std::vector<Named>> Sets() {
       const auto& pad = kit[stem.substr(0, 6)][stem.substr(7)];
       // Loops are rhythms, not sounds: their likeness is another matter.
       if (pad.value("loop", false)) continue;
-      sets["default kit"].push_back({pad.value("text", stem), Measure(ReadMono(source))});
+      sets["default kit"].push_back({pad.value("text", stem), Measure(ReadLeftChannel(source))});
     } else if (dest.starts_with("sounds/")) {
       const std::string pack = fs::path(dest).parent_path().filename().string();
-      sets["pack \"" + pack + "\""].push_back({stem, Measure(ReadMono(source))});
+      sets["pack \"" + pack + "\""].push_back({stem, Measure(ReadLeftChannel(source))});
     }
   }
   return sets;

@@ -10,33 +10,12 @@
 #include "services/audio/audio_clip.h"
 #include "services/audio/audio_test_files.h"
 #include "services/audio/mixer.h"
+#include "support/fft.h"
 
 namespace dp {
 namespace {
 
 using Complex = std::complex<double>;
-
-void Fft(std::vector<Complex>& a) {
-  const std::size_t n = a.size();
-  for (std::size_t i = 1, j = 0; i < n; ++i) {
-    std::size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (std::size_t length = 2; length <= n; length <<= 1) {
-    const Complex step = std::polar(1.0, -2 * M_PI / static_cast<double>(length));
-    for (std::size_t i = 0; i < n; i += length) {
-      Complex w = 1;
-      for (std::size_t k = 0; k < length / 2; ++k, w *= step) {
-        const Complex u = a[i + k];
-        const Complex v = a[i + k + length / 2] * w;
-        a[i + k] = u + v;
-        a[i + k + length / 2] = u - v;
-      }
-    }
-  }
-}
 
 double BesselI0(double x) {
   double sum = 1, term = 1;

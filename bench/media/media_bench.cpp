@@ -41,7 +41,10 @@ std::filesystem::path Folder() {
 std::string Song(double seconds) {
   const std::string path = (Folder() / ("song_" + std::to_string(static_cast<int>(seconds)) + ".ogg")).string();
   if (std::filesystem::exists(path)) return path;
-  SF_INFO info{.samplerate = 44100, .channels = 2, .format = SF_FORMAT_OGG | SF_FORMAT_VORBIS};
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = 2;
+  info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   const auto frames = static_cast<std::int64_t>(seconds * 44100);
   std::vector<float> block(2 * 32768);

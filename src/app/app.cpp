@@ -16,6 +16,7 @@
 #include "app/midi_hand_off.h"
 #include "app/screens.h"
 #include "app/script_runner.h"
+#include "app/signal_exit.h"
 #include "app/window.h"
 #include "host/media_player/desktop_media_player.h"
 #include "kits/content_mirrors.h"
@@ -392,6 +393,7 @@ int App::Run() {
     return 1;
   }
   Status ran = options_.headless ? RunHeadless() : RunWindowed();
+  SignalExit::NoteLoopEnded();
   if (!ran) Log::Error(ran.error().message);
   Status finished = Finish();
   if (!finished) Log::Error(finished.error().message);

@@ -23,20 +23,50 @@ void OnSignal(int number) {
   [[maybe_unused]] ssize_t written = ::write(wakePipe[1], &byte, 1);
 }
 
+// Written by the main thread when its loop has ended; signals write their
+// number, which is never this.
+constexpr unsigned char kLoopEnded = 0xFF;
+// How long a program whose loop has answered may take to write its settings
+// on the way out (a loaded disk can hold an fsync for seconds).
+constexpr std::chrono::seconds kFinishLimit{30};
+
+// Reads one byte within limit (-1: none came).
+int ReadWithin(std::chrono::milliseconds limit) {
+  pollfd wait{wakePipe[0], POLLIN, 0};
+  unsigned char byte = 0;
+  if (::poll(&wait, 1, static_cast<int>(limit.count())) != 1 || ::read(wakePipe[0], &byte, 1) != 1) return -1;
+  return byte;
+}
+
 void Watch(std::chrono::milliseconds grace, const std::function<void()>& askToQuit) {
+  bool hasLoopEnded = false;
   unsigned char number = 0;
-  while (::read(wakePipe[0], &number, 1) != 1) {
+  while (true) {
+    if (::read(wakePipe[0], &number, 1) != 1) continue;
+    if (number != kLoopEnded) break;
+    hasLoopEnded = true;
   }
   std::fprintf(stderr, "drumpads: signal %d, quitting (a second signal ends the program at once)\n", number);
   askToQuit();
-  pollfd wait{wakePipe[0], POLLIN, 0};
-  ::poll(&wait, 1, static_cast<int>(grace.count()));
-  std::fprintf(stderr, "drumpads: the program did not end within %lld ms of signal %d; ending it now\n",
-               static_cast<long long>(grace.count()), number);
+  if (!hasLoopEnded) hasLoopEnded = ReadWithin(grace) == kLoopEnded;
+  if (!hasLoopEnded) {
+    std::fprintf(stderr, "drumpads: the program did not end within %lld ms of signal %d; ending it now\n",
+                 static_cast<long long>(grace.count()), number);
+    ::_exit(128 + number);
+  }
+  // The loop answered: let it write the settings, within reason.
+  ReadWithin(std::chrono::duration_cast<std::chrono::milliseconds>(kFinishLimit));
+  std::fprintf(stderr, "drumpads: the program did not finish within %lld s of signal %d; ending it now\n",
+               static_cast<long long>(kFinishLimit.count()), number);
   ::_exit(128 + number);
 }
 
 }  // namespace
+
+void SignalExit::NoteLoopEnded() {
+  if (wakePipe[1] < 0) return;
+  [[maybe_unused]] ssize_t written = ::write(wakePipe[1], &kLoopEnded, 1);
+}
 
 void SignalExit::Install(std::chrono::milliseconds grace, std::function<void()> askToQuit) {
   if (wakePipe[0] >= 0) return;

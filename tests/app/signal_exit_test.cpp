@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 
 #include "support/watchdog.h"
 
@@ -36,7 +37,8 @@ char ReadByte(int fd, std::chrono::milliseconds limit) {
 // process can inherit a lock held by a thread it does not have), and it dies
 // with its parent, so a failing test never leaves it behind holding the
 // test runner's output.
-Ended SignalAStuckChild(std::chrono::milliseconds grace, const std::vector<int>& signals) {
+Ended SignalAStuckChild(std::chrono::milliseconds grace, const std::vector<int>& signals,
+                        std::chrono::milliseconds answeredFinish = {}) {
   int ready[2];
   EXPECT_EQ(::pipe(ready), 0);
   const pid_t parent = ::getpid();
@@ -45,13 +47,25 @@ Ended SignalAStuckChild(std::chrono::milliseconds grace, const std::vector<int>&
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(1);
     ::close(ready[0]);
-    SignalExit::Install(grace, [fd = ready[1]] {
-      const char asked = 'q';
-      [[maybe_unused]] ssize_t written = ::write(fd, &asked, 1);
+    int asked[2];
+    if (::pipe(asked) != 0) ::_exit(1);
+    SignalExit::Install(grace, [fd = ready[1], toLoop = asked[1]] {
+      const char quit = 'q';
+      [[maybe_unused]] ssize_t written = ::write(fd, &quit, 1);
+      written = ::write(toLoop, &quit, 1);
     });
     const char up = 'u';
     [[maybe_unused]] ssize_t written = ::write(ready[1], &up, 1);
-    while (true) ::pause();
+    if (answeredFinish == std::chrono::milliseconds{}) {
+      while (true) ::pause();
+    }
+    // A loop that answers, then writes its settings for longer than grace.
+    char quit = 0;
+    while (::read(asked[0], &quit, 1) != 1) {
+    }
+    SignalExit::NoteLoopEnded();
+    std::this_thread::sleep_for(answeredFinish);
+    ::_exit(0);
   }
   ::close(ready[1]);
   Ended ended;
@@ -66,7 +80,9 @@ Ended SignalAStuckChild(std::chrono::milliseconds grace, const std::vector<int>&
   for (std::size_t i = 0; i < signals.size(); ++i) {
     ::kill(child, signals[i]);
     // The first signal asks the loop to quit before anything else happens.
-    if (i == 0) EXPECT_EQ(ReadByte(ready[0], 20s), 'q');
+    if (i == 0) {
+      EXPECT_EQ(ReadByte(ready[0], 20s), 'q');
+    }
   }
   test::Watchdog watchdog("a stuck child's end", 30s);
   int status = 0;
@@ -87,6 +103,12 @@ TEST(SignalExit, ASecondSignalEndsTheProgramAtOnce) {
   const Ended ended = SignalAStuckChild(60s, {SIGTERM, SIGINT});
   EXPECT_EQ(ended.code, 128 + SIGINT);
   EXPECT_LT(ended.after, 10s);
+}
+
+TEST(SignalExit, ALoopThatAnsweredMayFinishPastTheGrace) {
+  const Ended ended = SignalAStuckChild(300ms, {SIGTERM}, 1500ms);
+  EXPECT_EQ(ended.code, 0) << "a program writing its settings was cut short";
+  EXPECT_GE(ended.after, 1500ms);
 }
 
 }  // namespace

@@ -50,8 +50,12 @@ TEST_F(Dialogs, TheBackKeyActsOnTheFirstCaseThatApplies) {
       EXPECT_EQ(Toasts(), std::vector<std::string>{"Finish Editing"});
       EXPECT_EQ(editItem.closed, 0);
     }
-    if (row == Play) EXPECT_EQ(bridge->CallsOf("ShowBanner").size(), 1u);
-    if (row == Nothing) EXPECT_TRUE(menu->isShow);
+    if (row == Play) {
+      EXPECT_EQ(bridge->CallsOf("ShowBanner").size(), 1u);
+    }
+    if (row == Nothing) {
+      EXPECT_TRUE(menu->isShow);
+    }
   }
 }
 

@@ -24,7 +24,10 @@ namespace fs = std::filesystem;
 // A short tone in any container libsndfile writes.
 void WriteSource(const fs::path& path, int format, int rate, int channels, double frequency) {
   fs::create_directories(path.parent_path());
-  SF_INFO info{.frames = 0, .samplerate = rate, .channels = channels, .format = format};
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = format;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   ASSERT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
   std::vector<float> samples(std::size_t(0.3 * rate) * channels);

@@ -85,7 +85,7 @@ TEST_F(HostileSoundTest, AFreezingPadSoundIsRefusedTheBoardPlaysOnAndSigtermEnds
   // The board is up and the loop is answering (a loaded machine can keep the
   // start-up busy past the quit grace, and that run would rightly be cut short).
   ASSERT_TRUE(WaitForLog("Lang ", 20s)) << ReadAll(Path("log.txt"));
-  std::this_thread::sleep_for(500ms);
+  std::this_thread::sleep_for(2s);
   ::kill(child_, SIGTERM);
   EXPECT_EQ(WaitForEnd(20s), 0) << ReadAll(Path("log.txt"));
   const std::string log = ReadAll(Path("log.txt"));

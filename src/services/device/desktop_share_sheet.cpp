@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "services/engine/main_thread_queue.h"
+#include "services/files/files.h"
 #include "services/log/log.h"
 
 namespace dp {
@@ -41,10 +42,10 @@ void DesktopShareSheet::Share(const ShareRequest& request, Done onDone) {
                        if (std::filesystem::equivalent(source, *target, error)) {
                          return onDone({ShareOutcome::Shared, "file"});
                        }
-                       std::filesystem::copy_file(source, *target, std::filesystem::copy_options::overwrite_existing,
-                                                  error);
-                       if (error) {
-                         Log::Error("Share: copy to " + *target + " failed: " + error.message());
+                       // Written beside the target and renamed over it: a copy that
+                       // fails leaves a file the user chose to replace as it was.
+                       if (auto copied = Files::Copy(source, *target); !copied) {
+                         Log::Error("Share: copy to " + *target + " failed: " + copied.error().message);
                          return onDone({ShareOutcome::NotShared, ""});
                        }
                        onDone({ShareOutcome::Shared, "file"});

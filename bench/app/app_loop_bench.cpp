@@ -387,6 +387,11 @@ std::string Installed() {
     const std::string root = Folder();
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
+    // The measured children end with _exit, so only the bench itself clears it.
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(Folder(), ignored);
+    });
     const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(DRUMPADS_BINARY_DIR) +
                                 "/drumpads --headless --seconds 8 --data-dir '" + root + "/data' --settings '" + root +
                                 "/settings.sqlite3' > /dev/null 2>&1";

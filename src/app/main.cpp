@@ -11,6 +11,7 @@
 #include "app/program_options.h"
 #include "app/signal_exit.h"
 #include "services/audio/mixer.h"
+#include "services/engine/main_thread_queue.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
   // main loop would never read; set before anything starts SDL.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   dp::SignalExit::Install(kQuitGrace, [] {
+    // A headless frame waits for open requests; the quit must not.
+    dp::MainThreadQueue::Instance().StopWaiting();
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);

@@ -46,8 +46,7 @@ class HostileSoundTest : public ProgramTest {
       std::freopen(log.c_str(), "a", stderr);
       ::execl(program.c_str(), program.c_str(), "--headless", "--data-dir", data.c_str(), "--settings",
               settings.c_str(), "--start-screen", "SplashLoader", "--seconds", "100000",
-              // A mirror that refuses at once: a headless frame waits for its
-              // requests, and a name lookup that hangs would hold off the quit.
+              // A mirror that refuses at once keeps the run off the network.
               "--mirror", "http://127.0.0.1:9/", static_cast<char*>(nullptr));
       ::_exit(127);
     }

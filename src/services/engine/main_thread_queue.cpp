@@ -67,11 +67,19 @@ void MainThreadQueue::WaitForOpenWork() {
   for (;;) {
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return open_ == 0 || !queue_.empty(); });
-      if (open_ == 0 && queue_.empty()) return;
+      changed_.wait(lock, [this] { return open_ == 0 || !queue_.empty() || isWaitStopped_; });
+      if (queue_.empty() && (open_ == 0 || isWaitStopped_)) return;
     }
     Drain();
   }
+}
+
+void MainThreadQueue::StopWaiting() {
+  {
+    std::lock_guard lock(mutex_);
+    isWaitStopped_ = true;
+  }
+  changed_.notify_all();
 }
 
 std::size_t MainThreadQueue::OpenWork() const {

@@ -51,6 +51,9 @@ class MainThreadQueue {
   // call this between frames so that a run is deterministic.
   void WaitForOpenWork();
   std::size_t OpenWork() const;
+  // Any thread: from now on WaitForOpenWork only drains, so a program asked
+  // to quit is not held by a request that has not answered yet.
+  void StopWaiting();
 
  private:
   friend class WorkTicket;
@@ -60,6 +63,7 @@ class MainThreadQueue {
   std::condition_variable changed_;
   std::vector<std::function<void()>> queue_;
   std::size_t open_ = 0;
+  bool isWaitStopped_ = false;
 };
 
 }  // namespace dp

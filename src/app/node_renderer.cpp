@@ -83,8 +83,21 @@ std::int64_t SteadyNs() {
 
 }  // namespace
 
+namespace {
+
+std::unique_ptr<SoftwareCanvas> CanvasFor(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) == 0) return nullptr;
+  return std::make_unique<SoftwareCanvas>();
+}
+
+}  // namespace
+
 NodeRenderer::NodeRenderer(SDL_Renderer* renderer, std::string contentDir)
-    : renderer_(renderer), textures_(renderer, std::move(contentDir)), texts_(renderer) {}
+    : renderer_(renderer),
+      canvas_(CanvasFor(renderer)),
+      textures_(renderer, std::move(contentDir), canvas_.get()),
+      texts_(renderer, canvas_.get()) {}
 
 DrawList NodeRenderer::Build(const std::vector<Node*>& roots, const CanvasView& view, int width, int height) {
   view_ = view;
@@ -98,6 +111,7 @@ DrawList NodeRenderer::Build(const std::vector<Node*>& roots, const CanvasView& 
   }
   texts_.EndFrame();
   textures_.Sweep();
+  if (canvas_) canvas_->EndFrame();
   return list;
 }
 
@@ -192,7 +206,12 @@ void NodeRenderer::AddText(const Node& node, const TextLabel& label, DrawList& l
   list.items.push_back(std::move(item));
 }
 
-void NodeRenderer::DrawArea(const DrawList& list, const SDL_Rect& area, const std::function<void()>& betweenPieces) {
+void NodeRenderer::DrawArea(const DrawList& list, const SDL_Rect& area, const std::function<void()>& betweenPieces,
+                            SDL_Surface* output) {
+  if (output != nullptr && canvas_ && output->format != nullptr && SoftwareCanvas::CanDrawOn(*output->format)) {
+    DrawBands(list, area, betweenPieces, *output);
+    return;
+  }
   SDL_RenderSetClipRect(renderer_, &area);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -208,6 +227,37 @@ void NodeRenderer::DrawArea(const DrawList& list, const SDL_Rect& area, const st
       pieceStart = SteadyNs();
     }
   }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void NodeRenderer::DrawBands(const DrawList& list, const SDL_Rect& area, const std::function<void()>& betweenPieces,
+                             SDL_Surface& output) {
+  // Whatever the renderer still holds lands first.
+  SDL_RenderFlush(renderer_);
+  std::vector<const DrawItem*> items;
+  items.reserve(list.items.size());
+  for (const DrawItem& item : list.items) {
+    if (SDL_HasIntersection(&item.bounds, &area)) items.push_back(&item);
+  }
+  const bool isLocked = SDL_MUSTLOCK(&output) && SDL_LockSurface(&output) == 0;
+  if (SDL_MUSTLOCK(&output) && !isLocked) return;
+  std::int64_t pieceStart = betweenPieces ? SteadyNs() : 0;
+  for (int top = area.y; top < area.y + area.h; top += kBandRows) {
+    const SDL_Rect band{area.x, top, area.w, std::min(kBandRows, area.y + area.h - top)};
+    SoftwareCanvas::Fill(output, band, {0, 0, 0, 255});
+    for (const DrawItem* item : items) {
+      if (!SDL_HasIntersection(&item->bounds, &band)) continue;
+      if (canvas_->Draw(*item, Intersect(item->clip, band), output)) continue;
+      // A turned picture: the renderer draws it, at once, before what lies over it.
+      DrawItemIn(*item, band);
+      SDL_RenderFlush(renderer_);
+    }
+    if (betweenPieces && SteadyNs() - pieceStart >= kPieceNs) {
+      betweenPieces();
+      pieceStart = SteadyNs();
+    }
+  }
+  if (isLocked) SDL_UnlockSurface(&output);
   SDL_RenderSetClipRect(renderer_, nullptr);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 
 #include "app/canvas_view.h"
 #include "app/draw_list.h"
+#include "app/software_canvas.h"
 #include "app/text_cache.h"
 #include "app/texture_cache.h"
 #include "services/engine/node.h"
@@ -27,7 +29,9 @@ class TextLabel;
 //
 // The tree is first turned into a draw list (what each node shows, placed in
 // output pixels), so a frame can be compared with the last one and only the
-// areas that changed drawn again. Main thread only.
+// areas that changed drawn again. With SDL's software renderer the output's
+// pixels are drawn by SoftwareCanvas, band by band, whenever DrawArea is given
+// them. Main thread only.
 class NodeRenderer {
  public:
   NodeRenderer(SDL_Renderer* renderer, std::string contentDir);
@@ -39,20 +43,28 @@ class NodeRenderer {
   // Draws area of the output afresh: black, then every item that touches it,
   // cut to it. Between pieces of drawing (about every kPieceNs) the work so far
   // is handed to the renderer and betweenPieces runs, so that input waits on no
-  // more than one piece.
-  void DrawArea(const DrawList& list, const SDL_Rect& area, const std::function<void()>& betweenPieces = {});
+  // more than one piece. output: the software renderer's own pixels (the
+  // window's surface), drawn by the program itself; null: by the renderer.
+  void DrawArea(const DrawList& list, const SDL_Rect& area, const std::function<void()>& betweenPieces = {},
+                SDL_Surface* output = nullptr);
   // Clears the output and draws the roots through view, all of it.
   void Draw(const std::vector<Node*>& roots, const CanvasView& view);
 
   static constexpr std::int64_t kPieceNs = 250'000;
+  // Rows of the output drawn at once by the software canvas: every item over
+  // a band is drawn while the band's pixels sit in the cache.
+  static constexpr int kBandRows = 16;
 
  private:
   void AddNode(const Node& node, DrawList& list, const SDL_Rect& clip);
   void AddImage(const Node& node, const ImageView& view, DrawList& list, const SDL_Rect& clip);
   void AddText(const Node& node, const TextLabel& label, DrawList& list, const SDL_Rect& clip);
   void DrawItemIn(const DrawItem& item, const SDL_Rect& area);
+  void DrawBands(const DrawList& list, const SDL_Rect& area, const std::function<void()>& betweenPieces,
+                 SDL_Surface& output);
 
   SDL_Renderer* renderer_;
+  std::unique_ptr<SoftwareCanvas> canvas_;  // with the software renderer only
   TextureCache textures_;
   TextCache texts_;
   CanvasView view_;

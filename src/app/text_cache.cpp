@@ -58,7 +58,10 @@ TextCache::Rendered TextCache::Get(const std::string& text, bool isBold, int pix
       entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface.get()));
       entry.width = surface->w;
       entry.height = surface->h;
-      if (entry.texture) SDL_SetTextureBlendMode(entry.texture.get(), SDL_BLENDMODE_BLEND);
+      if (entry.texture) {
+        SDL_SetTextureBlendMode(entry.texture.get(), SDL_BLENDMODE_BLEND);
+        if (canvas_ != nullptr) canvas_->Keep(entry.texture.get(), *surface);
+      }
     }
   }
   Rendered rendered{entry.texture.get(), entry.width, entry.height};
@@ -68,7 +71,11 @@ TextCache::Rendered TextCache::Get(const std::string& text, bool isBold, int pix
 
 void TextCache::EndFrame() {
   ++frame_;
-  std::erase_if(texts_, [this](const auto& entry) { return frame_ - entry.second.lastUsed > kKeepFrames; });
+  std::erase_if(texts_, [this](const auto& entry) {
+    if (frame_ - entry.second.lastUsed <= kKeepFrames) return false;
+    if (canvas_ != nullptr) canvas_->Forget(entry.second.texture.get());
+    return true;
+  });
 }
 
 }  // namespace dp

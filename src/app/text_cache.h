@@ -7,20 +7,22 @@
 #include <SDL.h>
 
 #include "app/sdl_handles.h"
+#include "app/software_canvas.h"
 #include "services/ui/text_label.h"
 
 namespace dp {
 
 // Rendered strings as white textures (tinted when drawn), by text, weight,
 // pixel size, wrap width and alignment; fonts by weight and pixel size. An entry
-// not drawn for a while is dropped, so changing texts do not pile up.
+// not drawn for a while is dropped, so changing texts do not pile up. When the
+// window draws itself (canvas), the pixels of every text are handed to it.
 // Main thread only.
 class TextCache {
  public:
   static constexpr const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   static constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
-  explicit TextCache(SDL_Renderer* renderer) : renderer_(renderer) {}
+  explicit TextCache(SDL_Renderer* renderer, SoftwareCanvas* canvas = nullptr) : renderer_(renderer), canvas_(canvas) {}
 
   struct Rendered {
     SDL_Texture* texture = nullptr;
@@ -43,6 +45,7 @@ class TextCache {
   TTF_Font* Font(bool isBold, int pixelSize);
 
   SDL_Renderer* renderer_;
+  SoftwareCanvas* canvas_;
   std::map<std::pair<bool, int>, TtfFont> fonts_;
   std::map<Key, Entry> texts_;
   std::uint64_t frame_ = 0;

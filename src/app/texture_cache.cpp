@@ -4,8 +4,8 @@
 
 namespace dp {
 
-TextureCache::TextureCache(SDL_Renderer* renderer, std::string contentDir)
-    : renderer_(renderer), contentDir_(std::move(contentDir)) {}
+TextureCache::TextureCache(SDL_Renderer* renderer, std::string contentDir, SoftwareCanvas* canvas)
+    : renderer_(renderer), canvas_(canvas), contentDir_(std::move(contentDir)) {}
 
 SdlTexture TextureCache::Upload(const Image& image) {
   if (image.IsEmpty() || image.rgba.size() < static_cast<std::size_t>(image.width) * image.height * 4) return nullptr;
@@ -19,6 +19,7 @@ SdlTexture TextureCache::Upload(const Image& image) {
   SDL_UpdateTexture(texture.get(), nullptr, image.rgba.data(), image.width * 4);
   SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
+  if (canvas_ != nullptr) canvas_->Keep(texture.get(), image);
   return texture;
 }
 
@@ -27,6 +28,7 @@ SDL_Texture* TextureCache::ForImage(const std::shared_ptr<const Image>& image) {
   auto found = images_.find(image.get());
   // Another image may have been made at the address of one that is gone.
   if (found != images_.end() && found->second.image.lock() == image) return found->second.texture.get();
+  if (found != images_.end() && canvas_ != nullptr) canvas_->Forget(found->second.texture.get());
   ImageEntry entry{image, Upload(*image)};
   SDL_Texture* texture = entry.texture.get();
   images_.insert_or_assign(image.get(), std::move(entry));
@@ -54,7 +56,11 @@ SDL_Texture* TextureCache::White() {
 }
 
 void TextureCache::Sweep() {
-  std::erase_if(images_, [](const auto& entry) { return entry.second.image.expired(); });
+  std::erase_if(images_, [this](const auto& entry) {
+    if (!entry.second.image.expired()) return false;
+    if (canvas_ != nullptr) canvas_->Forget(entry.second.texture.get());
+    return true;
+  });
 }
 
 }  // namespace dp

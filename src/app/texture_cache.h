@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include "app/sdl_handles.h"
+#include "app/software_canvas.h"
 #include "services/image/image.h"
 
 namespace dp {
@@ -14,10 +15,11 @@ namespace dp {
 // Textures for the images the tree shows: decoded images by their pointer, and
 // packaged resources by path (relative to the packaged content folder, or
 // absolute), loaded once. A resource that cannot be loaded is logged once and
-// drawn as its tint. Main thread only.
+// drawn as its tint. When the window draws itself (canvas), the pixels of every
+// texture made are handed to it. Main thread only.
 class TextureCache {
  public:
-  TextureCache(SDL_Renderer* renderer, std::string contentDir);
+  TextureCache(SDL_Renderer* renderer, std::string contentDir, SoftwareCanvas* canvas = nullptr);
 
   // Null when there is nothing to draw (the caller fills with the tint).
   SDL_Texture* ForImage(const std::shared_ptr<const Image>& image);
@@ -35,6 +37,7 @@ class TextureCache {
   SdlTexture Upload(const Image& image);
 
   SDL_Renderer* renderer_;
+  SoftwareCanvas* canvas_;
   std::string contentDir_;
   std::map<const Image*, ImageEntry> images_;
   std::map<std::string, SdlTexture> resources_;  // null: failed to load

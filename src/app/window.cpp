@@ -157,8 +157,10 @@ std::int64_t Window::Present(const std::vector<Node*>& roots, const std::functio
 
   if (hasCanvas && !isSoftware_) SDL_SetRenderTarget(renderer_.get(), canvas_.get());
   std::int64_t pixels = 0;
+  // The software renderer's pixels are the window's surface: drawn there directly.
+  SDL_Surface* output = isSoftware_ ? SDL_GetWindowSurface(window_.get()) : nullptr;
   for (const SDL_Rect& area : areas) {
-    nodes_->DrawArea(shown_, area, betweenPieces ? timedBetween : std::function<void()>{});
+    nodes_->DrawArea(shown_, area, betweenPieces ? timedBetween : std::function<void()>{}, output);
     pixels += std::int64_t{area.w} * area.h;
   }
   if (isSoftware_) {

@@ -1,0 +1,318 @@
+#include "app/software_canvas.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace dp {
+namespace {
+
+// Copies no frame drew for this many frames are dropped, and the oldest go
+// first once all of them together pass the byte cap.
+constexpr std::uint64_t kKeepFrames = 300;
+constexpr std::size_t kMaxScaledBytes = 256u << 20;
+
+constexpr std::uint32_t kAlphaBits = 0xFF000000u;
+
+// x × y / 255, rounded, for bytes.
+inline std::uint32_t Mul255(std::uint32_t x, std::uint32_t y) {
+  const std::uint32_t t = x * y + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+SDL_Rect Intersect(const SDL_Rect& a, const SDL_Rect& b) {
+  SDL_Rect result{};
+  if (!SDL_IntersectRect(&a, &b, &result)) return {a.x, a.y, 0, 0};
+  return result;
+}
+
+// The whole pixels SDL's software renderer gives a rectangle: cut off, not rounded.
+SDL_Rect Truncated(const SDL_FRect& rect) {
+  return {static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.w), static_cast<int>(rect.h)};
+}
+
+std::uint32_t* Row(SDL_Surface& target, int y) {
+  return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target.pixels) +
+                                          static_cast<std::ptrdiff_t>(y) * target.pitch);
+}
+
+// A colour premultiplied by its alpha, in format's order, alpha in the top byte.
+std::uint32_t Premultiplied(SDL_Color color, const SDL_PixelFormat& format) {
+  const std::uint32_t a = color.a;
+  return (Mul255(color.r, a) << format.Rshift) | (Mul255(color.g, a) << format.Gshift) |
+         (Mul255(color.b, a) << format.Bshift) | (a << 24);
+}
+
+inline std::uint32_t OverScalar(std::uint32_t source, std::uint32_t destination) {
+  const std::uint32_t keep = 255 - (source >> 24);
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const std::uint32_t channel = ((source >> shift) & 0xFF) + Mul255((destination >> shift) & 0xFF, keep);
+    out |= std::min<std::uint32_t>(channel, 255) << shift;
+  }
+  return out;
+}
+
+inline std::uint32_t TintScalar(std::uint32_t source, const std::uint16_t factors[4]) {
+  std::uint32_t out = 0;
+  for (int lane = 0; lane < 4; ++lane) out |= Mul255((source >> (8 * lane)) & 0xFF, factors[lane]) << (8 * lane);
+  return out;
+}
+
+#if defined(__SSE2__)
+// Lanes of 16 bits holding bytes: x / 255, rounded.
+inline __m128i Div255(__m128i x) {
+  x = _mm_add_epi16(x, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// Two pixels in 16-bit lanes: source over destination.
+inline __m128i Over(__m128i source, __m128i destination) {
+  const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(source, 0xFF), 0xFF);
+  const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+  return _mm_add_epi16(source, Div255(_mm_mullo_epi16(destination, keep)));
+}
+#endif
+
+// destination = source + destination × (1 − source alpha), per channel.
+void BlendRow(std::uint32_t* destination, const std::uint32_t* source, int count) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(kAlphaBits));
+  for (; i + 4 <= count; i += 4) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+    const __m128i alpha = _mm_and_si128(pixels, alphaBits);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaBits)) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), pixels);
+      continue;
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) continue;
+    const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination + i));
+    const __m128i low = Over(_mm_unpacklo_epi8(pixels, zero), _mm_unpacklo_epi8(under, zero));
+    const __m128i high = Over(_mm_unpackhi_epi8(pixels, zero), _mm_unpackhi_epi8(under, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_packus_epi16(low, high));
+  }
+#endif
+  for (; i < count; ++i) {
+    const std::uint32_t pixel = source[i];
+    if ((pixel & kAlphaBits) == kAlphaBits) {
+      destination[i] = pixel;
+    } else if ((pixel & kAlphaBits) != 0) {
+      destination[i] = OverScalar(pixel, destination[i]);
+    }
+  }
+}
+
+// The same with every source channel multiplied by its factor first.
+void BlendRowTinted(std::uint32_t* destination, const std::uint32_t* source, int count,
+                    const std::uint16_t factors[4]) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(kAlphaBits));
+  const __m128i tint =
+      _mm_setr_epi16(static_cast<short>(factors[0]), static_cast<short>(factors[1]), static_cast<short>(factors[2]),
+                     static_cast<short>(factors[3]), static_cast<short>(factors[0]), static_cast<short>(factors[1]),
+                     static_cast<short>(factors[2]), static_cast<short>(factors[3]));
+  for (; i + 4 <= count; i += 4) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(pixels, alphaBits), zero)) == 0xFFFF) continue;
+    const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination + i));
+    const __m128i low =
+        Over(Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), tint)), _mm_unpacklo_epi8(under, zero));
+    const __m128i high =
+        Over(Div255(_mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), tint)), _mm_unpackhi_epi8(under, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_packus_epi16(low, high));
+  }
+#endif
+  for (; i < count; ++i) {
+    if ((source[i] & kAlphaBits) != 0) destination[i] = OverScalar(TintScalar(source[i], factors), destination[i]);
+  }
+}
+
+// One premultiplied colour over count pixels.
+void BlendConstant(std::uint32_t* destination, int count, std::uint32_t pixel) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i source = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(pixel)), zero);
+  for (; i + 4 <= count; i += 4) {
+    const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination + i));
+    const __m128i low = Over(source, _mm_unpacklo_epi8(under, zero));
+    const __m128i high = Over(source, _mm_unpackhi_epi8(under, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_packus_epi16(low, high));
+  }
+#endif
+  for (; i < count; ++i) destination[i] = OverScalar(pixel, destination[i]);
+}
+
+}  // namespace
+
+bool SoftwareCanvas::CanDrawOn(const SDL_PixelFormat& format) {
+  if (format.BytesPerPixel != 4 || format.Rloss != 0 || format.Gloss != 0 || format.Bloss != 0) return false;
+  const auto atByte = [](Uint8 shift) { return shift == 0 || shift == 8 || shift == 16; };
+  return atByte(format.Rshift) && atByte(format.Gshift) && atByte(format.Bshift) && format.Rshift != format.Gshift &&
+         format.Gshift != format.Bshift && format.Rshift != format.Bshift;
+}
+
+void SoftwareCanvas::Keep(const SDL_Texture* texture, const Image& image) {
+  if (texture == nullptr || image.IsEmpty() ||
+      image.rgba.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
+    return;
+  SdlSurface wrapped(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.rgba.data()), image.width,
+                                                        image.height, 32, image.width * 4, SDL_PIXELFORMAT_ABGR8888));
+  if (wrapped) Keep(texture, *wrapped);
+}
+
+void SoftwareCanvas::Keep(const SDL_Texture* texture, SDL_Surface& pixels) {
+  if (texture == nullptr) return;
+  Forget(texture);
+  SdlSurface converted(SDL_ConvertSurfaceFormat(&pixels, SDL_PIXELFORMAT_ARGB8888, 0));
+  if (!converted) return;
+  SDL_SetSurfaceBlendMode(converted.get(), SDL_BLENDMODE_NONE);
+  sources_[texture].pixels = std::move(converted);
+}
+
+void SoftwareCanvas::Forget(const SDL_Texture* texture) {
+  auto found = sources_.find(texture);
+  if (found == sources_.end()) return;
+  for (const Scaled& scaled : found->second.sizes) scaledBytes_ -= scaled.pixels.size() * sizeof(std::uint32_t);
+  sources_.erase(found);
+}
+
+const SoftwareCanvas::Scaled* SoftwareCanvas::ScaledFor(Source& source, int width, int height,
+                                                        const SDL_PixelFormat& format) {
+  for (Scaled& scaled : source.sizes) {
+    if (scaled.width == width && scaled.height == height && scaled.format == format.format) {
+      scaled.lastUsed = frame_;
+      return &scaled;
+    }
+  }
+  SDL_Surface& from = *source.pixels;
+  SdlSurface stretched;
+  SDL_Surface* pixels = &from;
+  if (from.w != width || from.h != height) {
+    // What SDL's renderer draws a stretched texture from: the whole texture
+    // stretched by its bilinear filter, untinted, unblended.
+    stretched.reset(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!stretched || SDL_SoftStretchLinear(&from, nullptr, stretched.get(), nullptr) != 0) return nullptr;
+    pixels = stretched.get();
+  }
+  Scaled scaled;
+  scaled.width = width;
+  scaled.height = height;
+  scaled.format = format.format;
+  scaled.lastUsed = frame_;
+  scaled.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const auto* in = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(pixels->pixels) +
+                                                            static_cast<std::ptrdiff_t>(y) * pixels->pitch);
+    std::uint32_t* out = scaled.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t pixel = in[x];
+      const std::uint32_t a = pixel >> 24;
+      out[x] = (Mul255((pixel >> 16) & 0xFF, a) << format.Rshift) | (Mul255((pixel >> 8) & 0xFF, a) << format.Gshift) |
+               (Mul255(pixel & 0xFF, a) << format.Bshift) | (a << 24);
+    }
+  }
+  scaledBytes_ += scaled.pixels.size() * sizeof(std::uint32_t);
+  source.sizes.push_back(std::move(scaled));
+  return &source.sizes.back();
+}
+
+void SoftwareCanvas::Fill(SDL_Surface& target, const SDL_Rect& rect, SDL_Color color) {
+  const SDL_Rect cut = Intersect(rect, SDL_Rect{0, 0, target.w, target.h});
+  const std::uint32_t pixel = (std::uint32_t{color.r} << target.format->Rshift) |
+                              (std::uint32_t{color.g} << target.format->Gshift) |
+                              (std::uint32_t{color.b} << target.format->Bshift) | kAlphaBits;
+  for (int y = cut.y; y < cut.y + cut.h; ++y) std::fill_n(Row(target, y) + cut.x, cut.w, pixel);
+}
+
+bool SoftwareCanvas::Draw(const DrawItem& item, const SDL_Rect& clip, SDL_Surface& target) {
+  const SDL_Rect bounds = Intersect(clip, SDL_Rect{0, 0, target.w, target.h});
+  if (bounds.w <= 0 || bounds.h <= 0) return true;
+  const SDL_PixelFormat& format = *target.format;
+  if (item.kind == DrawItem::Kind::Fill) {
+    SDL_Rect rect = Truncated(item.destination);
+    rect.w = std::max(rect.w, 1);
+    rect.h = std::max(rect.h, 1);
+    rect = Intersect(rect, bounds);
+    if (item.color.a == 255) {
+      Fill(target, rect, item.color);
+    } else {
+      const std::uint32_t pixel = Premultiplied(item.color, format);
+      for (int y = rect.y; y < rect.y + rect.h; ++y) BlendConstant(Row(target, y) + rect.x, rect.w, pixel);
+    }
+    return true;
+  }
+  if (item.angle != 0) return false;
+  auto found = sources_.find(item.texture);
+  if (found == sources_.end()) return false;
+  const SDL_Rect placed = Truncated(item.destination);
+  if (placed.w <= 0 || placed.h <= 0) return true;
+  const Scaled* scaled = ScaledFor(found->second, placed.w, placed.h, format);
+  if (scaled == nullptr) return false;
+  const SDL_Rect rect = Intersect(placed, bounds);
+  if (rect.w <= 0 || rect.h <= 0) return true;
+
+  const SDL_Color& tint = item.color;
+  const bool isTinted = tint.r != 255 || tint.g != 255 || tint.b != 255 || tint.a != 255;
+  // The tint in the pixels' own order, each colour also carrying the alpha.
+  std::uint16_t factors[4] = {255, 255, 255, static_cast<std::uint16_t>(tint.a)};
+  const auto place = [&factors, &tint](Uint8 shift, Uint8 channel) {
+    factors[shift / 8] = static_cast<std::uint16_t>(Mul255(channel, tint.a));
+  };
+  place(format.Rshift, tint.r);
+  place(format.Gshift, tint.g);
+  place(format.Bshift, tint.b);
+  for (int y = rect.y; y < rect.y + rect.h; ++y) {
+    const std::uint32_t* from = scaled->pixels.data() +
+                                static_cast<std::size_t>(y - placed.y) * static_cast<std::size_t>(placed.w) +
+                                static_cast<std::size_t>(rect.x - placed.x);
+    std::uint32_t* to = Row(target, y) + rect.x;
+    if (isTinted) {
+      BlendRowTinted(to, from, rect.w, factors);
+    } else {
+      BlendRow(to, from, rect.w);
+    }
+  }
+  return true;
+}
+
+void SoftwareCanvas::EndFrame() {
+  ++frame_;
+  for (auto& [texture, source] : sources_) {
+    std::erase_if(source.sizes, [this](const Scaled& scaled) {
+      if (frame_ - scaled.lastUsed <= kKeepFrames) return false;
+      scaledBytes_ -= scaled.pixels.size() * sizeof(std::uint32_t);
+      return true;
+    });
+  }
+  while (scaledBytes_ > kMaxScaledBytes) DropOldest();
+}
+
+void SoftwareCanvas::DropOldest() {
+  Source* owner = nullptr;
+  std::size_t index = 0;
+  std::uint64_t oldest = UINT64_MAX;
+  for (auto& [texture, source] : sources_) {
+    for (std::size_t i = 0; i < source.sizes.size(); ++i) {
+      if (source.sizes[i].lastUsed < oldest) {
+        oldest = source.sizes[i].lastUsed;
+        owner = &source;
+        index = i;
+      }
+    }
+  }
+  if (owner == nullptr) {
+    scaledBytes_ = 0;
+    return;
+  }
+  scaledBytes_ -= owner->sizes[index].pixels.size() * sizeof(std::uint32_t);
+  owner->sizes.erase(owner->sizes.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+}  // namespace dp

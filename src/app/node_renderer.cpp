@@ -244,8 +244,16 @@ void NodeRenderer::DrawBands(const DrawList& list, const SDL_Rect& area, const s
   std::int64_t pieceStart = betweenPieces ? SteadyNs() : 0;
   for (int top = area.y; top < area.y + area.h; top += kBandRows) {
     const SDL_Rect band{area.x, top, area.w, std::min(kBandRows, area.y + area.h - top)};
-    SoftwareCanvas::Fill(output, band, {0, 0, 0, 255});
-    for (const DrawItem* item : items) {
+    // Drawing starts at the last item that covers the whole band.
+    std::size_t first = items.size();
+    while (first > 0 && !canvas_->Covers(*items[first - 1], band, *output.format)) --first;
+    if (first == 0) {
+      SoftwareCanvas::Fill(output, band, {0, 0, 0, 255});
+    } else {
+      --first;
+    }
+    for (std::size_t i = first; i < items.size(); ++i) {
+      const DrawItem* item = items[i];
       if (!SDL_HasIntersection(&item->bounds, &band)) continue;
       if (canvas_->Draw(*item, Intersect(item->clip, band), output)) continue;
       // A turned picture: the renderer draws it, at once, before what lies over it.

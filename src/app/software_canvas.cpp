@@ -5,6 +5,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define DP_WIDE_BLENDS 1
+#endif
 
 namespace dp {
 namespace {
@@ -76,9 +80,62 @@ inline __m128i Over(__m128i source, __m128i destination) {
 }
 #endif
 
+#if defined(DP_WIDE_BLENDS)
+// The same eight pixels at a time, where the processor has AVX2; each returns
+// how many pixels it did, the rest left to the narrower loops.
+const bool hasAvx2 = __builtin_cpu_supports("avx2");
+
+__attribute__((target("avx2"))) inline __m256i Div255Wide(__m256i x) {
+  x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+__attribute__((target("avx2"))) inline __m256i OverWide(__m256i source, __m256i destination) {
+  const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(source, 0xFF), 0xFF);
+  const __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(255), alpha);
+  return _mm256_add_epi16(source, Div255Wide(_mm256_mullo_epi16(destination, keep)));
+}
+
+__attribute__((target("avx2"))) int BlendRowWide(std::uint32_t* destination, const std::uint32_t* source, int count,
+                                                 const std::uint16_t* factors) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i alphaBits = _mm256_set1_epi32(static_cast<int>(kAlphaBits));
+  __m256i tint = zero;
+  if (factors != nullptr) {
+    tint =
+        _mm256_set1_epi64x(static_cast<long long>(std::uint64_t{factors[0]} | std::uint64_t{factors[1]} << 16 |
+                                                  std::uint64_t{factors[2]} << 32 | std::uint64_t{factors[3]} << 48));
+  }
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+    const __m256i alpha = _mm256_and_si256(pixels, alphaBits);
+    if (factors == nullptr && _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, alphaBits)) == -1) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i), pixels);
+      continue;
+    }
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, zero)) == -1) continue;
+    const __m256i under = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(destination + i));
+    __m256i low = _mm256_unpacklo_epi8(pixels, zero);
+    __m256i high = _mm256_unpackhi_epi8(pixels, zero);
+    if (factors != nullptr) {
+      low = Div255Wide(_mm256_mullo_epi16(low, tint));
+      high = Div255Wide(_mm256_mullo_epi16(high, tint));
+    }
+    low = OverWide(low, _mm256_unpacklo_epi8(under, zero));
+    high = OverWide(high, _mm256_unpackhi_epi8(under, zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i), _mm256_packus_epi16(low, high));
+  }
+  return i;
+}
+#endif
+
 // destination = source + destination × (1 − source alpha), per channel.
 void BlendRow(std::uint32_t* destination, const std::uint32_t* source, int count) {
   int i = 0;
+#if defined(DP_WIDE_BLENDS)
+  if (hasAvx2) i = BlendRowWide(destination, source, count, nullptr);
+#endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(kAlphaBits));
@@ -110,6 +167,9 @@ void BlendRow(std::uint32_t* destination, const std::uint32_t* source, int count
 void BlendRowTinted(std::uint32_t* destination, const std::uint32_t* source, int count,
                     const std::uint16_t factors[4]) {
   int i = 0;
+#if defined(DP_WIDE_BLENDS)
+  if (hasAvx2) i = BlendRowWide(destination, source, count, factors);
+#endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(kAlphaBits));
@@ -207,6 +267,7 @@ const SoftwareCanvas::Scaled* SoftwareCanvas::ScaledFor(Source& source, int widt
   scaled.format = format.format;
   scaled.lastUsed = frame_;
   scaled.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  std::uint32_t allAlpha = 0xFF;
   for (int y = 0; y < height; ++y) {
     const auto* in = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(pixels->pixels) +
                                                             static_cast<std::ptrdiff_t>(y) * pixels->pitch);
@@ -214,13 +275,36 @@ const SoftwareCanvas::Scaled* SoftwareCanvas::ScaledFor(Source& source, int widt
     for (int x = 0; x < width; ++x) {
       const std::uint32_t pixel = in[x];
       const std::uint32_t a = pixel >> 24;
+      allAlpha &= a;
       out[x] = (Mul255((pixel >> 16) & 0xFF, a) << format.Rshift) | (Mul255((pixel >> 8) & 0xFF, a) << format.Gshift) |
                (Mul255(pixel & 0xFF, a) << format.Bshift) | (a << 24);
     }
   }
+  scaled.isOpaque = allAlpha == 0xFF;
   scaledBytes_ += scaled.pixels.size() * sizeof(std::uint32_t);
   source.sizes.push_back(std::move(scaled));
   return &source.sizes.back();
+}
+
+bool SoftwareCanvas::Covers(const DrawItem& item, const SDL_Rect& rect, const SDL_PixelFormat& format) const {
+  if (item.color.a != 255 || item.angle != 0) return false;
+  SDL_Rect placed = Truncated(item.destination);
+  if (item.kind == DrawItem::Kind::Fill) {
+    placed.w = std::max(placed.w, 1);
+    placed.h = std::max(placed.h, 1);
+  } else {
+    auto found = sources_.find(item.texture);
+    if (found == sources_.end()) return false;
+    const auto& sizes = found->second.sizes;
+    if (std::none_of(sizes.begin(), sizes.end(), [&placed, &format](const Scaled& scaled) {
+          return scaled.width == placed.w && scaled.height == placed.h && scaled.format == format.format &&
+                 scaled.isOpaque;
+        }))
+      return false;
+  }
+  const SDL_Rect drawn = Intersect(placed, item.clip);
+  return drawn.x <= rect.x && drawn.y <= rect.y && drawn.x + drawn.w >= rect.x + rect.w &&
+         drawn.y + drawn.h >= rect.y + rect.h;
 }
 
 void SoftwareCanvas::Fill(SDL_Surface& target, const SDL_Rect& rect, SDL_Color color) {

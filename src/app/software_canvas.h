@@ -40,6 +40,9 @@ class SoftwareCanvas {
   // when it must be). False, with nothing drawn, when it cannot: a turned
   // copy, or a texture whose pixels are not kept.
   bool Draw(const DrawItem& item, const SDL_Rect& clip, SDL_Surface& target);
+  // Whether drawing item leaves every pixel of rect opaque, whatever lay
+  // there: what is under it there need not be drawn.
+  bool Covers(const DrawItem& item, const SDL_Rect& rect, const SDL_PixelFormat& format) const;
   // rect of target in an opaque colour.
   static void Fill(SDL_Surface& target, const SDL_Rect& rect, SDL_Color color);
   // Once a frame: stretched copies no frame asked for lately are dropped.
@@ -54,6 +57,7 @@ class SoftwareCanvas {
     int width = 0;
     int height = 0;
     std::uint32_t format = 0;
+    bool isOpaque = false;  // every pixel
     std::vector<std::uint32_t> pixels;
     std::uint64_t lastUsed = 0;
   };

@@ -168,6 +168,33 @@ TEST(SoftwareCanvas, LeavesToSdlWhatItCannotDraw) {
   EXPECT_FALSE(SoftwareCanvas::CanDrawOn(*rgb565->format));
 }
 
+// What lies under an item that covers a band need not be drawn; only opaque
+// pixels over every pixel of it cover it.
+TEST(SoftwareCanvas, TellsWhatCoversARectangle) {
+  SdlSurface target = Background(SDL_PIXELFORMAT_RGB888);
+  const SDL_PixelFormat& format = *target->format;
+  SoftwareCanvas canvas;
+  auto* solid = reinterpret_cast<SDL_Texture*>(0x1000);
+  auto* holed = reinterpret_cast<SDL_Texture*>(0x2000);
+  canvas.Keep(solid, Image::Blank(8, 8, {1, 0, 0, 1}));
+  canvas.Keep(holed, Picture(8, 8));
+  const SDL_Rect band{0, 16, 160, 16};
+  EXPECT_TRUE(canvas.Covers(Fill({0, 0, 160, 100}, {1, 2, 3, 255}), band, format));
+  EXPECT_FALSE(canvas.Covers(Fill({0, 0, 160, 100}, {1, 2, 3, 254}), band, format)) << "translucent";
+  EXPECT_FALSE(canvas.Covers(Fill({1, 0, 160, 100}, {1, 2, 3, 255}), band, format)) << "a column short";
+  DrawItem clipped = Fill({0, 0, 160, 100}, {1, 2, 3, 255});
+  clipped.clip = {0, 0, 160, 20};
+  EXPECT_FALSE(canvas.Covers(clipped, band, format)) << "cut short by its clip";
+  const DrawItem picture = Copy(solid, {0, 10, 160, 30}, {255, 255, 255, 255});
+  EXPECT_FALSE(canvas.Covers(picture, band, format)) << "not yet stretched to that size";
+  ASSERT_TRUE(canvas.Draw(picture, picture.clip, *target));
+  EXPECT_TRUE(canvas.Covers(picture, band, format));
+  EXPECT_FALSE(canvas.Covers(Copy(solid, {0, 10, 160, 30}, {255, 255, 255, 200}), band, format)) << "faded";
+  const DrawItem seeThrough = Copy(holed, {0, 10, 160, 30}, {255, 255, 255, 255});
+  ASSERT_TRUE(canvas.Draw(seeThrough, seeThrough.clip, *target));
+  EXPECT_FALSE(canvas.Covers(seeThrough, band, format)) << "pixels that are not opaque";
+}
+
 // Stretched copies a frame no longer draws are let go, not kept for ever.
 TEST(SoftwareCanvas, DropsStretchedCopiesNoLongerDrawn) {
   SdlSurface target = Background(SDL_PIXELFORMAT_RGB888);

@@ -1,5 +1,6 @@
 // The road of a MIDI note through the running program: the real window loop
-// (offscreen display, software renderer, the dummy sound card) on the board of
+// (offscreen display, the software renderer or the default one, the dummy
+// sound card) on the board of
 // the default kit, which animates all the while: the groups slide back and
 // forth, and every note lights its pad and starts the ripple. A thread plays
 // notes of the default map into the MIDI reader as a controller would, a few
@@ -42,6 +43,11 @@ double Percentile(std::vector<std::int64_t> values, double fraction) {
 void BM_MidiArrivalToRing(benchmark::State& state) {
   constexpr double kRunSeconds = 14;
   ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  if (state.range(0) == 0) {
+    ::setenv("SDL_RENDER_DRIVER", "software", 1);
+  } else {
+    ::unsetenv("SDL_RENDER_DRIVER");
+  }
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);
   const auto folder = std::filesystem::temp_directory_path() / ("drumpads_bench_midi_" + std::to_string(::getpid()));
 
@@ -102,7 +108,7 @@ void BM_MidiArrivalToRing(benchmark::State& state) {
   }
   std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_MidiArrivalToRing)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_MidiArrivalToRing)->ArgName("accelerated")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace dp

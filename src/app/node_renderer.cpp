@@ -99,8 +99,10 @@ NodeRenderer::NodeRenderer(SDL_Renderer* renderer, std::string contentDir)
       textures_(renderer, std::move(contentDir), canvas_.get()),
       texts_(renderer, canvas_.get()) {}
 
-DrawList NodeRenderer::Build(const std::vector<Node*>& roots, const CanvasView& view, int width, int height) {
+DrawList NodeRenderer::Build(const std::vector<Node*>& roots, const CanvasView& view, int width, int height,
+                             bool waitsForFiles) {
   view_ = view;
+  textures_.SetWaitsForFiles(waitsForFiles);
   DrawList list;
   list.outputWidth = width;
   list.outputHeight = height;
@@ -135,7 +137,9 @@ void NodeRenderer::AddImage(const Node& node, const ImageView& view, DrawList& l
   item.clip = clip;
   item.color = ToColor(tint);
   if (item.color.a == 0) return;
-  SDL_Texture* texture = view.image ? textures_.ForImage(view.image) : textures_.ForResource(view.resource);
+  bool isLoading = false;
+  SDL_Texture* texture = view.image ? textures_.ForImage(view.image) : textures_.ForResource(view.resource, isLoading);
+  if (isLoading) return;
   if (view.image && texture != nullptr) item.image = view.image;
   CanvasRect rect = RectTransform::CanvasRectOf(node);
   const auto* transform = node.Get<RectTransform>();

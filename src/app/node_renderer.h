@@ -39,7 +39,10 @@ class NodeRenderer {
   // What the roots look like through view on an output of width × height
   // pixels; textures and texts are made as they are first needed. Once a frame:
   // textures and texts nobody used for a while are dropped here.
-  DrawList Build(const std::vector<Node*>& roots, const CanvasView& view, int width, int height);
+  // waitsForFiles false: a picture whose file is still being read is left
+  // out of this frame (drawn once it is there) rather than waited for.
+  DrawList Build(const std::vector<Node*>& roots, const CanvasView& view, int width, int height,
+                 bool waitsForFiles = true);
   // Draws area of the output afresh: black, then every item that touches it,
   // cut to it. Between pieces of drawing (about every kPieceNs) the work so far
   // is handed to the renderer and betweenPieces runs, so that input waits on no

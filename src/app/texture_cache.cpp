@@ -1,5 +1,7 @@
 #include "app/texture_cache.h"
 
+#include <chrono>
+
 #include "services/log/log.h"
 
 namespace dp {
@@ -36,11 +38,27 @@ SDL_Texture* TextureCache::ForImage(const std::shared_ptr<const Image>& image) {
 }
 
 SDL_Texture* TextureCache::ForResource(const std::string& resource) {
+  bool isLoading = false;
+  return ForResource(resource, isLoading);
+}
+
+SDL_Texture* TextureCache::ForResource(const std::string& resource, bool& isLoading) {
+  isLoading = false;
   if (resource.empty()) return nullptr;
   if (auto found = resources_.find(resource); found != resources_.end()) return found->second.get();
   const std::string path = resource.starts_with("/") ? resource : contentDir_ + "/" + resource;
+  auto loading = loading_.find(resource);
+  if (loading == loading_.end()) {
+    loading = loading_.emplace(resource, std::async(std::launch::async, [path] { return LoadImageFile(path); })).first;
+  }
+  if (!waitsForFiles_ && loading->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    isLoading = true;
+    return nullptr;
+  }
+  Result<Image> image = loading->second.get();
+  loading_.erase(loading);
   SdlTexture texture;
-  if (auto image = LoadImageFile(path)) {
+  if (image) {
     texture = Upload(*image);
   } else {
     Log::Error("Image not loaded " + path + ": " + image.error().message);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +25,12 @@ class TextureCache {
   // Null when there is nothing to draw (the caller fills with the tint).
   SDL_Texture* ForImage(const std::shared_ptr<const Image>& image);
   SDL_Texture* ForResource(const std::string& resource);
+  // Whether ForResource waits for a resource's file to be read and decoded.
+  // When not, the first call sets that going on a thread of its own and
+  // returns null with isLoading set until a later call finds it done: the
+  // window loop reads input meanwhile instead of decoding pictures.
+  void SetWaitsForFiles(bool waits) { waitsForFiles_ = waits; }
+  SDL_Texture* ForResource(const std::string& resource, bool& isLoading);
   // A 1 × 1 white texture: tinted, it fills rectangles (rotation included).
   SDL_Texture* White();
   // Drops textures of images nobody holds any more.
@@ -41,6 +48,8 @@ class TextureCache {
   std::string contentDir_;
   std::map<const Image*, ImageEntry> images_;
   std::map<std::string, SdlTexture> resources_;  // null: failed to load
+  std::map<std::string, std::future<Result<Image>>> loading_;
+  bool waitsForFiles_ = true;
   SdlTexture white_;
 };
 

@@ -144,8 +144,8 @@ std::int64_t Window::Present(const std::vector<Node*>& roots, const std::functio
   SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
   if (width <= 0 || height <= 0) return 0;
   const bool hasCanvas = isSoftware_ || PrepareCanvas(width, height);
-  DrawList next =
-      nodes_->Build(roots, CanvasView::Fit(static_cast<float>(width), static_cast<float>(height)), width, height);
+  DrawList next = nodes_->Build(roots, CanvasView::Fit(static_cast<float>(width), static_cast<float>(height)), width,
+                                height, isFull || !betweenPieces);
   std::vector<SDL_Rect> areas;
   if (isFull || !hasPicture_ || !hasCanvas) {
     areas.push_back({0, 0, width, height});

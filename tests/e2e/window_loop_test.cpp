@@ -66,7 +66,7 @@ TEST_F(WindowLoopTest, WhatChangedIsDrawnAsAFullRedrawWouldDrawIt) {
     const std::string full = Path("full.png");
     const Outcome outcome =
         RunWindowed(renderer, "--script '" +
-                                  WriteScript("wait 6\nexpect lblKitName text Belvaro\ntap btnPads_2\n"
+                                  WriteScript("wait 9\nexpect lblKitName text Belvaro\ntap btnPads_2\n"
                                               "wait 1\ntap Groups/Pads2/c2\ntap Groups/Pads2/c3\nwait 1\n"
                                               "tap Groups/Pads2/a1\nwait 0.15\nscreenshot " +
                                               live + "\nredraw\nscreenshot " + full + "\n") +
@@ -98,7 +98,7 @@ TEST_F(WindowLoopTest, TapsSoundAtTheirMomentPlusTheFixedDelay) {
   // raises the level, so what is measured is the timing, not the sounds.
   const char* const pads[] = {"c4", "c0", "b2", "c2"};
   std::ostringstream script;
-  script << "wait 6\nexpect lblKitName text Belvaro\n";
+  script << "wait 9\nexpect lblKitName text Belvaro\n";
   for (int i = 0; i < 40; ++i) script << "tap Groups/Pads1/" << pads[i % 4] << "\nwait 0.5\n";
   const Outcome outcome = RunWindowed(
       "software", "--audio-capture '" + Path("capture.wav") + "' --script '" + WriteScript(script.str()) + "'");

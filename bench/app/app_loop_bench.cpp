@@ -52,12 +52,14 @@
 namespace dp {
 namespace {
 
-constexpr double kIdleFrom = 3.5;  // seconds after the start
-constexpr double kIdleTo = 5.5;
-constexpr double kLoopsAt = 7.0;  // the script starts two loops
-constexpr double kTouchesFrom = 8.0;
-constexpr double kTouchesTo = 17.0;
-constexpr double kRunSeconds = 18.0;
+// The board is up about 3 s after the start and has read its pad sounds
+// and pictures by about 5 s; idle is measured after that.
+constexpr double kIdleFrom = 6.0;  // seconds after the start
+constexpr double kIdleTo = 9.0;
+constexpr double kLoopsAt = 10.0;  // the script starts two loops
+constexpr double kTouchesFrom = 11.0;
+constexpr double kTouchesTo = 20.0;
+constexpr double kRunSeconds = 21.0;
 
 std::int64_t SteadyNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())

@@ -51,6 +51,8 @@ using Clock = std::chrono::steady_clock;
 
 // A stalled window frame counts as at most this much engine time.
 constexpr double kMaxFrameSeconds = 1.0 / 3.0;
+// A board that drew nothing for this many frames in a row is at rest.
+constexpr int kQuietFramesToRest = 25;
 // Slack for comparing engine time with --seconds after many 20 ms steps.
 constexpr double kTimeSlack = 5e-7;
 
@@ -335,12 +337,23 @@ Status App::RunWindowed() {
   SDL_StartTextInput();
   InputWait wait;
   bool isRunning = true;
+  bool hadInput = false;
   // Every event that has arrived is handled before anything else is done:
   // before a frame, after it, and between pieces of its drawing.
-  const auto handleInput = [this, &isRunning] {
+  const auto handleInput = [this, &isRunning, &hadInput] {
     SDL_Event event;
-    while (isRunning && SDL_PollEvent(&event)) HandleEvent(&event, isRunning);
+    while (isRunning && SDL_PollEvent(&event)) {
+      HandleEvent(&event, isRunning);
+      hadInput = true;
+    }
   };
+  // Frames in a row that drew nothing. A board at rest compares its picture
+  // every other frame only, and at once after any input: a change that no
+  // input made (a toast, a light of a recording played back) shows at most
+  // one frame later, and every frame still runs the engine, so the sound
+  // keeps its time.
+  int quietFrames = 0;
+  std::uint64_t frame = 0;
   auto last = Clock::now();
   auto due = last;
   while (isRunning) {
@@ -350,7 +363,10 @@ Status App::RunWindowed() {
     if (now < due) {
       // Asleep until input comes or the next frame is due.
       SDL_Event event;
-      if (wait.Next(event, due)) HandleEvent(&event, isRunning);
+      if (wait.Next(event, due)) {
+        HandleEvent(&event, isRunning);
+        hadInput = true;
+      }
       continue;
     }
     const double seconds = std::min(std::chrono::duration<double>(now - last).count(), kMaxFrameSeconds);
@@ -364,7 +380,11 @@ Status App::RunWindowed() {
     if (!isRunning) break;
     handleInput();
     // Only what changed is drawn; an idle board draws nothing at all.
-    window_->Present(engine_->Roots(), handleInput);
+    const bool isResting = quietFrames >= kQuietFramesToRest && !hadInput && (++frame % 2) != 0;
+    if (!isResting) {
+      hadInput = false;
+      quietFrames = window_->Present(engine_->Roots(), handleInput) == 0 ? quietFrames + 1 : 0;
+    }
 
     const auto period = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(1.0 / std::max(1, engine_->TargetFrameRate())));

@@ -13,6 +13,7 @@ Node::Node(std::string name) : name_(std::move(name)) {}
 Node::~Node() {
   BeginDestroy();
   children_.clear();
+  found_.clear();
   components_.clear();
 }
 
@@ -146,6 +147,7 @@ Component& Node::AddComponent(std::unique_ptr<Component> component) {
   Component& added = *component;
   added.node_ = this;
   components_.push_back(std::move(component));
+  found_.clear();
   added.SetLive(isLive_ && added.isEnabled_);
   return added;
 }

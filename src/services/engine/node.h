@@ -83,13 +83,22 @@ class Node : public Tracked {
     return added;
   }
   Component& AddComponent(std::unique_ptr<Component> component);
-  // The first component of type T (or derived from it) on this node.
+  // The first component of type T (or derived from it) on this node. The
+  // answer for each T asked is kept until a component is added: the window
+  // asks every node for several types every frame, and a search through the
+  // components' types costs far more than a look in that list.
   template <class T>
   T* Get() const {
-    for (const auto& component : components_) {
-      if (auto* found = dynamic_cast<T*>(component.get())) return found;
+    const void* type = TypeKey<T>();
+    for (const Found& found : found_) {
+      if (found.type == type) return static_cast<T*>(found.component);
     }
-    return nullptr;
+    T* result = nullptr;
+    for (const auto& component : components_) {
+      if ((result = dynamic_cast<T*>(component.get())) != nullptr) break;
+    }
+    found_.push_back({type, result});
+    return result;
   }
   // As Get, on this node and then on its subtree in tree order.
   template <class T>
@@ -130,6 +139,17 @@ class Node : public Tracked {
   Node* parent_ = nullptr;
   std::vector<std::unique_ptr<Node>> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  // What Get found for each type asked (null: none), until a component is added.
+  struct Found {
+    const void* type;
+    void* component;
+  };
+  template <class T>
+  static const void* TypeKey() {
+    static const char key = 0;
+    return &key;
+  }
+  mutable std::vector<Found> found_;
   bool isActiveSelf_ = true;
   bool isLive_ = false;
   bool isWorldRoot_ = false;

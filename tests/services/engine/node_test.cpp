@@ -46,6 +46,26 @@ TEST_F(NodeTest, ChildrenAreFoundByNameByPathAndAnywhereBelow) {
   EXPECT_EQ(c.FullPath(), "root/a/b/c");
 }
 
+// Get finds a component by its type or a base of it, the first one added,
+// and sees one added after it was asked and found nothing.
+TEST_F(NodeTest, GetFindsTheFirstComponentOfATypeAndSeesOnesAddedLater) {
+  struct Base : Component {};
+  struct Derived : Base {};
+  struct Other : Component {};
+  Node node("node");
+  EXPECT_EQ(node.Get<Base>(), nullptr);
+  EXPECT_EQ(node.Get<Other>(), nullptr);
+  Derived& derived = node.Add<Derived>();
+  EXPECT_EQ(node.Get<Base>(), &derived) << "found through its base";
+  EXPECT_EQ(node.Get<Derived>(), &derived);
+  EXPECT_EQ(node.Get<Other>(), nullptr);
+  Other& other = node.Add<Other>();
+  node.Add<Base>();
+  EXPECT_EQ(node.Get<Other>(), &other) << "added after it was asked for";
+  EXPECT_EQ(node.Get<Base>(), &derived) << "the first added";
+  EXPECT_EQ(node.Get<Component>(), &derived);
+}
+
 TEST_F(NodeTest, ComponentsGetTheirHooksOnlyWhileLive) {
   Node& parent = engine.Screen().AddChild("parent");
   parent.SetActive(false);

@@ -8,7 +8,9 @@
 //   arrival_to_ring_*: a note read by the MIDI reader (its stamp) → its touch
 //     handled on the main thread, the pad sound's command sent into the
 //     mixer's ring; what the window loop makes a note wait;
-//   notes: notes that touched a pad (those before the board was up do not count);
+//   notes: notes that touched a pad; the drummer starts with the first slide,
+//     6 s in, once the board is built (while it is being built, a frame of
+//     its building takes up to about 7 ms, and a note waits that long);
 //   slides_ran: 1 when the board came up and every slide of the script ran.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -73,7 +75,10 @@ void BM_MidiArrivalToRing(benchmark::State& state) {
       App app(options);
       std::thread drummer([&] {
         MidiHandOff* handOff = nullptr;
+        const auto firstSlide = std::chrono::steady_clock::now() + std::chrono::seconds(6);
         while (isPlaying && (handOff = MidiHandOff::Current()) == nullptr)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (isPlaying && std::chrono::steady_clock::now() < firstSlide)
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::mt19937 random(16);
         std::uniform_int_distribution<int> gapUs(2000, 12000);

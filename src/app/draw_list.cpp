@@ -8,6 +8,11 @@ namespace {
 
 // Rectangles kept apart at most; beyond it the cheapest pairs are merged.
 constexpr std::size_t kMaxAreas = 16;
+// Beyond this many changed rectangles (a screen sliding moves every item)
+// pairwise merging costs milliseconds; they are first gathered on a grid of
+// tiles, which covers them in a few rectangles at once.
+constexpr std::size_t kManyAreas = 32;
+constexpr int kTile = 32;
 
 bool SameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 bool SameFRect(const SDL_FRect& a, const SDL_FRect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
@@ -60,6 +65,51 @@ void Merge(std::vector<SDL_Rect>& areas) {
     areas[bestI] = Union(areas[bestI], areas[bestJ]);
     areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(bestJ));
   }
+}
+
+// Tiles every rectangle touches, as rectangles: runs of tiles along each row
+// of tiles, a run joined with the same run of the row above.
+std::vector<SDL_Rect> TileCover(const std::vector<SDL_Rect>& areas, int width, int height) {
+  const int columns = (width + kTile - 1) / kTile;
+  const int rows = (height + kTile - 1) / kTile;
+  if (columns <= 0 || rows <= 0) return areas;
+  std::vector<std::uint8_t> marked(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
+  for (const SDL_Rect& area : areas) {
+    const int left = std::clamp(area.x / kTile, 0, columns - 1);
+    const int right = std::clamp((area.x + area.w - 1) / kTile, 0, columns - 1);
+    const int top = std::clamp(area.y / kTile, 0, rows - 1);
+    const int bottom = std::clamp((area.y + area.h - 1) / kTile, 0, rows - 1);
+    if (area.x + area.w <= 0 || area.y + area.h <= 0 || area.x >= width || area.y >= height) continue;
+    for (int row = top; row <= bottom; ++row)
+      std::fill_n(marked.begin() + row * columns + left, right - left + 1, std::uint8_t{1});
+  }
+  std::vector<SDL_Rect> cover;
+  std::vector<std::size_t> above;  // this row's runs in cover, for the next row
+  for (int row = 0; row < rows; ++row) {
+    std::vector<std::size_t> here;
+    for (int column = 0; column < columns;) {
+      if (marked[static_cast<std::size_t>(row * columns + column)] == 0) {
+        ++column;
+        continue;
+      }
+      const int start = column;
+      while (column < columns && marked[static_cast<std::size_t>(row * columns + column)] != 0) ++column;
+      const SDL_Rect run{start * kTile, row * kTile, std::min(column * kTile, width) - start * kTile,
+                         std::min((row + 1) * kTile, height) - row * kTile};
+      const auto same = std::find_if(above.begin(), above.end(), [&](std::size_t index) {
+        return cover[index].x == run.x && cover[index].w == run.w && cover[index].y + cover[index].h == run.y;
+      });
+      if (same != above.end()) {
+        cover[*same].h += run.h;
+        here.push_back(*same);
+      } else {
+        here.push_back(cover.size());
+        cover.push_back(run);
+      }
+    }
+    above = std::move(here);
+  }
+  return cover;
 }
 
 std::uint64_t KeyOf(const DrawItem& item) {
@@ -116,6 +166,7 @@ std::vector<SDL_Rect> DrawList::ChangedAreas(const DrawList& before, const DrawL
   for (std::size_t i = 0; i < before.items.size(); ++i) {
     if (!isMatched[i]) add(before.items[i].bounds);
   }
+  if (areas.size() > kManyAreas) areas = TileCover(areas, after.outputWidth, after.outputHeight);
   Merge(areas);
   return areas;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "services/engine/node.h"
@@ -90,6 +91,33 @@ TEST(DrawList, ChangedAreasHoldWhatChangedAndNoMore) {
   areas = DrawList::ChangedAreas(before, resized);
   ASSERT_EQ(areas.size(), 1u);
   EXPECT_EQ(Pixels(areas), 1280 * 720);
+}
+
+// A group of many small items sliding sideways: every old and new place is
+// covered, in a few rectangles, with not much more drawn than changed.
+TEST(DrawList, ManyMovedItemsAreCoveredByAFewRectangles) {
+  std::vector<std::unique_ptr<Node>> nodes;
+  for (int i = 0; i < 200; ++i) nodes.push_back(std::make_unique<Node>("item"));
+  std::vector<DrawItem> was;
+  std::vector<DrawItem> now;
+  std::vector<SDL_Rect> places;
+  for (int i = 0; i < 200; ++i) {
+    const SDL_Rect at{100 + (i % 20) * 60, 200 + (i / 20) * 50, 40, 30};
+    const SDL_Rect next{at.x + 7, at.y, at.w, at.h};
+    was.push_back(Fill(*nodes[static_cast<std::size_t>(i)], at));
+    now.push_back(Fill(*nodes[static_cast<std::size_t>(i)], next));
+    places.push_back(at);
+    places.push_back(next);
+  }
+  const auto areas = DrawList::ChangedAreas(List(was), List(now));
+  EXPECT_LE(areas.size(), 16u);
+  for (const SDL_Rect& place : places) EXPECT_TRUE(Covers(areas, place)) << place.x << "," << place.y;
+  // The items' block is 1207 × 480 pixels; tiles round it out a little.
+  EXPECT_LE(Pixels(areas), 1280 * 512);
+  for (const SDL_Rect& area : areas) {
+    EXPECT_GE(area.x, 0);
+    EXPECT_LE(area.x + area.w, 1920);
+  }
 }
 
 }  // namespace

@@ -168,6 +168,13 @@ std::int64_t Window::Present(const std::vector<Node*>& roots, const std::functio
     SDL_UpdateWindowSurfaceRects(window_.get(), areas.data(), static_cast<int>(areas.size()));
   } else {
     if (hasCanvas) {
+      // Showing the canvas needs its drawing done, and a rasteriser on the
+      // processor may finish it right there, on this thread: it is waited
+      // for here, reading input, first.
+      if (betweenPieces && glFenceSync_ != nullptr) {
+        const std::int64_t waitFrom = SteadyNs();
+        if (AwaitDrawing(betweenPieces)) inputNs += SteadyNs() - waitFrom;
+      }
       SDL_SetRenderTarget(renderer_.get(), nullptr);
       SDL_RenderSetClipRect(renderer_.get(), nullptr);
       SDL_SetTextureBlendMode(canvas_.get(), SDL_BLENDMODE_NONE);

@@ -86,6 +86,7 @@ std::string Component::Describe() const {
 void Component::SetLive(bool live) {
   if (live == isLive_) return;
   isLive_ = live;
+  ++Node::treeVersion_;
   if (live) {
     hasBeenLive_ = true;
     RunHook(&Component::OnEnable, "OnEnable");

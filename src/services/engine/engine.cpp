@@ -192,12 +192,17 @@ void Engine::ReplaceScreen(const std::string& name) {
 }
 
 void Engine::RunUpdates() {
-  // Taken out while in use, in case an update steps into here again.
+  // Taken out while in use, in case an update steps into here again. The
+  // list of live components is kept from frame to frame and walked for again
+  // only once the tree changed what is live or in what order.
   std::vector<WeakHandle<Component>> live = std::move(updating_);
   std::vector<Node*> stack = std::move(walking_);
-  live.clear();
+  const bool isKept = !live.empty() && updatingVersion_ == Node::TreeVersion();
+  if (!isKept) live.clear();
   stack.clear();
+  updatingVersion_ = Node::TreeVersion();
   for (Node* root : {screen_.get(), persistent_.get()}) {
+    if (isKept) break;
     stack.push_back(root);
     while (!stack.empty()) {
       Node* at = stack.back();
@@ -220,7 +225,6 @@ void Engine::RunUpdates() {
     }
     component->RunHook(&Component::Update, "Update");
   }
-  live.clear();
   updating_ = std::move(live);
   walking_ = std::move(stack);
 }

@@ -139,6 +139,7 @@ class Engine {
   std::vector<WeakHandle<Node>> toDestroy_;
   // Reused by RunUpdates from frame to frame, so a frame allocates nothing.
   std::vector<WeakHandle<Component>> updating_;
+  std::uint64_t updatingVersion_ = 0;
   std::vector<Node*> walking_;
 };
 

@@ -11,6 +11,7 @@ namespace dp {
 Node::Node(std::string name) : name_(std::move(name)) {}
 
 Node::~Node() {
+  ++treeVersion_;
   BeginDestroy();
   children_.clear();
   found_.clear();
@@ -28,6 +29,7 @@ Node& Node::AddChild(std::unique_ptr<Node> child) {
   Node& added = *child;
   added.parent_ = this;
   children_.push_back(std::move(child));
+  ++treeVersion_;
   added.ApplyLiveness();
   return added;
 }
@@ -70,6 +72,7 @@ void Node::SetSiblingIndex(std::size_t index) {
   const std::size_t from = SiblingIndex();
   const std::size_t to = std::min(index, siblings.size() - 1);
   if (from == to) return;
+  ++treeVersion_;
   auto self = std::move(siblings[from]);
   siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(from));
   siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(to), std::move(self));
@@ -147,6 +150,7 @@ Component& Node::AddComponent(std::unique_ptr<Component> component) {
   Component& added = *component;
   added.node_ = this;
   components_.push_back(std::move(component));
+  ++treeVersion_;
   found_.clear();
   added.SetLive(isLive_ && added.isEnabled_);
   return added;
@@ -243,6 +247,7 @@ std::unique_ptr<Node> Node::TakeChild(const Node& child) {
   if (found == children_.end()) return nullptr;
   auto taken = std::move(*found);
   children_.erase(found);
+  ++treeVersion_;
   taken->parent_ = nullptr;
   return taken;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -112,6 +113,11 @@ class Node : public Tracked {
   std::vector<Component*> Components() const;
   // The components one by one, without a copy of the list.
   std::size_t ComponentCount() const { return components_.size(); }
+  // Counts every change of which components are live or of their order in
+  // the tree (a child added, taken, moved or destroyed, a component added or
+  // made live or not): the same count, the same components in the same order.
+  // Main thread.
+  static std::uint64_t TreeVersion() { return treeVersion_; }
   Component& ComponentAt(std::size_t index) const { return *components_.at(index); }
 
   // Calls the named method on every component of this node that has one;
@@ -130,6 +136,8 @@ class Node : public Tracked {
 
  private:
   friend class Engine;
+  friend class Component;
+  inline static std::uint64_t treeVersion_ = 0;
   void ApplyLiveness();
   void BeginDestroy();
   void RunDestroyHooks();

@@ -66,6 +66,40 @@ TEST_F(NodeTest, GetFindsTheFirstComponentOfATypeAndSeesOnesAddedLater) {
   EXPECT_EQ(node.Get<Component>(), &derived);
 }
 
+// Frame after frame the updates follow the tree as it is now: a component
+// added, a pad moved before its sibling, one switched off, one destroyed.
+TEST_F(NodeTest, UpdatesFollowEveryChangeOfTheTree) {
+  Node& a = engine.Screen().AddChild("a");
+  Node& b = engine.Screen().AddChild("b");
+  a.Add<Recorder>(journal, "a");
+  b.Add<Recorder>(journal, "b");
+  const auto frame = [&] {
+    journal.clear();
+    engine.Step(0.02);
+    std::vector<std::string> updates;
+    for (const std::string& entry : journal) {
+      if (entry.ends_with(":Update")) updates.push_back(entry.substr(0, entry.find(':')));
+    }
+    return updates;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(frame(), (Names{"a", "b"}));
+  EXPECT_EQ(frame(), (Names{"a", "b"})) << "the same tree, the same updates";
+  Node& c = b.AddChild("c");
+  c.Add<Recorder>(journal, "c");
+  EXPECT_EQ(frame(), (Names{"a", "b", "c"}));
+  b.SetSiblingIndex(0);
+  EXPECT_EQ(frame(), (Names{"b", "c", "a"}));
+  a.Get<Recorder>()->SetEnabled(false);
+  EXPECT_EQ(frame(), (Names{"b", "c"}));
+  c.SetParent(a);
+  EXPECT_EQ(frame(), (Names{"b", "c"}));
+  b.DestroyImmediate();
+  EXPECT_EQ(frame(), (Names{"c"}));
+  a.Get<Recorder>()->SetEnabled(true);
+  EXPECT_EQ(frame(), (Names{"a", "c"}));
+}
+
 TEST_F(NodeTest, ComponentsGetTheirHooksOnlyWhileLive) {
   Node& parent = engine.Screen().AddChild("parent");
   parent.SetActive(false);

@@ -130,6 +130,42 @@ __attribute__((target("avx2"))) int BlendRowWide(std::uint32_t* destination, con
 }
 #endif
 
+// count pixels of ARGB8888 with straight alpha, premultiplied, into a target
+// of the same order; returns the AND of their alphas.
+std::uint32_t PremultiplyRow(const std::uint32_t* in, std::uint32_t* out, int count) {
+  std::uint32_t allAlpha = 0xFF;
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i alphaLane = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+  __m128i alphas = _mm_set1_epi32(-1);
+  for (; i + 4 <= count; i += 4) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    alphas = _mm_and_si128(alphas, pixels);
+    const auto premultiply = [&](__m128i half) {
+      const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(half, 0xFF), 0xFF);
+      const __m128i product = Div255(_mm_mullo_epi16(half, alpha));
+      // The alpha itself stays as it is.
+      return _mm_or_si128(_mm_andnot_si128(alphaLane, product), _mm_and_si128(alphaLane, half));
+    };
+    const __m128i low = premultiply(_mm_unpacklo_epi8(pixels, zero));
+    const __m128i high = premultiply(_mm_unpackhi_epi8(pixels, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+  }
+  alignas(16) std::uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), alphas);
+  for (const std::uint32_t lane : lanes) allAlpha &= lane >> 24;
+#endif
+  for (; i < count; ++i) {
+    const std::uint32_t pixel = in[i];
+    const std::uint32_t a = pixel >> 24;
+    allAlpha &= a;
+    out[i] = (Mul255((pixel >> 16) & 0xFF, a) << 16) | (Mul255((pixel >> 8) & 0xFF, a) << 8) | Mul255(pixel & 0xFF, a) |
+             (a << 24);
+  }
+  return allAlpha;
+}
+
 // destination = source + destination × (1 − source alpha), per channel.
 void BlendRow(std::uint32_t* destination, const std::uint32_t* source, int count) {
   int i = 0;
@@ -272,6 +308,10 @@ const SoftwareCanvas::Scaled* SoftwareCanvas::ScaledFor(Source& source, int widt
     const auto* in = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(pixels->pixels) +
                                                             static_cast<std::ptrdiff_t>(y) * pixels->pitch);
     std::uint32_t* out = scaled.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    if (format.Rshift == 16 && format.Gshift == 8 && format.Bshift == 0) {
+      allAlpha &= PremultiplyRow(in, out, width);
+      continue;
+    }
     for (int x = 0; x < width; ++x) {
       const std::uint32_t pixel = in[x];
       const std::uint32_t a = pixel >> 24;

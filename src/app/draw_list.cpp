@@ -166,9 +166,13 @@ std::vector<SDL_Rect> DrawList::ChangedAreas(const DrawList& before, const DrawL
   for (std::size_t i = 0; i < before.items.size(); ++i) {
     if (!isMatched[i]) add(before.items[i].bounds);
   }
-  if (areas.size() > kManyAreas) areas = TileCover(areas, after.outputWidth, after.outputHeight);
-  Merge(areas);
+  MergeAreas(areas, after.outputWidth, after.outputHeight);
   return areas;
+}
+
+void DrawList::MergeAreas(std::vector<SDL_Rect>& areas, int width, int height) {
+  if (areas.size() > kManyAreas) areas = TileCover(areas, width, height);
+  Merge(areas);
 }
 
 }  // namespace dp

@@ -49,6 +49,8 @@ struct DrawList {
   // appeared, went, changed or moved in front of another, at its old and new
   // place, merged into a few rectangles. Empty when the frames look the same.
   static std::vector<SDL_Rect> ChangedAreas(const DrawList& before, const DrawList& after);
+  // areas (on an output of width × height) merged as ChangedAreas merges its own.
+  static void MergeAreas(std::vector<SDL_Rect>& areas, int width, int height);
 };
 
 }  // namespace dp

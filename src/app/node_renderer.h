@@ -50,6 +50,12 @@ class NodeRenderer {
   // window's surface), drawn by the program itself; null: by the renderer.
   void DrawArea(const DrawList& list, const SDL_Rect& area, const std::function<void()>& betweenPieces = {},
                 SDL_Surface* output = nullptr);
+  // The software canvas's budget for stretching pictures this frame, and the
+  // places it drew from stand-ins (see SoftwareCanvas::BeginFrame).
+  void BeginCanvasFrame(std::int64_t copyBudgetNs) {
+    if (canvas_) canvas_->BeginFrame(copyBudgetNs);
+  }
+  std::vector<SDL_Rect> TakeProvisional() { return canvas_ ? canvas_->TakeProvisional() : std::vector<SDL_Rect>{}; }
   // Clears the output and draws the roots through view, all of it.
   void Draw(const std::vector<Node*>& roots, const CanvasView& view);
 

@@ -1,6 +1,9 @@
 #include "app/software_canvas.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -279,14 +282,19 @@ void SoftwareCanvas::Forget(const SDL_Texture* texture) {
   sources_.erase(found);
 }
 
-const SoftwareCanvas::Scaled* SoftwareCanvas::ScaledFor(Source& source, int width, int height,
-                                                        const SDL_PixelFormat& format) {
+const SoftwareCanvas::Scaled* SoftwareCanvas::FindScaled(Source& source, int width, int height, std::uint32_t format) {
   for (Scaled& scaled : source.sizes) {
-    if (scaled.width == width && scaled.height == height && scaled.format == format.format) {
+    if (scaled.width == width && scaled.height == height && scaled.format == format) {
       scaled.lastUsed = frame_;
       return &scaled;
     }
   }
+  return nullptr;
+}
+
+const SoftwareCanvas::Scaled* SoftwareCanvas::ScaledFor(Source& source, int width, int height,
+                                                        const SDL_PixelFormat& format) {
+  if (const Scaled* found = FindScaled(source, width, height, format.format)) return found;
   SDL_Surface& from = *source.pixels;
   SdlSurface stretched;
   SDL_Surface* pixels = &from;
@@ -375,11 +383,32 @@ bool SoftwareCanvas::Draw(const DrawItem& item, const SDL_Rect& clip, SDL_Surfac
   if (item.angle != 0) return false;
   auto found = sources_.find(item.texture);
   if (found == sources_.end()) return false;
-  const SDL_Rect placed = Truncated(item.destination);
-  if (placed.w <= 0 || placed.h <= 0) return true;
-  const Scaled* scaled = ScaledFor(found->second, placed.w, placed.h, format);
+  const SDL_Rect wanted = Truncated(item.destination);
+  if (wanted.w <= 0 || wanted.h <= 0) return true;
+  SDL_Rect placed = wanted;
+  const Scaled* scaled = FindScaled(found->second, placed.w, placed.h, format.format);
+  if (scaled == nullptr && copyBudgetNs_ > 0 && copyNs_ >= copyBudgetNs_) {
+    // This frame has stretched enough: the nearest size there is stands in,
+    // centred, and the item's place is drawn again with the next frame.
+    scaled = Nearest(found->second, placed.w, placed.h, format.format);
+    if (scaled != nullptr) {
+      placed = {placed.x + (placed.w - scaled->width) / 2, placed.y + (placed.h - scaled->height) / 2, scaled->width,
+                scaled->height};
+      // Drawn band by band, the item says so once.
+      const SDL_Rect place = Intersect(wanted, item.clip);
+      if (std::none_of(provisional_.begin(), provisional_.end(),
+                       [&place](const SDL_Rect& listed) { return SDL_RectEquals(&listed, &place); }))
+        provisional_.push_back(place);
+    }
+  }
+  if (scaled == nullptr) {
+    const auto started = std::chrono::steady_clock::now();
+    scaled = ScaledFor(found->second, placed.w, placed.h, format);
+    copyNs_ += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
+  }
   if (scaled == nullptr) return false;
-  const SDL_Rect rect = Intersect(placed, bounds);
+  // A stand-in bigger than the picture stays inside the picture's place.
+  const SDL_Rect rect = Intersect(Intersect(placed, bounds), wanted);
   if (rect.w <= 0 || rect.h <= 0) return true;
 
   const SDL_Color& tint = item.color;
@@ -405,6 +434,28 @@ bool SoftwareCanvas::Draw(const DrawItem& item, const SDL_Rect& clip, SDL_Surfac
   }
   return true;
 }
+
+const SoftwareCanvas::Scaled* SoftwareCanvas::Nearest(Source& source, int width, int height, std::uint32_t format) {
+  Scaled* nearest = nullptr;
+  int distance = 0;
+  for (Scaled& scaled : source.sizes) {
+    if (scaled.format != format) continue;
+    const int apart = std::abs(scaled.width - width) + std::abs(scaled.height - height);
+    if (nearest == nullptr || apart < distance) {
+      nearest = &scaled;
+      distance = apart;
+    }
+  }
+  if (nearest != nullptr) nearest->lastUsed = frame_;
+  return nearest;
+}
+
+void SoftwareCanvas::BeginFrame(std::int64_t copyBudgetNs) {
+  copyBudgetNs_ = copyBudgetNs;
+  copyNs_ = 0;
+}
+
+std::vector<SDL_Rect> SoftwareCanvas::TakeProvisional() { return std::exchange(provisional_, {}); }
 
 void SoftwareCanvas::EndFrame() {
   ++frame_;

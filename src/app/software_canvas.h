@@ -45,6 +45,13 @@ class SoftwareCanvas {
   bool Covers(const DrawItem& item, const SDL_Rect& rect, const SDL_PixelFormat& format) const;
   // rect of target in an opaque colour.
   static void Fill(SDL_Surface& target, const SDL_Rect& rect, SDL_Color color);
+  // Before a frame's drawing: once stretching pictures to new sizes has taken
+  // copyBudgetNs (0: no limit), a picture wanted at a size not stretched yet
+  // is drawn from its nearest size instead, and its place is listed as
+  // provisional, to be drawn again with the next frame.
+  void BeginFrame(std::int64_t copyBudgetNs);
+  // The places drawn from a stand-in since the last call.
+  std::vector<SDL_Rect> TakeProvisional();
   // Once a frame: stretched copies no frame asked for lately are dropped.
   void EndFrame();
 
@@ -66,10 +73,15 @@ class SoftwareCanvas {
     std::vector<Scaled> sizes;
   };
   const Scaled* ScaledFor(Source& source, int width, int height, const SDL_PixelFormat& format);
+  const Scaled* FindScaled(Source& source, int width, int height, std::uint32_t format);
+  const Scaled* Nearest(Source& source, int width, int height, std::uint32_t format);
   void DropOldest();
 
   std::unordered_map<const SDL_Texture*, Source> sources_;
   std::size_t scaledBytes_ = 0;
+  std::int64_t copyBudgetNs_ = 0;
+  std::int64_t copyNs_ = 0;
+  std::vector<SDL_Rect> provisional_;
   std::uint64_t frame_ = 0;
 };
 

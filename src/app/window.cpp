@@ -151,7 +151,13 @@ std::int64_t Window::Present(const std::vector<Node*>& roots, const std::functio
     areas.push_back({0, 0, width, height});
   } else {
     areas = DrawList::ChangedAreas(shown_, next);
+    // What the last frame drew from stand-ins is drawn again as it should be.
+    if (!provisional_.empty()) {
+      areas.insert(areas.end(), provisional_.begin(), provisional_.end());
+      DrawList::MergeAreas(areas, width, height);
+    }
   }
+  provisional_.clear();
   shown_ = std::move(next);
   if (areas.empty()) return 0;
 
@@ -159,11 +165,15 @@ std::int64_t Window::Present(const std::vector<Node*>& roots, const std::functio
   std::int64_t pixels = 0;
   // The software renderer's pixels are the window's surface: drawn there directly.
   SDL_Surface* output = isSoftware_ ? SDL_GetWindowSurface(window_.get()) : nullptr;
+  // The window loop's frames stretch pictures for a while at most; a
+  // screenshot or a full redraw waits for every one.
+  nodes_->BeginCanvasFrame(betweenPieces && !isFull ? kCopyBudgetNs : 0);
   for (const SDL_Rect& area : areas) {
     nodes_->DrawArea(shown_, area, betweenPieces ? timedBetween : std::function<void()>{}, output);
     pixels += std::int64_t{area.w} * area.h;
   }
   if (isSoftware_) {
+    provisional_ = nodes_->TakeProvisional();
     SDL_RenderFlush(renderer_.get());
     SDL_UpdateWindowSurfaceRects(window_.get(), areas.data(), static_cast<int>(areas.size()));
   } else {

@@ -195,6 +195,40 @@ TEST(SoftwareCanvas, TellsWhatCoversARectangle) {
   EXPECT_FALSE(canvas.Covers(seeThrough, band, format)) << "pixels that are not opaque";
 }
 
+// Once a frame has spent its time stretching, a picture at a new size is drawn
+// from the nearest size there is, inside its place only, and the place is
+// listed to be drawn again; without a budget every size is made.
+TEST(SoftwareCanvas, AFrameOutOfStretchingTimeDrawsAStandInAndSaysWhere) {
+  SdlSurface target = Background(SDL_PIXELFORMAT_RGB888);
+  SdlSurface exact = Background(SDL_PIXELFORMAT_RGB888);
+  SoftwareCanvas canvas;
+  auto* texture = reinterpret_cast<SDL_Texture*>(0x1000);
+  canvas.Keep(texture, Picture(16, 16));
+  const auto at = [](int size) {
+    DrawItem item = Copy(reinterpret_cast<SDL_Texture*>(0x1000),
+                         {10, 10, static_cast<float>(size), static_cast<float>(size)}, {255, 255, 255, 255});
+    return item;
+  };
+  canvas.BeginFrame(1);
+  ASSERT_TRUE(canvas.Draw(at(30), at(30).clip, *target)) << "the first size is made whatever the budget";
+  EXPECT_TRUE(canvas.TakeProvisional().empty());
+  const DrawItem bigger = at(34);
+  ASSERT_TRUE(canvas.Draw(bigger, bigger.clip, *target));
+  const auto provisional = canvas.TakeProvisional();
+  ASSERT_EQ(provisional.size(), 1u);
+  EXPECT_EQ(provisional[0].x, 10);
+  EXPECT_EQ(provisional[0].y, 10);
+  EXPECT_EQ(provisional[0].w, 34);
+  EXPECT_EQ(provisional[0].h, 34);
+  EXPECT_EQ(canvas.ScaledBytes(), 30u * 30u * 4u) << "no copy made for the stand-in's size";
+
+  canvas.BeginFrame(0);
+  ASSERT_TRUE(canvas.Draw(at(30), at(30).clip, *exact));
+  ASSERT_TRUE(canvas.Draw(bigger, bigger.clip, *exact));
+  EXPECT_TRUE(canvas.TakeProvisional().empty());
+  EXPECT_EQ(canvas.ScaledBytes(), (30u * 30u + 34u * 34u) * 4u);
+}
+
 // Stretched copies a frame no longer draws are let go, not kept for ever.
 TEST(SoftwareCanvas, DropsStretchedCopiesNoLongerDrawn) {
   SdlSurface target = Background(SDL_PIXELFORMAT_RGB888);

@@ -264,37 +264,30 @@ const char* KeyOf(const std::string& name) {
       const std::string& pad = plain[pick(random)];
       const Vec2 centre = PadCentre(pad);
       if (keys) keys->MovePointer(960, 540);
-      const std::int64_t pushNs = SteadyNs();
       ++finger;
-      if (keys) {
-        keys->Key(KeyOf(pad), true);
-      } else if (road == Road::Stamped) {
-        InputRouter::PushTouch(InputRouter::TouchPhase::Down, finger, centre, pushNs);
-      } else {
-        SDL_Event event{};
-        event.type = SDL_FINGERDOWN;
-        event.tfinger.touchId = 1;
-        event.tfinger.fingerId = finger;
-        event.tfinger.x = centre.x / 1920.0f;
-        event.tfinger.y = centre.y / 1080.0f;
-        event.tfinger.pressure = 1;
-        SDL_PushEvent(&event);
-      }
+      // The finger down or up, by the road of this case.
+      const auto touch = [&](bool isDown, std::int64_t atNs) {
+        if (keys) {
+          keys->Key(KeyOf(pad), isDown);
+        } else if (road == Road::Stamped) {
+          InputRouter::PushTouch(isDown ? InputRouter::TouchPhase::Down : InputRouter::TouchPhase::Up, finger, centre,
+                                 atNs);
+        } else {
+          SDL_Event event{};
+          event.type = isDown ? SDL_FINGERDOWN : SDL_FINGERUP;
+          event.tfinger.touchId = 1;
+          event.tfinger.fingerId = finger;
+          event.tfinger.x = centre.x / 1920.0f;
+          event.tfinger.y = centre.y / 1080.0f;
+          event.tfinger.pressure = isDown ? 1 : 0;
+          SDL_PushEvent(&event);
+        }
+      };
+      const std::int64_t pushNs = SteadyNs();
+      touch(true, pushNs);
       pushes.push_back(pushNs);
       std::this_thread::sleep_for(std::chrono::microseconds(holdUs(random)));
-      if (keys) {
-        keys->Key(KeyOf(pad), false);
-      } else if (road == Road::Stamped) {
-        InputRouter::PushTouch(InputRouter::TouchPhase::Up, finger, centre, SteadyNs());
-      } else {
-        SDL_Event event{};
-        event.type = SDL_FINGERUP;
-        event.tfinger.touchId = 1;
-        event.tfinger.fingerId = finger;
-        event.tfinger.x = centre.x / 1920.0f;
-        event.tfinger.y = centre.y / 1080.0f;
-        SDL_PushEvent(&event);
-      }
+      touch(false, SteadyNs());
     }
     mark(3);
   });

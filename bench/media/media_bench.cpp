@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "content/midi.h"
+#include "content/midi.h"
 #include "host/media_player/desktop_media_player.h"
 #include "services/audio/audio_clip.h"
 #include "services/audio/mixer.h"
@@ -63,29 +65,22 @@ std::string Song(double seconds) {
   return path;
 }
 
-// A MIDI song of one note each half second.
+// A MIDI song of one note each half second, a drum beat with each.
 std::string MidiSong(int notes) {
   const std::string path = (Folder() / ("song_" + std::to_string(notes) + ".mid")).string();
-  std::vector<std::uint8_t> track;
-  const auto delta = [&track](std::uint32_t ticks) {
-    std::uint8_t bytes[4];
-    int n = 0;
-    bytes[n++] = ticks & 0x7F;
-    while ((ticks >>= 7) != 0) bytes[n++] = static_cast<std::uint8_t>((ticks & 0x7F) | 0x80);
-    while (n > 0) track.push_back(bytes[--n]);
-  };
+  content::MidiSong song;
+  song.bpm = 120;
+  song.ticksPerBeat = 480;
+  std::vector<content::MidiEvent> track;
   for (int i = 0; i < notes; ++i) {
-    delta(0);
-    track.insert(track.end(), {0x90, static_cast<std::uint8_t>(48 + i % 24), 100, 0, 0x99, 36, 110});
-    delta(480);
-    track.insert(track.end(), {0x80, static_cast<std::uint8_t>(48 + i % 24), 0, 0, 0x89, 36, 0});
+    const auto at = static_cast<std::uint32_t>(i * 480);
+    const auto note = static_cast<std::uint8_t>(48 + i % 24);
+    track.insert(track.end(), {{at, 0x90, note, 100}, {at, 0x99, 36, 110}});
+    track.insert(track.end(), {{at + 480, 0x80, note, 0}, {at + 480, 0x89, 36, 0}});
   }
-  delta(0);
-  track.insert(track.end(), {0xFF, 0x2F, 0x00});
-  std::vector<std::uint8_t> bytes = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k'};
-  const auto size = static_cast<std::uint32_t>(track.size());
-  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(size >> shift));
-  bytes.insert(bytes.end(), track.begin(), track.end());
+  song.tracks.push_back(std::move(track));
+  song.endTick = static_cast<std::uint32_t>(notes * 480);
+  const std::vector<std::uint8_t> bytes = content::ToStandardMidiFile(song);
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;

@@ -76,9 +76,8 @@ void BM_MidiArrivalToRing(benchmark::State& state) {
       std::thread drummer([&] {
         MidiHandOff* handOff = nullptr;
         const auto firstSlide = std::chrono::steady_clock::now() + std::chrono::seconds(6);
-        while (isPlaying && (handOff = MidiHandOff::Current()) == nullptr)
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        while (isPlaying && std::chrono::steady_clock::now() < firstSlide)
+        while (isPlaying &&
+               ((handOff = MidiHandOff::Current()) == nullptr || std::chrono::steady_clock::now() < firstSlide))
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::mt19937 random(16);
         std::uniform_int_distribution<int> gapUs(2000, 12000);

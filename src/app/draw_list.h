@@ -13,6 +13,13 @@ namespace dp {
 
 class Node;
 
+// The part of a inside b; an empty rectangle at a's corner when they do not meet.
+inline SDL_Rect Intersect(const SDL_Rect& a, const SDL_Rect& b) {
+  SDL_Rect result{};
+  if (!SDL_IntersectRect(&a, &b, &result)) return {a.x, a.y, 0, 0};
+  return result;
+}
+
 // One thing the window draws: a filled rectangle, a texture or a rendered text,
 // already placed in output pixels. Items are compared frame to frame by what
 // they show, never by where their textures live, so any node whose look changes

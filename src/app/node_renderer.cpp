@@ -27,12 +27,6 @@ SDL_Rect ToPixels(const CanvasRect& rect) {
   return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
-SDL_Rect Intersect(const SDL_Rect& a, const SDL_Rect& b) {
-  SDL_Rect result{};
-  if (!SDL_IntersectRect(&a, &b, &result)) return {a.x, a.y, 0, 0};
-  return result;
-}
-
 // The pixels a destination may touch, a pixel of filtering either side, and
 // when turned the box around its turned corners.
 SDL_Rect Reach(const SDL_FRect& destination, double angle, SDL_FPoint centre) {
@@ -85,7 +79,8 @@ std::int64_t SteadyNs() {
 
 namespace {
 
-std::unique_ptr<SoftwareCanvas> CanvasFor(SDL_Renderer* renderer) {
+std::unique_ptr<SoftwareCanvas> CanvasFor(SDL_Renderer* renderer, bool ownsWindow) {
+  if (!ownsWindow) return nullptr;
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) == 0) return nullptr;
   return std::make_unique<SoftwareCanvas>();
@@ -93,9 +88,9 @@ std::unique_ptr<SoftwareCanvas> CanvasFor(SDL_Renderer* renderer) {
 
 }  // namespace
 
-NodeRenderer::NodeRenderer(SDL_Renderer* renderer, std::string contentDir)
+NodeRenderer::NodeRenderer(SDL_Renderer* renderer, std::string contentDir, bool ownsWindow)
     : renderer_(renderer),
-      canvas_(CanvasFor(renderer)),
+      canvas_(CanvasFor(renderer, ownsWindow)),
       textures_(renderer, std::move(contentDir), canvas_.get()),
       texts_(renderer, canvas_.get()) {}
 

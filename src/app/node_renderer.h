@@ -34,7 +34,10 @@ class TextLabel;
 // them. Main thread only.
 class NodeRenderer {
  public:
-  NodeRenderer(SDL_Renderer* renderer, std::string contentDir);
+  // ownsWindow: the renderer draws a window shown to the player (not only
+  // screenshots); with the software renderer its pixels are then drawn by
+  // SoftwareCanvas, which keeps every picture's pixels for it.
+  NodeRenderer(SDL_Renderer* renderer, std::string contentDir, bool ownsWindow = false);
 
   // What the roots look like through view on an output of width × height
   // pixels; textures and texts are made as they are first needed. Once a frame:

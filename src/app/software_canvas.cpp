@@ -29,12 +29,6 @@ inline std::uint32_t Mul255(std::uint32_t x, std::uint32_t y) {
   return (t + (t >> 8)) >> 8;
 }
 
-SDL_Rect Intersect(const SDL_Rect& a, const SDL_Rect& b) {
-  SDL_Rect result{};
-  if (!SDL_IntersectRect(&a, &b, &result)) return {a.x, a.y, 0, 0};
-  return result;
-}
-
 // The whole pixels SDL's software renderer gives a rectangle: cut off, not rounded.
 SDL_Rect Truncated(const SDL_FRect& rect) {
   return {static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.w), static_cast<int>(rect.h)};
@@ -84,8 +78,8 @@ inline __m128i Over(__m128i source, __m128i destination) {
 #endif
 
 #if defined(DP_WIDE_BLENDS)
-// The same eight pixels at a time, where the processor has AVX2; each returns
-// how many pixels it did, the rest left to the narrower loops.
+// BlendRow eight pixels at a time, where the processor has AVX2: returns how
+// many pixels it did, the rest left to the narrower loops.
 const bool hasAvx2 = __builtin_cpu_supports("avx2");
 
 __attribute__((target("avx2"))) inline __m256i Div255Wide(__m256i x) {
@@ -133,78 +127,51 @@ __attribute__((target("avx2"))) int BlendRowWide(std::uint32_t* destination, con
 }
 #endif
 
-// count pixels of ARGB8888 with straight alpha, premultiplied, into a target
-// of the same order; returns the AND of their alphas.
-std::uint32_t PremultiplyRow(const std::uint32_t* in, std::uint32_t* out, int count) {
+SDL_Color ColorOf(std::uint32_t argb) {
+  return {static_cast<Uint8>(argb >> 16), static_cast<Uint8>(argb >> 8), static_cast<Uint8>(argb),
+          static_cast<Uint8>(argb >> 24)};
+}
+
+// count pixels of ARGB8888 with straight alpha, premultiplied, in format's
+// order; returns the AND of their alphas. Four at a time where format keeps
+// the same order.
+std::uint32_t PremultiplyRow(const std::uint32_t* in, std::uint32_t* out, int count, const SDL_PixelFormat& format) {
   std::uint32_t allAlpha = 0xFF;
   int i = 0;
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i alphaLane = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
-  __m128i alphas = _mm_set1_epi32(-1);
-  for (; i + 4 <= count; i += 4) {
-    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    alphas = _mm_and_si128(alphas, pixels);
-    const auto premultiply = [&](__m128i half) {
-      const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(half, 0xFF), 0xFF);
-      const __m128i product = Div255(_mm_mullo_epi16(half, alpha));
-      // The alpha itself stays as it is.
-      return _mm_or_si128(_mm_andnot_si128(alphaLane, product), _mm_and_si128(alphaLane, half));
-    };
-    const __m128i low = premultiply(_mm_unpacklo_epi8(pixels, zero));
-    const __m128i high = premultiply(_mm_unpackhi_epi8(pixels, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+  if (format.Rshift == 16 && format.Gshift == 8 && format.Bshift == 0) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaLane = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+    __m128i alphas = _mm_set1_epi32(-1);
+    for (; i + 4 <= count; i += 4) {
+      const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      alphas = _mm_and_si128(alphas, pixels);
+      const auto premultiply = [&](__m128i half) {
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(half, 0xFF), 0xFF);
+        const __m128i product = Div255(_mm_mullo_epi16(half, alpha));
+        // The alpha itself stays as it is.
+        return _mm_or_si128(_mm_andnot_si128(alphaLane, product), _mm_and_si128(alphaLane, half));
+      };
+      const __m128i low = premultiply(_mm_unpacklo_epi8(pixels, zero));
+      const __m128i high = premultiply(_mm_unpackhi_epi8(pixels, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+    alignas(16) std::uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), alphas);
+    for (const std::uint32_t lane : lanes) allAlpha &= lane >> 24;
   }
-  alignas(16) std::uint32_t lanes[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), alphas);
-  for (const std::uint32_t lane : lanes) allAlpha &= lane >> 24;
 #endif
   for (; i < count; ++i) {
-    const std::uint32_t pixel = in[i];
-    const std::uint32_t a = pixel >> 24;
-    allAlpha &= a;
-    out[i] = (Mul255((pixel >> 16) & 0xFF, a) << 16) | (Mul255((pixel >> 8) & 0xFF, a) << 8) | Mul255(pixel & 0xFF, a) |
-             (a << 24);
+    allAlpha &= in[i] >> 24;
+    out[i] = Premultiplied(ColorOf(in[i]), format);
   }
   return allAlpha;
 }
 
-// destination = source + destination × (1 − source alpha), per channel.
-void BlendRow(std::uint32_t* destination, const std::uint32_t* source, int count) {
-  int i = 0;
-#if defined(DP_WIDE_BLENDS)
-  if (hasAvx2) i = BlendRowWide(destination, source, count, nullptr);
-#endif
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(kAlphaBits));
-  for (; i + 4 <= count; i += 4) {
-    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
-    const __m128i alpha = _mm_and_si128(pixels, alphaBits);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaBits)) == 0xFFFF) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), pixels);
-      continue;
-    }
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) continue;
-    const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination + i));
-    const __m128i low = Over(_mm_unpacklo_epi8(pixels, zero), _mm_unpacklo_epi8(under, zero));
-    const __m128i high = Over(_mm_unpackhi_epi8(pixels, zero), _mm_unpackhi_epi8(under, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_packus_epi16(low, high));
-  }
-#endif
-  for (; i < count; ++i) {
-    const std::uint32_t pixel = source[i];
-    if ((pixel & kAlphaBits) == kAlphaBits) {
-      destination[i] = pixel;
-    } else if ((pixel & kAlphaBits) != 0) {
-      destination[i] = OverScalar(pixel, destination[i]);
-    }
-  }
-}
-
-// The same with every source channel multiplied by its factor first.
-void BlendRowTinted(std::uint32_t* destination, const std::uint32_t* source, int count,
-                    const std::uint16_t factors[4]) {
+// destination = source + destination × (1 − source alpha), per channel, each
+// source channel first multiplied by its factor when there are factors.
+void BlendRow(std::uint32_t* destination, const std::uint32_t* source, int count,
+              const std::uint16_t* factors = nullptr) {
   int i = 0;
 #if defined(DP_WIDE_BLENDS)
   if (hasAvx2) i = BlendRowWide(destination, source, count, factors);
@@ -212,23 +179,39 @@ void BlendRowTinted(std::uint32_t* destination, const std::uint32_t* source, int
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(kAlphaBits));
-  const __m128i tint =
-      _mm_setr_epi16(static_cast<short>(factors[0]), static_cast<short>(factors[1]), static_cast<short>(factors[2]),
-                     static_cast<short>(factors[3]), static_cast<short>(factors[0]), static_cast<short>(factors[1]),
-                     static_cast<short>(factors[2]), static_cast<short>(factors[3]));
+  __m128i tint = zero;
+  if (factors != nullptr) {
+    tint = _mm_set1_epi64x(static_cast<long long>(std::uint64_t{factors[0]} | std::uint64_t{factors[1]} << 16 |
+                                                  std::uint64_t{factors[2]} << 32 | std::uint64_t{factors[3]} << 48));
+  }
   for (; i + 4 <= count; i += 4) {
     const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(pixels, alphaBits), zero)) == 0xFFFF) continue;
+    const __m128i alpha = _mm_and_si128(pixels, alphaBits);
+    if (factors == nullptr && _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaBits)) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), pixels);
+      continue;
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) continue;
     const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination + i));
-    const __m128i low =
-        Over(Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), tint)), _mm_unpacklo_epi8(under, zero));
-    const __m128i high =
-        Over(Div255(_mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), tint)), _mm_unpackhi_epi8(under, zero));
+    __m128i low = _mm_unpacklo_epi8(pixels, zero);
+    __m128i high = _mm_unpackhi_epi8(pixels, zero);
+    if (factors != nullptr) {
+      low = Div255(_mm_mullo_epi16(low, tint));
+      high = Div255(_mm_mullo_epi16(high, tint));
+    }
+    low = Over(low, _mm_unpacklo_epi8(under, zero));
+    high = Over(high, _mm_unpackhi_epi8(under, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_packus_epi16(low, high));
   }
 #endif
   for (; i < count; ++i) {
-    if ((source[i] & kAlphaBits) != 0) destination[i] = OverScalar(TintScalar(source[i], factors), destination[i]);
+    const std::uint32_t pixel = source[i];
+    if ((pixel & kAlphaBits) == 0) continue;
+    if (factors != nullptr) {
+      destination[i] = OverScalar(TintScalar(pixel, factors), destination[i]);
+    } else {
+      destination[i] = (pixel & kAlphaBits) == kAlphaBits ? pixel : OverScalar(pixel, destination[i]);
+    }
   }
 }
 
@@ -316,17 +299,7 @@ const SoftwareCanvas::Scaled* SoftwareCanvas::ScaledFor(Source& source, int widt
     const auto* in = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(pixels->pixels) +
                                                             static_cast<std::ptrdiff_t>(y) * pixels->pitch);
     std::uint32_t* out = scaled.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-    if (format.Rshift == 16 && format.Gshift == 8 && format.Bshift == 0) {
-      allAlpha &= PremultiplyRow(in, out, width);
-      continue;
-    }
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t pixel = in[x];
-      const std::uint32_t a = pixel >> 24;
-      allAlpha &= a;
-      out[x] = (Mul255((pixel >> 16) & 0xFF, a) << format.Rshift) | (Mul255((pixel >> 8) & 0xFF, a) << format.Gshift) |
-               (Mul255(pixel & 0xFF, a) << format.Bshift) | (a << 24);
-    }
+    allAlpha &= PremultiplyRow(in, out, width, format);
   }
   scaled.isOpaque = allAlpha == 0xFF;
   scaledBytes_ += scaled.pixels.size() * sizeof(std::uint32_t);
@@ -426,11 +399,7 @@ bool SoftwareCanvas::Draw(const DrawItem& item, const SDL_Rect& clip, SDL_Surfac
                                 static_cast<std::size_t>(y - placed.y) * static_cast<std::size_t>(placed.w) +
                                 static_cast<std::size_t>(rect.x - placed.x);
     std::uint32_t* to = Row(target, y) + rect.x;
-    if (isTinted) {
-      BlendRowTinted(to, from, rect.w, factors);
-    } else {
-      BlendRow(to, from, rect.w);
-    }
+    BlendRow(to, from, rect.w, isTinted ? factors : nullptr);
   }
   return true;
 }

@@ -94,7 +94,8 @@ Result<std::unique_ptr<Window>> Window::Create(bool isHeadless, const std::strin
         window->glFenceSync_ = nullptr;
     }
   }
-  window->nodes_ = std::make_unique<NodeRenderer>(window->renderer_.get(), contentDir);
+  // A headless window only ever gives screenshots, which SDL draws.
+  window->nodes_ = std::make_unique<NodeRenderer>(window->renderer_.get(), contentDir, !isHeadless);
   return window;
 }
 

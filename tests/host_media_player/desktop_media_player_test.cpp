@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "host_media_player/song_files.h"
+#include "services/audio/audio_test_files.h"
 #include "services/audio/mixer.h"
 #include "services/bridge/bridge_messages.h"
 #include "services/bridge/bridge_registry.h"
 #include "services/engine/main_thread_queue.h"
+#include "services/files/files.h"
 #include "services/log/log.h"
 
 namespace dp {
@@ -87,12 +89,13 @@ class DesktopMediaPlayerTest : public ::testing::Test {
   }
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     const std::string path = (root / name).string();
-    EXPECT_TRUE(test_songs::WriteBytes(path, bytes));
+    EXPECT_TRUE(Files::WriteBytes(path, bytes));
     return path;
   }
   std::string Sine(const std::string& name, int format, int rate, int channels, double seconds) {
     const std::string path = (root / name).string();
-    EXPECT_TRUE(test_songs::WriteSine(path, format, rate, channels, seconds));
+    EXPECT_TRUE(test::WriteSound(path, format, channels, rate,
+                                 test::Sine(static_cast<int>(seconds * rate), channels, rate, 440)));
     return path;
   }
 

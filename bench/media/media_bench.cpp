@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "content/midi.h"
-#include "content/midi.h"
 #include "host/media_player/desktop_media_player.h"
 #include "services/audio/audio_clip.h"
 #include "services/audio/mixer.h"

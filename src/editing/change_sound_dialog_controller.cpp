@@ -5,19 +5,19 @@
 #include <random>
 #include <utility>
 
-#include "board/drum_manager.h"
+#include "board/board_edit_mode.h"
 #include "board/logic_drum_audio.h"
 #include "editing/pad_sound_replacer.h"
 #include "kits/app_utils.h"
 #include "kits/content_mirrors.h"
 #include "kits/item_kit.h"
 #include "kits/kit_controller.h"
-#include "kits/packaged_content.h"
 #include "kits/packaged_folder.h"
-#include "kits/prefs.h"
 #include "kits/util_file.h"
 #include "platform/api_ads.h"
 #include "platform/ask_ads.h"
+#include "platform/packaged_content.h"
+#include "platform/prefs.h"
 #include "services/engine/await_request.h"
 #include "services/engine/node.h"
 #include "services/files/files.h"
@@ -192,8 +192,7 @@ void ChangeSoundDialogController::BuildKitList() {
   Node* list = contentKit.Get();
   if (!list) return;
   list->DestroyChildrenImmediate();
-  DrumManager* board = drumManager.Get();
-  KitController* kits = board ? board->kitController.Get() : nullptr;
+  KitController* kits = kitController.Get();
   if (!kits || !objSoundKit.IsSet()) return;
   int count = 0;
   for (const auto& [id, kit] : kits->listKitUser.Entries()) {
@@ -323,8 +322,7 @@ void ChangeSoundDialogController::OnClickItemKit(const std::string& id) {
     ToastTerm("Please wait");
     return;
   }
-  DrumManager* board = drumManager.Get();
-  KitController* kits = board ? board->kitController.Get() : nullptr;
+  KitController* kits = kitController.Get();
   ItemKit* const* listed = kits ? kits->listKitUser.Find(id) : nullptr;
   ItemKit* kit = listed ? *listed : nullptr;
   if (!kit) return;
@@ -457,13 +455,12 @@ void ChangeSoundDialogController::OnClickUse(const std::string& name) {
 
 void ChangeSoundDialogController::OnClickPlay(const std::string& name) {
   auto found = listPathClip.find(name);
-  DrumManager* board = drumManager.Get();
-  LogicDrumAudio* audio = board ? board->logicDrumAudio.Get() : nullptr;
+  LogicDrumAudio* audio = logicDrumAudio.Get();
   if (found != listPathClip.end() && audio) audio->OneShootTest(found->second);
 }
 
 void ChangeSoundDialogController::ChangeSound(const std::string& path) {
-  DrumManager* board = drumManager.Get();
+  const BoardEditMode* board = boardEditMode.Get();
   if (!board || !board->drumEdit) return;
   if (!Files::IsFile(path)) return;
   if (PadSoundReplacer* replacer = padSoundReplacer.Get()) replacer->Replace(path);

@@ -15,7 +15,9 @@
 
 namespace dp {
 
-class DrumManager;
+class BoardEditMode;
+class KitController;
+class LogicDrumAudio;
 class Node;
 class PadSoundReplacer;
 class Toggle;
@@ -37,7 +39,9 @@ class ChangeSoundDialogController : public Component {
   static void SetWebOptions(WebOptions options);
 
   // --- links set up with the screen
-  WeakHandle<DrumManager> drumManager;
+  WeakHandle<BoardEditMode> boardEditMode;
+  WeakHandle<KitController> kitController;
+  WeakHandle<LogicDrumAudio> logicDrumAudio;
   WeakHandle<PadSoundReplacer> padSoundReplacer;
   WeakHandle<Node> content;      // the sound list
   WeakHandle<Node> contentPack;  // the pack list

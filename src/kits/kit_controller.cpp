@@ -16,11 +16,11 @@
 #include "kits/kit_share.h"
 #include "kits/list_kit_default.h"
 #include "kits/list_kit_user.h"
-#include "kits/packaged_content.h"
 #include "kits/packaged_folder.h"
-#include "kits/prefs.h"
 #include "kits/util_file.h"
 #include "platform/api_ads.h"
+#include "platform/packaged_content.h"
+#include "platform/prefs.h"
 #include "services/device/device.h"
 #include "services/engine/await_request.h"
 #include "services/files/files.h"
@@ -610,6 +610,21 @@ bool KitController::ApplyServerList(const std::string& text) {
   hasStoredUrlList_ = true;
   if (added > 0) ChangePosItemKitURL();
   return true;
+}
+
+std::optional<BoardKitInfo> KitController::KitInUseInfo() {
+  const ItemKit* kit = GetKitInUse();
+  if (!kit) return std::nullopt;
+  return BoardKitInfo{kit->nameKit, kit->autor, kit->urlYoutube, kit->urlFB};
+}
+
+std::shared_ptr<const Image> KitController::KitInUseSkin(int skinPad) {
+  const ItemKit* kit = GetKitInUse();
+  return kit ? kit->GetTextureSkin(skinPad) : nullptr;
+}
+
+void KitController::ShowKitInUseIcon(ImageView& image, const std::shared_ptr<const Image>& iconDef) {
+  if (const ItemKit* kit = GetKitInUse()) kit->SetIconToRaw(image, iconDef);
 }
 
 }  // namespace dp

@@ -5,10 +5,10 @@
 #include <exception>
 
 #include "kits/kit_controller.h"
-#include "kits/prefs.h"
 #include "platform/ads_settings.h"
 #include "platform/api_ads.h"
 #include "platform/ask_ads.h"
+#include "platform/prefs.h"
 #include "platform/utils.h"
 #include "services/device/device.h"
 #include "services/engine/node.h"

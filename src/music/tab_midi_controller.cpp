@@ -5,14 +5,14 @@
 #include <cctype>
 #include <random>
 
-#include "board/drum_manager.h"
+#include "board/board_playback.h"
 #include "kits/app_utils.h"
 #include "kits/content_mirrors.h"
-#include "kits/prefs.h"
 #include "kits/util_file.h"
 #include "music/midi_filler.h"
 #include "music/tab_helpers.h"
 #include "platform/api_ads.h"
+#include "platform/prefs.h"
 #include "services/engine/await_request.h"
 #include "services/files/files.h"
 #include "services/l10n/localization.h"
@@ -329,7 +329,7 @@ void TabMidiController::OnClickItemMidi(const std::string& idGroup, const std::s
     auto midi = midi_filler::Remove(*stored);
     if (!midi) throw std::runtime_error(name + ": " + midi.error().message);
     if (auto written = Files::WriteBytes(temp, *midi); !written) throw std::runtime_error(written.error().message);
-    if (auto* board = drumManager.Get()) board->PlayMidi(temp);
+    if (auto* board = boardPlayback.Get()) board->PlayMidi(temp);
     ApiAds::ShowBanner();
     ApiAds::ShowToast(Term("Playing song") + " midi " + WithoutSuffix(name));
   } catch (const std::exception& error) {

@@ -30,7 +30,7 @@
 
 namespace dp {
 
-class DrumManager;
+class BoardPlayback;
 class Node;
 
 class TabMidiController : public Component {
@@ -57,7 +57,7 @@ class TabMidiController : public Component {
   // A song button: clickable, with a child "Title".
   NodeTemplate objItemGroup;
   WeakHandle<Node> contentItemGroup;
-  WeakHandle<DrumManager> drumManager;
+  WeakHandle<BoardPlayback> boardPlayback;
   Color colorNormal{1, 1, 1, 1};
   Color colorSelected = Color::FromBytes(255, 190, 60);
   // The MIDI mirror base addresses, each ending with "midis/"; the content

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "board/drum_manager.h"
+#include "board/board_playback.h"
 #include "kits/app_utils.h"
-#include "kits/prefs.h"
 #include "kits/util_file.h"
 #include "music/tab_helpers.h"
+#include "platform/prefs.h"
 #include "services/audio/audio_clip.h"
 #include "services/device/file_picker.h"
 #include "services/files/files.h"
@@ -130,7 +130,7 @@ void TabSongsController::ChangePosItem() {
 void TabSongsController::PlaySong(const std::string& id) {
   const SongItem* item = Find(id);
   if (!item) return;
-  if (auto* board = drumManager.Get()) board->PlayMidi(PathOf(*item));
+  if (auto* board = boardPlayback.Get()) board->PlayMidi(PathOf(*item));
   music_tab::Toast(Localization::Instance().Get("Playing song") + " " + item->name);
 }
 

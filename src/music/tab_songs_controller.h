@@ -26,7 +26,7 @@
 namespace dp {
 
 class AudioClip;
-class DrumManager;
+class BoardPlayback;
 class Node;
 
 class TabSongsController : public Component {
@@ -43,7 +43,7 @@ class TabSongsController : public Component {
   WeakHandle<Node> content;
   // A row: clickable (a Button), children "Title" (text) and "Delete" (button).
   NodeTemplate objItem;
-  WeakHandle<DrumManager> drumManager;
+  WeakHandle<BoardPlayback> boardPlayback;
 
   // --- state
   std::vector<SongItem> songItems;  // in insertion order

@@ -3,8 +3,8 @@
 #include <map>
 #include <utility>
 
-#include "kits/packaged_content.h"
 #include "platform/banner_sizer.h"
+#include "platform/packaged_content.h"
 #include "services/device/device.h"
 #include "services/engine/engine.h"
 #include "services/engine/task_waits.h"

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "board/drum_manager.h"
+#include "board/board_playback.h"
+#include "board/drum_item.h"
 #include "board/json_data_ext.h"
 #include "editing/ffmpeg_command.h"
 #include "editing/ffmpeg_wrapper.h"
@@ -108,7 +109,7 @@ void TabRecordController::RebuildList() {
   Node* list = content.Get();
   if (!list) return;
   for (Node* child : list->Children()) child->DestroyImmediate();
-  KitController* kits = drumManager ? drumManager->kitController.Get() : nullptr;
+  KitController* kits = kitController.Get();
   WeakHandle<TabRecordController> self(this);
   int i = 0;
   for (const auto& [id, recording] : itemRecords) {
@@ -149,7 +150,7 @@ void TabRecordController::RebuildList() {
 void TabRecordController::Play(const std::string& id) {
   const Records* recording = Find(id);
   if (!recording) return;
-  if (auto* board = drumManager.Get()) board->PlayItemRecorded(*recording);
+  if (auto* board = boardPlayback.Get()) board->PlayItemRecorded(*recording);
 }
 
 void TabRecordController::Delete(const std::string& id) {
@@ -176,14 +177,14 @@ void TabRecordController::Share(const std::string& id) {
 }
 
 std::string TabRecordController::getFileDrum(const Records&, const std::string& id) const {
-  KitController* kits = drumManager ? drumManager->kitController.Get() : nullptr;
+  KitController* kits = kitController.Get();
   if (!kits) return {};
   auto file = kits->GetClipDrumKitActive(id);
   return file && Files::IsFile(*file) ? *file : std::string();
 }
 
 std::string TabRecordController::getVolDrum(const Records& recording, const std::string& id) const {
-  KitController* kits = drumManager ? drumManager->kitController.Get() : nullptr;
+  KitController* kits = kitController.Get();
   ItemKit* kit = nullptr;
   if (kits) {
     ItemKit* inUse = kits->GetKitInUse();
@@ -193,7 +194,7 @@ std::string TabRecordController::getVolDrum(const Records& recording, const std:
   if (kit) {
     if (auto document = kit->GetDataKitJson()) {
       if (const JsonItemPad* pad = JsonDataExt::GetPad(*document, id)) {
-        return ffmpeg_command::FormatNumber(DrumManager::volMasterDrum * static_cast<float>(pad->vol) / 100.0f);
+        return ffmpeg_command::FormatNumber(DrumItem::volMasterDrum * static_cast<float>(pad->vol) / 100.0f);
       }
     }
   }

@@ -101,7 +101,9 @@ class ChangeSoundTest : public EditingTest {
     packs = &list("Packs");
     kitsList = &list("Kits");
     sound = &node.Add<ChangeSoundDialogController>();
-    sound->drumManager = board;
+    sound->boardEditMode = &board->editMode;
+    sound->kitController = kits;
+    sound->logicDrumAudio = audio;
     sound->padSoundReplacer = replacer;
     sound->content = sounds;
     sound->contentPack = packs;

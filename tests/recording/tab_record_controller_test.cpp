@@ -113,7 +113,8 @@ class RecordingsTab : public BoardTest {
       row->AddChild("Share").Add<Button>();
       return row;
     });
-    tab->drumManager = board;
+    tab->boardPlayback = &board->playback;
+    tab->kitController = kits;
     tab->imgLoading = &spinner;
     tab->isBackHeld = [this] { return backHeld; };
     tab->storePagePrefix = "https://store.example/?id=";

@@ -11,7 +11,7 @@
 #include "kits/item_kit_url.h"
 #include "kits/kit_controller.h"
 #include "kits/kit_dialog_controller.h"
-#include "kits/packaged_content.h"
+#include "platform/packaged_content.h"
 #include "services/engine/engine.h"
 #include "services/engine/node_template.h"
 #include "services/ui/image_view.h"

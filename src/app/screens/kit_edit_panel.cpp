@@ -6,8 +6,8 @@
 #include "app/screens/dialog_layout.h"
 #include "board/drum_manager.h"
 #include "kits/kit_controller.h"
-#include "kits/packaged_content.h"
 #include "kits/panel_edit_kit_controller.h"
+#include "platform/packaged_content.h"
 #include "services/ui/canvas_rect.h"
 #include "services/ui/image_view.h"
 #include "services/ui/text_input.h"
@@ -43,7 +43,9 @@ PanelEditKitController& BuildKitEditPanel(Node& root, DrumManager& board, KitCon
   background.blocksPointer = true;
   AddBox(panel, "Stripe", {0, -kPanelHeight / 2 + 4}, {kCanvasWidth, 8}).Add<ImageView>().color = kEditStripe;
   auto& controller = panel.Add<PanelEditKitController>();
-  controller.drumManager = &board;
+  controller.boardPads = &board.pads;
+  controller.boardEditMode = &board.editMode;
+  controller.kitInfo = &board.kitInfo;
   controller.kitController = &kits;
 
   // The kit's icon; a click picks a PNG for it.
@@ -76,6 +78,7 @@ PanelEditKitController& BuildKitEditPanel(Node& root, DrumManager& board, KitCon
   // The kit's eight pad skins; a click opens the skin picker.
   AddLabel(AddBox(panel, "SkinsCaption", {-10, 58}, {600, 44}), "Pad skins", 28, look::kDimText);
   Node& skins = AddBox(panel, "IconSkin", {-10, 0}, {600, 70});
+  controller.iconSkin = &skins;
   for (int i = 0; i < packaged::kSkinCount; ++i) {
     Node& skin =
         AddBox(skins, ("Skin" + std::to_string(i + 1)).c_str(), {(static_cast<float>(i) - 3.5f) * 74, 0}, {66, 66});

@@ -9,12 +9,13 @@
 
 #include "app/screen_layout.h"
 #include "app/screens/dialog_layout.h"
-#include "board/drum_manager.h"
-#include "kits/packaged_content.h"
+#include "board/board_playback.h"
+#include "kits/kit_controller.h"
 #include "kits/packaged_folder.h"
 #include "music/play_dialog_controller.h"
 #include "music/tab_midi_controller.h"
 #include "music/tab_songs_controller.h"
+#include "platform/packaged_content.h"
 #include "recording/tab_record_controller.h"
 #include "services/device/back_key.h"
 #include "services/engine/node_template.h"
@@ -190,18 +191,18 @@ std::optional<std::vector<std::string>> PackagedSongNames() {
   return names;
 }
 
-TabSongsController& BuildSongsTab(Node& panel, DrumManager& board) {
+TabSongsController& BuildSongsTab(Node& panel, BoardPlayback& board) {
   Node& tab = AddTab(panel, "TabSongs");
   auto& songs = tab.Add<TabSongsController>();
   if (auto names = PackagedSongNames()) songs.songResource = std::move(*names);
   List list = AddList(tab, "SongList", {0, kListY}, {kListWidth, kListHeight});
   songs.content = &list.content;
   songs.objItem = NodeTemplate(&BuildSongRow);
-  songs.drumManager = &board;
+  songs.boardPlayback = &board;
   return songs;
 }
 
-TabRecordController& BuildRecordTab(Node& panel, DrumManager& board) {
+TabRecordController& BuildRecordTab(Node& panel, BoardPlayback& board, KitController& kits) {
   Node& tab = AddTab(panel, "TabRecord");
   auto& records = tab.Add<TabRecordController>();
   List list = AddList(tab, "RecordList", {0, kListY}, {kListWidth, kListHeight});
@@ -219,13 +220,14 @@ TabRecordController& BuildRecordTab(Node& panel, DrumManager& board) {
 
   records.content = &list.content;
   records.objItem = NodeTemplate(&BuildRecordRow);
-  records.drumManager = &board;
+  records.boardPlayback = &board;
+  records.kitController = &kits;
   records.imgLoading = &spinner;
   records.isBackHeld = [] { return BackKey::IsHeldThisFrame(); };
   return records;
 }
 
-TabMidiController& BuildMidiTab(Node& panel, DrumManager& board) {
+TabMidiController& BuildMidiTab(Node& panel, BoardPlayback& board) {
   Node& tab = AddTab(panel, "TabMidi");
   auto& midi = tab.Add<TabMidiController>();
   const float left = -kListWidth / 2 + kPackListWidth / 2;
@@ -241,7 +243,7 @@ TabMidiController& BuildMidiTab(Node& panel, DrumManager& board) {
   midi.contentGroup = &packs.content;
   midi.objItemGroup = NodeTemplate(&BuildMidiSongRow);
   midi.contentItemGroup = &songs.content;
-  midi.drumManager = &board;
+  midi.boardPlayback = &board;
   midi.colorNormal = look::kRow;
   midi.colorSelected = look::kAccent;
   return midi;
@@ -265,7 +267,8 @@ class EmptyHint : public Component {
 
 }  // namespace
 
-PlayDialogController& BuildPlayDialog(Node& root, DialogController& dialogs, DrumManager& board) {
+PlayDialogController& BuildPlayDialog(Node& root, DialogController& dialogs, BoardPlayback& board,
+                                      KitController& kits) {
   auto [dialog, panel] = AddDialog(root, "PlayDialog", {kPanelWidth, kPanelHeight});
   auto& controller = dialog.Add<PlayDialogController>();
   AddDialogHeader(panel, "Play along").onClick.AddListener([&dialogs] { dialogs.ShowPlayDialog(false); });
@@ -291,7 +294,7 @@ PlayDialogController& BuildPlayDialog(Node& root, DialogController& dialogs, Dru
   Button& import = AddTextButton(panel, "btnOpenSongLocal", {560, kTabY}, {300, 96}, "IMPORT MP3", look::kGreen, 34);
   import.onClick.AddListener([&songs] { songs.LoadLocalSong();
 });
-auto& records = BuildRecordTab(panel, board);
+auto& records = BuildRecordTab(panel, board, kits);
 auto& midi = BuildMidiTab(panel, board);
 
 if (Node* list = records.GetNode().FindChild("RecordList")) {

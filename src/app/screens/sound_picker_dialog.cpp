@@ -8,7 +8,8 @@
 #include "board/drum_manager.h"
 #include "editing/change_sound_dialog_controller.h"
 #include "editing/pad_sound_replacer.h"
-#include "kits/packaged_content.h"
+#include "kits/kit_controller.h"
+#include "platform/packaged_content.h"
 #include "services/ui/image_view.h"
 #include "services/ui/rect_transform.h"
 #include "services/ui/scroll_list.h"
@@ -90,11 +91,13 @@ Toggle& AddTab(Node& panel, const char* name, Vec2 position, const char* caption
 
 }  // namespace
 
-ChangeSoundDialogController& BuildSoundPickerDialog(Node& root, DrumManager& board, DialogController& dialogs,
-                                                    PadSoundReplacer& replacer) {
+ChangeSoundDialogController& BuildSoundPickerDialog(Node& root, DrumManager& board, KitController& catalogue,
+                                                    DialogController& dialogs, PadSoundReplacer& replacer) {
   auto [dialog, panel] = AddDialog(root, "SoundPickerDialog", {1600, 920});
   auto& controller = dialog.Add<ChangeSoundDialogController>();
-  controller.drumManager = &board;
+  controller.boardEditMode = &board.editMode;
+  controller.kitController = &catalogue;
+  controller.logicDrumAudio = board.logicDrumAudio;
   controller.padSoundReplacer = &replacer;
   controller.colorNormal = look::kRow;
   controller.colorSelected = kSelected;

@@ -245,9 +245,7 @@ void DialogController::ShowInputNewNameKit() {
   // The popup opens over the kit dialog, whose user list shows the new row.
   Node* popup = inputNewNameKit.Get();
   if (!popup) return;
-  if (Node* field = popup->FindDescendant("InputField")) {
-    if (auto* input = field->Get<TextInput>()) input->SetTextWithoutNotify("");
-  }
+  if (TextInput* input = inputNewKitName.Get()) input->SetTextWithoutNotify("");
   popup->SetActive(true);
 }
 

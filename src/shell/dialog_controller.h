@@ -18,6 +18,7 @@ class KitDialogController;
 class MenuDialogController;
 class Node;
 class Slider;
+class TextInput;
 
 // The one place through which the dialogs of the board screen open and close:
 // the menu, the play dialog, the volume settings, the kit dialog, the pad edit
@@ -58,8 +59,9 @@ class DialogController : public Component, public BoardDialogs {
   DialogHook dialogEditItemController;
   DialogHook changeSoundDialogController;
   DialogHook changePadsSkinController;
-  // The new-kit name popup: its child "InputField" holds the typed name.
+  // The new-kit name popup and its field for the typed name.
   WeakHandle<Node> inputNewNameKit;
+  WeakHandle<TextInput> inputNewKitName;
   // The parts of the board the dialogs check and stop.
   WeakHandle<BoardPads> boardPads;
   WeakHandle<BoardPlayback> boardPlayback;

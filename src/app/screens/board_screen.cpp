@@ -39,6 +39,7 @@
 #include "services/ui/image_view.h"
 #include "services/ui/pointer_events.h"
 #include "services/ui/rect_transform.h"
+#include "services/ui/text_input.h"
 #include "services/ui/text_label.h"
 #include "shell/change_vol_setting_controller.h"
 #include "shell/dialog_controller.h"
@@ -356,6 +357,7 @@ void BuildBoardScreen(Node& root) {
   dialogs.changeVolumeSetting = &volume;
   dialogs.kitDialogController = &kitDialog;
   dialogs.inputNewNameKit = &newKit;
+  dialogs.inputNewKitName = newKit.GetInChildren<TextInput>();
   dialogs.boardPads = &board.pads;
   dialogs.boardPlayback = &board.playback;
   dialogs.boardEditMode = &board.editMode;

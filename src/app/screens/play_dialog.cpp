@@ -281,13 +281,16 @@ PlayDialogController& BuildPlayDialog(Node& root, DialogController& dialogs, Boa
     const char* caption;
     const char* tab;
     float x;
+    WeakHandle<Node> PlayDialogController::*handle;
   };
   for (const TabButton& entry :
-       {TabButton{"Songs", "SONGS", "Song", -300}, TabButton{"Recorded", "RECORDED", "Recorded", 0},
-        TabButton{"Midi", "MIDI", "Midi", 300}}) {
+       {TabButton{"Songs", "SONGS", "Song", -300, &PlayDialogController::btnTabSongs},
+        TabButton{"Recorded", "RECORDED", "Recorded", 0, &PlayDialogController::btnTabRecorded},
+        TabButton{"Midi", "MIDI", "Midi", 300, &PlayDialogController::btnTabMidi}}) {
     Button& button = AddTextButton(strip, entry.name, {entry.x, 0}, {280, 96}, entry.caption, {1, 1, 1, 1}, 36);
     if (auto* label = button.GetNode().FindChild("Label")->Get<TextLabel>()) label->color = look::kField;
     button.onClick.AddListener([&controller, tab = std::string(entry.tab)] { controller.ShowTab(tab); });
+    controller.*entry.handle = &button.GetNode();
   }
 
   auto& songs = BuildSongsTab(panel, board);

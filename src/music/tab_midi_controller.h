@@ -31,6 +31,7 @@
 namespace dp {
 
 class BoardPlayback;
+class ListRow;
 class Node;
 
 class TabMidiController : public Component {
@@ -50,11 +51,11 @@ class TabMidiController : public Component {
   static inline WebOptions webOptions{.maxBodyBytes = std::size_t{64} << 20, .noProxy = {}};
 
   // --- links set up with the screen
-  // A pack button: clickable, with an image tinted for selection and children
-  // "Title", "Lock" and "Loading".
+  // A pack button: clickable, with an image tinted for selection and a
+  // ListRow linking its title, lock and loading marks.
   NodeTemplate objGroup;
   WeakHandle<Node> contentGroup;
-  // A song button: clickable, with a child "Title".
+  // A song button: clickable, with a ListRow linking its title.
   NodeTemplate objItemGroup;
   WeakHandle<Node> contentItemGroup;
   WeakHandle<BoardPlayback> boardPlayback;
@@ -89,7 +90,7 @@ class TabMidiController : public Component {
  private:
   void StartUp();
   Node* PackButton(const std::string& id) const;
-  void SetChildShown(const std::string& id, const char* child, bool shown);
+  void SetChildShown(const std::string& id, WeakHandle<Node> ListRow::*part, bool shown);
   void OnRewardClosed(const std::string& id, bool isReward);
   void OnDownloadDone(const std::string& id, bool ok);
   void StartDownload(const std::string& id);

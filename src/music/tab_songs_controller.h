@@ -41,7 +41,8 @@ class TabSongsController : public Component {
   std::vector<std::string> songResource = {"Hadirmu Bagai Mimpi", "Kandas", "Sebujur Bangkai", "Tabir Kepalsuan",
                                            "Tepung Kanji"};
   WeakHandle<Node> content;
-  // A row: clickable (a Button), children "Title" (text) and "Delete" (button).
+  // A row: clickable (a Button), with a ListRow linking its title and its
+  // delete button.
   NodeTemplate objItem;
   WeakHandle<BoardPlayback> boardPlayback;
 

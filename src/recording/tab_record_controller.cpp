@@ -13,6 +13,7 @@
 #include "kits/util_file.h"
 #include "platform/ads_settings.h"
 #include "platform/api_ads.h"
+#include "platform/list_row.h"
 #include "recording/record_controller.h"
 #include "services/device/device.h"
 #include "services/device/share_sheet.h"
@@ -37,10 +38,8 @@ void Toast(const std::string& message) {
   }
 }
 
-void SetText(Node& row, const char* child, const std::string& text) {
-  if (Node* node = row.FindChild(child)) {
-    if (auto* label = node->Get<TextLabel>()) label->text = text;
-  }
+void SetText(const WeakHandle<TextLabel>& part, const std::string& text) {
+  if (TextLabel* label = part.Get()) label->text = text;
 }
 
 void SetListHeight(Node& content, float height) {
@@ -117,25 +116,24 @@ void TabRecordController::RebuildList() {
     Node& row = objItem.Instantiate(*list);
     row.SetActive(true);
     row.SetName(id);
-    SetText(row, "Title", recording.name);
+    ListRow* parts = row.Get<ListRow>();
     ItemKit* kit = kits ? kits->GetKitFromID(recording.kitId) : nullptr;
-    SetText(row, "Title Kit", "Kit: " + (kit ? kit->nameKit : std::string("NULL")));
+    if (parts) {
+      SetText(parts->title, recording.name);
+      SetText(parts->subtitle, "Kit: " + (kit ? kit->nameKit : std::string("NULL")));
+    }
     RectTransform::Of(row).localPosition.y = kFirstRowY - kRowStep * static_cast<float>(i);
     WeakHandle<Node> rowHandle(&row);
-    if (Node* remove = row.FindChild("Delete")) {
-      if (auto* button = remove->Get<Button>()) {
-        button->onClick.AddListener([self, rowHandle, id = id] {
-          if (auto* tab = self.Get()) tab->Delete(id);
-          if (Node* item = rowHandle.Get()) item->Destroy();
-        });
-      }
+    if (Button* button = parts ? parts->btnDelete.Get() : nullptr) {
+      button->onClick.AddListener([self, rowHandle, id = id] {
+        if (auto* tab = self.Get()) tab->Delete(id);
+        if (Node* item = rowHandle.Get()) item->Destroy();
+      });
     }
-    if (Node* share = row.FindChild("Share")) {
-      if (auto* button = share->Get<Button>()) {
-        button->onClick.AddListener([self, id = id] {
-          if (auto* tab = self.Get()) tab->Share(id);
-        });
-      }
+    if (Button* button = parts ? parts->btnShare.Get() : nullptr) {
+      button->onClick.AddListener([self, id = id] {
+        if (auto* tab = self.Get()) tab->Share(id);
+      });
     }
     if (auto* button = row.Get<Button>()) {
       button->onClick.AddListener([self, id = id] {

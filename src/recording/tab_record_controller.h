@@ -37,7 +37,8 @@ class TabRecordController : public Component {
 
   // --- links set up with the screen
   WeakHandle<Node> content;
-  // A row: clickable, with children "Title", "Title Kit", "Delete", "Share".
+  // A row: clickable, with a ListRow linking its title, its kit line and
+  // its delete and share buttons.
   NodeTemplate objItem;
   // Plays a take on the board.
   WeakHandle<BoardPlayback> boardPlayback;

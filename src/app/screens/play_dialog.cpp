@@ -15,6 +15,7 @@
 #include "music/play_dialog_controller.h"
 #include "music/tab_midi_controller.h"
 #include "music/tab_songs_controller.h"
+#include "platform/list_row.h"
 #include "platform/packaged_content.h"
 #include "recording/tab_record_controller.h"
 #include "services/device/back_key.h"
@@ -83,9 +84,10 @@ TextLabel& AddTitle(Node& row, Vec2 position, Vec2 size, float fontSize, Color c
 std::unique_ptr<Node> BuildSongRow() {
   auto row = std::make_unique<Node>("SongItem");
   AddRowBase(*row, {kRowWidth, 140});
-  AddTitle(*row, {-200, 0}, {900, 80}, 46);
+  auto& parts = row->Add<ListRow>();
+  parts.title = &AddTitle(*row, {-200, 0}, {900, 80}, 46);
   AddLabel(AddBox(*row, "Hint", {330, 0}, {200, 60}), "PLAY", 34, look::kGreen, true);
-  AddTextButton(*row, "Delete", {580, 0}, {220, 100}, "DELETE", look::kRed, 30);
+  parts.btnDelete = &AddTextButton(*row, "Delete", {580, 0}, {220, 100}, "DELETE", look::kRed, 30);
   return row;
 }
 
@@ -94,13 +96,15 @@ std::unique_ptr<Node> BuildSongRow() {
 std::unique_ptr<Node> BuildRecordRow() {
   auto row = std::make_unique<Node>("RecordItem");
   AddRowBase(*row, {kRowWidth, 185});
-  AddTitle(*row, {-230, 36}, {880, 70}, 46);
+  auto& parts = row->Add<ListRow>();
+  parts.title = &AddTitle(*row, {-230, 36}, {880, 70}, 46);
   auto& kit = AddLabel(AddBox(*row, "Title Kit", {-230, -40}, {880, 50}), "", 32, look::kDimText);
   kit.alignment = TextAlignment::Left;
   kit.wraps = false;
+  parts.subtitle = &kit;
   AddLabel(AddBox(*row, "Hint", {290, 0}, {160, 60}), "PLAY", 34, look::kGreen, true);
-  AddTextButton(*row, "Share", {480, 0}, {200, 110}, "EXPORT", look::kBlue, 30);
-  AddTextButton(*row, "Delete", {610 + 20, 0}, {80, 110}, "X", look::kRed, 36);
+  parts.btnShare = &AddTextButton(*row, "Share", {480, 0}, {200, 110}, "EXPORT", look::kBlue, 30);
+  parts.btnDelete = &AddTextButton(*row, "Delete", {610 + 20, 0}, {80, 110}, "X", look::kRed, 36);
   return row;
 }
 
@@ -113,14 +117,18 @@ std::unique_ptr<Node> BuildPackButton() {
   rect.anchor = {0, 1};
   button->Add<ImageView>().color = look::kRow;
   button->Add<Button>();
+  auto& parts = button->Add<ListRow>();
   auto& title = AddLabel(AddBox(*button, "Title", {0, 16}, {kPackWidth - 16, 60}), "", 30, look::kText, true);
   title.wraps = false;
+  parts.title = &title;
   Node& lock = AddBox(*button, "Lock", {0, -34}, {kPackWidth - 40, 40});
   AddLabel(lock, "LOCKED", 26, look::kBalloon, true).wraps = false;
   lock.SetActive(false);
+  parts.lock = &lock;
   Node& loading = AddBox(*button, "Loading", {0, -34}, {kPackWidth - 40, 40});
   AddLabel(loading, "Loading ...", 24, look::kDimText, true);
   loading.SetActive(false);
+  parts.loading = &loading;
   return button;
 }
 
@@ -129,7 +137,7 @@ std::unique_ptr<Node> BuildMidiSongRow() {
   auto row = std::make_unique<Node>("MidiItem");
   AddRowBase(*row, {kMidiSongsWidth - 40, 96});
   RectTransform::Of(*row).pivot = {0.5f, 1};
-  AddTitle(*row, {-100, 0}, {580, 70}, 38);
+  row->Add<ListRow>().title = &AddTitle(*row, {-100, 0}, {580, 70}, 38);
   AddLabel(AddBox(*row, "Hint", {300, 0}, {160, 60}), "PLAY", 32, look::kGreen, true);
   return row;
 }

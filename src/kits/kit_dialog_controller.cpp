@@ -150,10 +150,8 @@ void KitDialogController::AskDeleteKit(const std::string& id) {
   Node* confirm = objConfirmDelete.Get();
   if (!kit || !confirm) return;
   idDelete = id;
-  if (Node* message = confirm->FindDescendant("Message")) {
-    if (auto* label = message->Get<TextLabel>()) {
-      label->text = "Delete the kit \"" + kit->nameKit + "\" and all its sounds?";
-    }
+  if (TextLabel* label = txtConfirmDelete.Get()) {
+    label->text = "Delete the kit \"" + kit->nameKit + "\" and all its sounds?";
   }
   confirm->SetActive(true);
 }

@@ -236,7 +236,7 @@ void AddDeleteConfirmation(Node& panel, KitDialogController& controller) {
   box.Add<ImageView>().color = look::kPanelEdge;
   Node& inner = AddBox(box, "Inner", {0, 0}, {972, 412});
   inner.Add<ImageView>().color = look::kPanel;
-  AddLabel(AddBox(inner, "Message", {0, 80}, {880, 160}), "", 44, look::kText, true);
+  controller.txtConfirmDelete = &AddLabel(AddBox(inner, "Message", {0, 80}, {880, 160}), "", 44, look::kText, true);
   AddTextButton(inner, "btnConfirmDelete", {-200, -120}, {320, 110}, "DELETE", look::kRed)
       .onClick.AddListener([&controller] { controller.OnClickConfirmDelete(); });
   AddTextButton(inner, "btnCancelDelete", {200, -120}, {320, 110}, "KEEP", look::kBlue)

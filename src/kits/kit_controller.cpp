@@ -612,19 +612,4 @@ bool KitController::ApplyServerList(const std::string& text) {
   return true;
 }
 
-std::optional<BoardKitInfo> KitController::KitInUseInfo() {
-  const ItemKit* kit = GetKitInUse();
-  if (!kit) return std::nullopt;
-  return BoardKitInfo{kit->nameKit, kit->autor, kit->urlYoutube, kit->urlFB};
-}
-
-std::shared_ptr<const Image> KitController::KitInUseSkin(int skinPad) {
-  const ItemKit* kit = GetKitInUse();
-  return kit ? kit->GetTextureSkin(skinPad) : nullptr;
-}
-
-void KitController::ShowKitInUseIcon(ImageView& image, const std::shared_ptr<const Image>& iconDef) {
-  if (const ItemKit* kit = GetKitInUse()) kit->SetIconToRaw(image, iconDef);
-}
-
 }  // namespace dp

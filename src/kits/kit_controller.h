@@ -118,9 +118,18 @@ class KitController : public Component, public BoardKit {
   std::optional<std::string> GetClipDrumKitActive(const std::string& id) override;
   // The board's view of the kit in use (BoardKit).
   bool IsKitListReady() const override { return isInit; }
-  std::optional<BoardKitInfo> KitInUseInfo() override;
-  std::shared_ptr<const Image> KitInUseSkin(int skinPad) override;
-  void ShowKitInUseIcon(ImageView& image, const std::shared_ptr<const Image>& iconDef) override;
+  std::optional<BoardKitInfo> KitInUseInfo() override {
+    const ItemKit* kit = GetKitInUse();
+    if (!kit) return std::nullopt;
+    return BoardKitInfo{kit->nameKit, kit->autor, kit->urlYoutube, kit->urlFB};
+  }
+  std::shared_ptr<const Image> KitInUseSkin(int skinPad) override {
+    const ItemKit* kit = GetKitInUse();
+    return kit ? kit->GetTextureSkin(skinPad) : nullptr;
+  }
+  void ShowKitInUseIcon(ImageView& image, const std::shared_ptr<const Image>& iconDef) override {
+    if (const ItemKit* kit = GetKitInUse()) kit->SetIconToRaw(image, iconDef);
+  }
 
   // --- commands
   void OnClickUse(const std::string& id);

@@ -342,14 +342,14 @@ void BuildBoardScreen(Node& root) {
   BuildHelp(root, help);
 
   // Over the board, in the order they cover each other.
-  auto& panel = BuildKitEditPanel(root, board, kits, dialogs);
+  auto& panel = BuildKitEditPanel(root, board.pads, board.editMode, board.kitInfo, kits, dialogs);
   Node& tutorial = BuildTutorialOverlay(root, dialogs);
   auto& kitDialog = BuildKitDialog(root, kits, dialogs);
   BuildPlayDialog(root, dialogs, board.playback, kits);
   // The sound picker opens over the pad edit dialog, which stays open.
-  BuildPadEditDialog(root, board, kits, dialogs, replacer);
-  BuildSoundPickerDialog(root, board, kits, dialogs, replacer);
-  BuildSkinPickerDialog(root, board, kits, panel, dialogs);
+  BuildPadEditDialog(root, board.pads, board.editMode, audio, kits, dialogs, replacer);
+  BuildSoundPickerDialog(root, board.editMode, audio, kits, dialogs, replacer);
+  BuildSkinPickerDialog(root, board.pads, board.editMode, kits, panel, dialogs);
   Node& newKit = BuildNewKitPopup(root, kits);
   auto& menu = BuildMenuDialog(root, dialogs);
   auto& volume = BuildVolumeDialog(root, dialogs, board.editMode);

@@ -4,7 +4,9 @@
 
 #include "app/screen_layout.h"
 #include "app/screens/dialog_layout.h"
-#include "board/drum_manager.h"
+#include "board/board_edit_mode.h"
+#include "board/board_pads.h"
+#include "board/kit_info_panel.h"
 #include "kits/kit_controller.h"
 #include "kits/panel_edit_kit_controller.h"
 #include "platform/packaged_content.h"
@@ -35,17 +37,17 @@ Button& AddCheckBox(Node& panel, const char* name, Vec2 position, const char* ca
 
 }  // namespace
 
-PanelEditKitController& BuildKitEditPanel(Node& root, DrumManager& board, KitController& kits,
-                                          DialogController& dialogs) {
+PanelEditKitController& BuildKitEditPanel(Node& root, BoardPads& pads, BoardEditMode& editMode, KitInfoPanel& kitInfo,
+                                          KitController& kits, DialogController& dialogs) {
   Node& panel = AddBox(root, "PanelEditKit", {0, kPanelY}, {kCanvasWidth, kPanelHeight});
   auto& background = panel.Add<ImageView>();
   background.color = kEditBackground;
   background.blocksPointer = true;
   AddBox(panel, "Stripe", {0, -kPanelHeight / 2 + 4}, {kCanvasWidth, 8}).Add<ImageView>().color = kEditStripe;
   auto& controller = panel.Add<PanelEditKitController>();
-  controller.boardPads = &board.pads;
-  controller.boardEditMode = &board.editMode;
-  controller.kitInfo = &board.kitInfo;
+  controller.boardPads = &pads;
+  controller.boardEditMode = &editMode;
+  controller.kitInfo = &kitInfo;
   controller.kitController = &kits;
 
   // The kit's icon; a click picks a PNG for it.

@@ -5,7 +5,9 @@
 
 #include "app/screen_layout.h"
 #include "app/screens/dialog_layout.h"
-#include "board/drum_manager.h"
+#include "board/board_edit_mode.h"
+#include "board/board_pads.h"
+#include "board/logic_drum_audio.h"
 #include "editing/dialog_edit_item_controller.h"
 #include "editing/pad_sound_replacer.h"
 #include "kits/kit_controller.h"
@@ -44,15 +46,16 @@ TextLabel& Caption(Node& panel, const char* text, Vec2 position) {
 
 }  // namespace
 
-DialogEditItemController& BuildPadEditDialog(Node& root, DrumManager& board, KitController& kits,
-                                             DialogController& dialogs, PadSoundReplacer& replacer) {
+DialogEditItemController& BuildPadEditDialog(Node& root, BoardPads& pads, BoardEditMode& editMode,
+                                             LogicDrumAudio& audio, KitController& kits, DialogController& dialogs,
+                                             PadSoundReplacer& replacer) {
   auto [dialog, panel] = AddDialog(root, "PadEditDialog", {1500, 820});
   auto& controller = dialog.Add<DialogEditItemController>();
   auto& looks = dialog.Add<VolumePercent>();
-  controller.boardEditMode = &board.editMode;
-  controller.boardPads = &board.pads;
+  controller.boardEditMode = &editMode;
+  controller.boardPads = &pads;
   controller.kitController = &kits;
-  controller.logicDrumAudio = board.logicDrumAudio;
+  controller.logicDrumAudio = &audio;
   controller.padSoundReplacer = &replacer;
   controller.cekSprite = look::kGreen;
   controller.nocekSprite = look::kField;

@@ -4,7 +4,8 @@
 
 #include "app/screen_layout.h"
 #include "app/screens/dialog_layout.h"
-#include "board/drum_manager.h"
+#include "board/board_edit_mode.h"
+#include "board/board_pads.h"
 #include "editing/change_pads_skin_controller.h"
 #include "kits/kit_controller.h"
 #include "kits/panel_edit_kit_controller.h"
@@ -14,12 +15,13 @@
 
 namespace dp {
 
-ChangePadsSkinController& BuildSkinPickerDialog(Node& root, DrumManager& board, KitController& kits,
-                                                PanelEditKitController& kitPanel, DialogController& dialogs) {
+ChangePadsSkinController& BuildSkinPickerDialog(Node& root, BoardPads& pads, BoardEditMode& editMode,
+                                                KitController& kits, PanelEditKitController& kitPanel,
+                                                DialogController& dialogs) {
   auto [dialog, panel] = AddDialog(root, "SkinPickerDialog", {1300, 760});
   auto& controller = dialog.Add<ChangePadsSkinController>();
-  controller.boardPads = &board.pads;
-  controller.boardEditMode = &board.editMode;
+  controller.boardPads = &pads;
+  controller.boardEditMode = &editMode;
   controller.panelEditKitController = &kitPanel;
   AddDialogHeader(panel, "Pad skins").onClick.AddListener([&dialogs] { dialogs.ShowChangePadsSkinController(false); });
   AddLabel(AddBox(panel, "Hint", {0, 240}, {1200, 50}), "Tap a skin to replace it with a PNG from the device", 30,

@@ -6,7 +6,8 @@ namespace dp {
 
 class ChangePadsSkinController;
 class DialogController;
-class DrumManager;
+class BoardEditMode;
+class BoardPads;
 class KitController;
 class PanelEditKitController;
 
@@ -14,7 +15,8 @@ class PanelEditKitController;
 // the kit in use in "PadsImage" ("Skin1" … "Skin8"; a tap picks a PNG for
 // that skin) and the restore button "btnDefault". The dialog controller opens
 // and closes it, always for the kit in use. Main thread only.
-ChangePadsSkinController& BuildSkinPickerDialog(Node& root, DrumManager& board, KitController& kits,
-                                                PanelEditKitController& kitPanel, DialogController& dialogs);
+ChangePadsSkinController& BuildSkinPickerDialog(Node& root, BoardPads& pads, BoardEditMode& editMode,
+                                                KitController& kits, PanelEditKitController& kitPanel,
+                                                DialogController& dialogs);
 
 }  // namespace dp

@@ -5,7 +5,8 @@
 
 #include "app/screen_layout.h"
 #include "app/screens/dialog_layout.h"
-#include "board/drum_manager.h"
+#include "board/board_edit_mode.h"
+#include "board/logic_drum_audio.h"
 #include "editing/change_sound_dialog_controller.h"
 #include "editing/pad_sound_replacer.h"
 #include "kits/kit_controller.h"
@@ -104,13 +105,14 @@ Toggle& AddTab(Node& panel, const char* name, Vec2 position, const char* caption
 
 }  // namespace
 
-ChangeSoundDialogController& BuildSoundPickerDialog(Node& root, DrumManager& board, KitController& catalogue,
-                                                    DialogController& dialogs, PadSoundReplacer& replacer) {
+ChangeSoundDialogController& BuildSoundPickerDialog(Node& root, BoardEditMode& editMode, LogicDrumAudio& audio,
+                                                    KitController& catalogue, DialogController& dialogs,
+                                                    PadSoundReplacer& replacer) {
   auto [dialog, panel] = AddDialog(root, "SoundPickerDialog", {1600, 920});
   auto& controller = dialog.Add<ChangeSoundDialogController>();
-  controller.boardEditMode = &board.editMode;
+  controller.boardEditMode = &editMode;
   controller.kitController = &catalogue;
-  controller.logicDrumAudio = board.logicDrumAudio;
+  controller.logicDrumAudio = &audio;
   controller.padSoundReplacer = &replacer;
   controller.colorNormal = look::kRow;
   controller.colorSelected = kSelected;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -104,6 +105,20 @@ TEST_F(PreviewModeTest, TouchingAPlayingLoopRestartsItFromItsBeginningAtTheNewGa
 
   player->StopAudio("pads_1_b2");
   EXPECT_TRUE(FallsSilent());
+}
+
+TEST_F(PreviewModeTest, AStrikeHandledLateSoundsAtItsArrivalPlusTheFixedDelay) {
+  // Both strikes arrived at frame 20; the player gets to them at frame 60.
+  Load(folder.Constant("kick.wav", kRate, 0.25f, kRate), "pads_1_a0", false);
+  Load(folder.Constant("loop.wav", kRate, 0.5f, kRate), "pads_1_c4", true);
+  const std::int64_t start = mixer.RenderedFrames();
+  Render(60);
+  const std::int64_t arrivalNs = std::llround(static_cast<double>(start + 20) * 1e9 / kRate);
+  player->OneShot("pads_1_a0", 1.0f, false, arrivalNs);
+  player->OneShot("pads_1_c4", 1.0f, true, arrivalNs);
+  const auto out = Render(kDelay + 100);
+  EXPECT_FLOAT_EQ(out[20 + kDelay - 60 - 1], 0.0f);
+  EXPECT_FLOAT_EQ(out[20 + kDelay - 60], 0.75f);
 }
 
 TEST_F(PreviewModeTest, LoadingALoopIdAsAOneShotStopsAndDropsTheLoop) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "board/json_data.h"
 #include "services/result.h"
@@ -17,6 +18,8 @@ class AppUtils {
   static inline const std::string kit_data = "kit.txt";
   static inline const std::string kit_thumbnail = "thumbnail.png";
   static inline const std::string kit_default_folder = "kit0";
+  // The program's log, directly in the data folder.
+  static constexpr std::string_view kLogFileName = "drumpads.log";
 
   // The data folder, without a trailing separator (set once at start-up).
   static void SetPersistentDataPath(const std::string& path);

@@ -92,6 +92,7 @@ class ServerKitsTest : public ProgramTest {
   }
   std::vector<std::string> Sounds(const std::string& kitFolder) const {
     std::vector<std::string> names;
+    if (!fs::is_directory(Path("data") + "/" + kitFolder)) return names;
     for (const auto& entry : fs::directory_iterator(Path("data") + "/" + kitFolder)) {
       if (entry.path().extension() == ".wav") names.push_back(entry.path().filename().string());
     }
@@ -204,6 +205,7 @@ TEST_F(ServerKitsTest, AServerGoneMidDownloadLeavesNoHalfKitAndTheFourthAttemptI
   EXPECT_EQ(Toasts(outcome.output), (std::vector<std::string>{"Download kit error!!", "Download kit error!!"}));
   EXPECT_FALSE(fs::exists(Path("data") + "/" + kKit + "/kit.txt"));
   EXPECT_TRUE(Sounds(kKit).empty()) << "no half kit";
+  EXPECT_FALSE(fs::exists(Path("data") + "/" + kKit)) << "a kit that never arrived has no folder";
   EXPECT_FALSE(fs::exists(Path("data/temp.kit")));
   EXPECT_TRUE(UserKitIds().empty() || std::find(UserKitIds().begin(), UserKitIds().end(), kKit) == UserKitIds().end());
   EXPECT_FALSE(StoredHas("ActiveKit") && StoredText("ActiveKit") == kKit);

@@ -131,7 +131,7 @@ void ItemKitURL::ShowIcon(std::shared_ptr<const Image> image) {
 }
 
 void ItemKitURL::SetThumnail() {
-  // A row being built has no folder yet; Init looks again.
+  // A row being built has no path yet; Init looks again.
   if (path_.empty()) return;
   if (urlImage.empty() && !Files::IsFile(getFullPath() + "icon.png")) {
     ShowIcon(iconDef);

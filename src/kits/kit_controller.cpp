@@ -52,9 +52,9 @@ CatalogueSettings& Settings() {
 
 // Top-level entries of the data folder that belong to the app itself; a kit
 // folder of that name would mix a kit into them or delete them with the kit.
-constexpr std::array<std::string_view, 12> kOwnedFolders = {
-    "KitDefault", "sounds",        "Midis", "songs", "SongUser", "UserRecord",
-    "ShareKit",   "KitFromDevice", "data",  "kit0",  "temp.kit", AppUtils::kLogFileName};
+constexpr std::array<std::string_view, 11> kOwnedFolders = {"KitDefault", "sounds",     "Midis",    "songs",
+                                                            "SongUser",   "UserRecord", "ShareKit", "KitFromDevice",
+                                                            "data",       "kit0",       "temp.kit"};
 // Folders of kits made or imported on this device.
 constexpr std::array<std::string_view, 2> kLocalKitPrefixes = {"UserKit_", "FromDevice"};
 
@@ -73,6 +73,8 @@ Status CheckFolderName(std::string_view what, const std::string& value) {
   for (std::string_view owned : kOwnedFolders) {
     if (value == owned) return Fail(std::string(what) + " \"" + value + "\" names a folder of the app");
   }
+  // A download into a folder of that name would replace the program's log.
+  if (value == AppUtils::kLogFileName) return Fail(std::string(what) + " \"" + value + "\" names the app's log file");
   return {};
 }
 

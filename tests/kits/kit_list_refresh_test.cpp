@@ -205,6 +205,7 @@ TEST_F(KitListRefreshTest, HostileEntriesAreSkippedWithAWarning) {
       {"import", "KitFromDevice"},
       {"data", "data"},
       {"log", "drumpads.log"},
+      {"drumpads.log", "LogId"},
       {"userkit", "UserKit_3"},
       {"", "NoId"},
       {"../up", "Up"},

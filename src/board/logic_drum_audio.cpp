@@ -8,6 +8,7 @@
 #include "services/device/device.h"
 #include "services/engine/await_request.h"
 #include "services/files/files.h"
+#include "services/json/json.h"
 #include "services/log/log.h"
 
 namespace dp {
@@ -18,8 +19,35 @@ LogicDrumAudio::LogicDrumAudio() : isPreview_(Device::Instance().IsPreview()) {
 
 LogicDrumAudio::~LogicDrumAudio() = default;
 
+void LogicDrumAudio::SetShaping(const std::string& id, const JsonItemPad& pad) {
+  if (pad.HasShaping()) {
+    shaping_[id] = pad;
+  } else {
+    shaping_.erase(id);
+  }
+}
+
+std::string LogicDrumAudio::ShapingText(const std::string& path, const std::string& id) const {
+  auto it = shaping_.find(id);
+  if (it == shaping_.end()) return {};
+  const JsonItemPad& pad = it->second;
+  nlohmann::ordered_json object = pad.ToJson();
+  for (const char* key : {"id", "color", "vol", "loop", "text"}) object.erase(key);
+  // The layers' files sit beside the pad's own sound, in the kit folder.
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+  nlohmann::ordered_json layers = nlohmann::ordered_json::array();
+  for (const JsonPadLayer& layer : pad.layers) {
+    if (!JsonItemPad::IsPlainFileName(layer.sound)) continue;
+    layers.push_back(
+        {{"path", Files::Join(folder, layer.sound)}, {"min", layer.min}, {"max", layer.max}, {"gain", layer.gain}});
+  }
+  if (!layers.empty()) object["layers"] = std::move(layers);
+  return Json::Write(object);
+}
+
 bool LogicDrumAudio::LoadAudio(const std::string& path, const std::string& id, bool isLoop) {
-  if (!isPreview_) return NativeAudioAndroid::LoadAudio(path, id);
+  if (!isPreview_) return NativeAudioAndroid::LoadAudio(path, id, ShapingText(path, id));
   if (!Files::IsFile(path)) return false;
   const std::uint64_t generation = generation_;
   // The task belongs to this component and is stopped with it, so the
@@ -74,12 +102,12 @@ Task LogicDrumAudio::LoadAudioPath(std::string pathx, ClipDone onDone) {
   onDone(std::move(*clip));
 }
 
-void LogicDrumAudio::OneShot(const std::string& id, float vol, bool isLoop, std::int64_t arrivalNs) {
+void LogicDrumAudio::OneShot(const std::string& id, float vol, bool isLoop, std::int64_t arrivalNs, float strength) {
   if (!isPreview_) {
     if (isLoop) {
-      NativeAudioAndroid::PlayLoop(id, vol, arrivalNs);
+      NativeAudioAndroid::PlayLoop(id, vol, arrivalNs, strength);
     } else {
-      NativeAudioAndroid::Play(id, vol, arrivalNs);
+      NativeAudioAndroid::Play(id, vol, arrivalNs, strength);
     }
     return;
   }

@@ -191,5 +191,39 @@ TEST_F(ExpressivePadsTest, StrengthChoosesTheLayerAndLayersOfOneRangeTakeTurns) 
   }
 }
 
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The pad dialog writes the kit document back when it closes: a kit without
+// the shaping fields comes back byte for byte, and one with them keeps them.
+TEST_F(ExpressivePadsTest, ThePadDialogWritesAKitBackByteForByte) {
+  const std::string edit =
+      "wait 8\ntap btnEdit\nwait 0.5\nkey 1\nwait 0.5\ntap PadEditDialog/Panel/Inner/btnClose\nwait 0.5\n"
+      "tap btnFinishEdit\nwait 0.5\n";
+  const Outcome installed = Run("--start-screen SplashLoader --script '" + WriteScript("wait 6\n") + "'");
+  ASSERT_EQ(installed.code, 0) << installed.output;
+  const std::string document = Path("data/KitDefault/kit.txt");
+  const std::string plain = ReadBytes(document);
+  ASSERT_EQ(plain.find("\"choke\""), std::string::npos);
+  const Outcome first = Run("--start-screen SplashLoader --script '" + WriteScript(edit) + "'");
+  ASSERT_EQ(first.code, 0) << first.output;
+  ASSERT_NE(first.output.find("Edit a0"), std::string::npos) << "the dialog did not open: " << first.output;
+  EXPECT_EQ(ReadBytes(document), plain);
+
+  // The same kit with every shaping field on its first pad.
+  const std::string fields = R"(,"choke":3,"pitch":-2.5,"pan":40,"start":20,"end":300,"decay":150,)"
+                             R"("layers":[{"sound":"pads_1_a1.wav","min":0,"max":0.5,"gain":0.7}])";
+  std::string shaped = plain;
+  const std::size_t entry = shaped.find("\"a0\":{");
+  ASSERT_NE(entry, std::string::npos);
+  shaped.insert(shaped.find('}', entry), fields);
+  std::ofstream(document, std::ios::binary) << shaped;
+  const Outcome second = Run("--start-screen SplashLoader --script '" + WriteScript(edit) + "'");
+  ASSERT_EQ(second.code, 0) << second.output;
+  EXPECT_EQ(ReadBytes(document), shaped);
+}
+
 }  // namespace
 }  // namespace dp

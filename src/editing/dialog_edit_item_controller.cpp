@@ -11,6 +11,7 @@
 #include "board/json_data_ext.h"
 #include "board/logic_drum_audio.h"
 #include "board/native_audio_android.h"
+#include "editing/pad_shaping_panel.h"
 #include "editing/pad_sound_replacer.h"
 #include "kits/item_kit.h"
 #include "kits/kit_controller.h"
@@ -92,6 +93,14 @@ void DialogEditItemController::Open() {
   ShowSkin(imageSkin.Get(), idColor);
   if (Slider* slider = slideVolume.Get()) slider->SetValueWithoutNotify(pad->volume);
   ShowLoopMark();
+  if (PadShapingPanel* shaping = shapingPanel.Get()) {
+    const ItemKit* kit = KitInUse();
+    std::optional<JsonData> document = kit ? kit->GetDataKitJson() : std::nullopt;
+    const JsonItemPad* entry = document ? JsonDataExt::GetPad(*document, pad->id(), pad->idGroup) : nullptr;
+    KitController* kits = kitController.Get();
+    const std::string path = kits ? kits->GetClipDrumKitActive(pad->idWithGroup()).value_or("") : "";
+    shaping->Show(entry ? *entry : JsonItemPad{}, path);
+  }
   isShow = true;
   if (Node* images = padsImage.Get()) {
     for (std::size_t i = 0; i < images->ChildCount(); ++i) ShowSkin(&images->Child(i), static_cast<int>(i));
@@ -113,6 +122,8 @@ void DialogEditItemController::Close() {
       entry->color = idColor;
       entry->text = text;
       entry->loop = isLoop;
+      if (const PadShapingPanel* shaping = shapingPanel.Get()) shaping->ApplyTo(*entry);
+      if (LogicDrumAudio* audio = logicDrumAudio.Get()) audio->SetShaping(pad->idWithGroup(), *entry);
     }
     pad->SetLoop(isLoop);
     pad->SetText(text);

@@ -15,13 +15,14 @@ class ItemKit;
 class KitController;
 class LogicDrumAudio;
 class Node;
+class PadShapingPanel;
 class PadSoundReplacer;
 class Slider;
 class TextInput;
 class TextLabel;
 
 // The pad edit dialog: in edit mode it edits the pad the user tapped — its
-// volume, label, loop flag and skin — plays it for a test and replaces its
+// volume, label, loop flag, skin and shaping — plays it for a test and replaces its
 // sound with a file picked on the device. Volume, label, loop and skin reach
 // the kit document when the dialog closes; a new sound is written at once.
 //
@@ -37,6 +38,9 @@ class DialogEditItemController : public Component {
   // The built-in skins.
   WeakHandle<BoardPads> boardPads;
   WeakHandle<PadSoundReplacer> padSoundReplacer;
+  // The pad's shaping controls; their values reach the kit document and the
+  // player as the dialog closes.
+  WeakHandle<PadShapingPanel> shapingPanel;
   WeakHandle<Slider> slideVolume;
   WeakHandle<TextInput> inputText;
   WeakHandle<TextLabel> txtTitile;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "editing/pad_shaping_panel.h"
 #include "editing_fixture.h"
 #include "services/audio/audio_test_files.h"
 #include "services/audio/wav_encoder.h"
@@ -91,6 +92,54 @@ TEST_F(DialogEditItemTest, CloseWritesTheTruncatedVolumeSkinLabelAndLoopOfThatPa
   EXPECT_EQ(bridge->CallsOf("ShowBanner").size(), 1u);
   EXPECT_FALSE(edit->isShow);
   EXPECT_FALSE(edit->GetNode().IsActiveSelf());
+}
+
+// The shaping controls show the pad's values as the dialog opens; what they
+// hold as it closes reaches the kit document and the pad's next load, while
+// its layers are kept.
+TEST_F(DialogEditItemTest, TheShapingControlsShowThePadAndCloseWritesThemAndLoadsThePadShaped) {
+  JsonData kit = MakeKit();
+  JsonItemPad& entry = *kit.pads_1->a0;
+  entry.pitch = 5;
+  entry.choke = 2;
+  entry.layers = {{"soft.wav", 0, 0.5, 1}};
+  StartEditing(kit);
+  Node& panelNode = engine->Screen().AddChild("Shaping");
+  auto& shaping = panelNode.Add<PadShapingPanel>();
+  std::array<Slider*, PadShapingPanel::kControls> sliders{};
+  for (int c = 0; c < PadShapingPanel::kControls; ++c) {
+    sliders[c] = &panelNode.AddChild("Slider").Add<Slider>();
+    shaping.sliders[c] = sliders[c];
+  }
+  shaping.Bind();
+  edit->shapingPanel = &shaping;
+  edit->Open();
+  EXPECT_FLOAT_EQ(sliders[PadShapingPanel::Pitch]->Value(), 5);
+  EXPECT_FLOAT_EQ(sliders[PadShapingPanel::Choke]->Value(), 2);
+  EXPECT_FLOAT_EQ(sliders[PadShapingPanel::Pan]->Value(), 0);
+  sliders[PadShapingPanel::Pitch]->SetValue(-7.26f);
+  sliders[PadShapingPanel::Pan]->SetValue(-100);
+  sliders[PadShapingPanel::Start]->SetValue(250);
+  sliders[PadShapingPanel::End]->SetValue(100);  // before the start: to the end
+  sliders[PadShapingPanel::Decay]->SetValue(800);
+  sliders[PadShapingPanel::Choke]->SetValue(0);
+  edit->Close();
+
+  const JsonData savedKit = SavedKit();
+  const JsonItemPad& saved = *savedKit.pads_1->a0;
+  EXPECT_DOUBLE_EQ(saved.pitch, -7.3);
+  EXPECT_EQ(saved.pan, -100);
+  EXPECT_EQ(saved.startMs, 250);
+  EXPECT_EQ(saved.endMs, 0);
+  EXPECT_EQ(saved.decayMs, 800);
+  EXPECT_EQ(saved.choke, 0);
+  EXPECT_EQ(saved.layers, entry.layers);
+  const auto loads = bridge->CallsOf("LoadAudio");
+  ASSERT_FALSE(loads.empty());
+  ASSERT_EQ(loads.back().args.size(), 3u) << "the reload carries the shaping";
+  const std::string shapingText = std::get<std::string>(loads.back().args[2]);
+  EXPECT_NE(shapingText.find(R"("pitch":-7.3)"), std::string::npos) << shapingText;
+  EXPECT_NE(shapingText.find("soft.wav"), std::string::npos) << shapingText;
 }
 
 TEST_F(DialogEditItemTest, AnUnreadableKitDocumentSavesNothingButStillCloses) {

@@ -5,6 +5,7 @@
 #include "board/native_audio_android.h"
 #include "services/audio/audio_clip.h"
 #include "services/audio/audio_source.h"
+#include "services/audio/clip_shaper.h"
 #include "services/device/device.h"
 #include "services/engine/await_request.h"
 #include "services/files/files.h"
@@ -52,8 +53,24 @@ bool LogicDrumAudio::LoadAudio(const std::string& path, const std::string& id, b
   const std::uint64_t generation = generation_;
   // The task belongs to this component and is stopped with it, so the
   // callback never outlives the player it stores into.
-  StartTask(LoadAudioPath(path, [this, id, isLoop, generation](std::shared_ptr<const AudioClip> clip) {
+  // Preview mode shapes the sound as it arrives (pitch, pan, start, end,
+  // decay); choke numbers and layers are the device player's.
+  ClipShape shape;
+  if (auto it = shaping_.find(id); it != shaping_.end()) {
+    const JsonItemPad& pad = it->second;
+    shape = {.pitch = pad.pitch, .pan = pad.pan, .startMs = pad.startMs, .endMs = pad.endMs, .decayMs = pad.decayMs};
+  }
+  StartTask(LoadAudioPath(path, [this, id, isLoop, generation, shape](std::shared_ptr<const AudioClip> clip) {
     if (!clip || generation != generation_) return;
+    if (!shape.IsPlain()) {
+      auto shaped = ClipShaper::Shape(clip, clip->sampleRate(), shape,
+                                      isLoop ? ClipConverter::Edges::Wrap : ClipConverter::Edges::Silence, !isLoop);
+      if (!shaped) {
+        Log::Warning("Preview cannot shape " + id + ": " + shaped.error().message);
+      } else {
+        clip = std::move(*shaped);
+      }
+    }
     if (isLoop) {
       StoreLoop(id, std::move(clip));
     } else {

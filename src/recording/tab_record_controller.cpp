@@ -15,6 +15,7 @@
 #include "platform/api_ads.h"
 #include "platform/list_row.h"
 #include "recording/record_controller.h"
+#include "recording/shaped_mix_inputs.h"
 #include "services/device/device.h"
 #include "services/device/share_sheet.h"
 #include "services/files/files.h"
@@ -181,7 +182,7 @@ std::string TabRecordController::getFileDrum(const Records&, const std::string& 
   return file && Files::IsFile(*file) ? *file : std::string();
 }
 
-std::string TabRecordController::getVolDrum(const Records& recording, const std::string& id) const {
+std::optional<JsonData> TabRecordController::KitDocument(const Records& recording) const {
   KitController* kits = kitController.Get();
   ItemKit* kit = nullptr;
   if (kits) {
@@ -189,32 +190,43 @@ std::string TabRecordController::getVolDrum(const Records& recording, const std:
     if (inUse && inUse->id == recording.kitId) kit = inUse;
     if (!recording.kitId.empty()) kit = kits->GetKitFromID(recording.kitId);
   }
-  if (kit) {
-    if (auto document = kit->GetDataKitJson()) {
-      if (const JsonItemPad* pad = JsonDataExt::GetPad(*document, id)) {
-        return ffmpeg_command::FormatNumber(DrumItem::volMasterDrum * static_cast<float>(pad->vol) / 100.0f);
-      }
+  return kit ? kit->GetDataKitJson() : std::nullopt;
+}
+
+std::string TabRecordController::getVolDrum(const Records& recording, const std::string& id) const {
+  if (auto document = KitDocument(recording)) {
+    if (const JsonItemPad* pad = JsonDataExt::GetPad(*document, id)) {
+      return ffmpeg_command::FormatNumber(DrumItem::volMasterDrum * static_cast<float>(pad->vol) / 100.0f);
     }
   }
   return "1";
 }
 
 void TabRecordController::Export(const Records& recording) {
-  std::vector<ffmpeg_command::MixInput> inputs;
+  const std::optional<JsonData> document = KitDocument(recording);
+  std::vector<ShapedMixInputs::Strike> strikes;
   for (const Record& event : recording.itemRecord) {
     if (event.idDrum == "PADS_1" || event.idDrum == "PADS_2" || !event.Play) continue;
     std::string file = getFileDrum(recording, event.idDrum);
     if (file.empty()) continue;
-    inputs.push_back(
-        {std::move(file), getVolDrum(recording, event.idDrum), ffmpeg_command::FormatNumber(event.time * 1000.0f)});
+    const JsonItemPad* pad = document ? JsonDataExt::GetPad(*document, event.idDrum) : nullptr;
+    const float volume = pad ? DrumItem::volMasterDrum * static_cast<float>(pad->vol) / 100.0f : 1.0f;
+    strikes.push_back({event.idDrum, std::move(file), volume, event.time});
   }
-  if (inputs.empty()) {
+  if (strikes.empty()) {
     encoderBusy = false;
     return;
   }
   const std::string folder = ShareFolder();
   UtilFile::DeleteAllFilesInDirectory(folder);
   UtilFile::CreateDir(folder);
+  // Shaped pads are mixed from sounds made for the export, in the same folder.
+  const std::vector<ffmpeg_command::MixInput> inputs =
+      ShapedMixInputs::Build(strikes, document ? &*document : nullptr, folder);
+  if (inputs.empty()) {
+    encoderBusy = false;
+    return;
+  }
   const std::string output = folder + OutputName(recording) + ".wav";
   UtilFile::DeleteIfExits(output);
   const std::string command = ffmpeg_command::MixCommand(inputs, output);

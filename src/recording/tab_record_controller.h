@@ -11,10 +11,12 @@
 // Main thread only.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "board/json_data.h"
 #include "board/records.h"
 #include "services/engine/component.h"
 #include "services/engine/node_template.h"
@@ -68,6 +70,8 @@ class TabRecordController : public Component {
   std::string getVolDrum(const Records& recording, const std::string& id) const;
   // The pad's sound file in the kit in use, or "" when it has none.
   std::string getFileDrum(const Records& recording, const std::string& id) const;
+  // The document of the kit the take was made on (as getVolDrum finds it).
+  std::optional<JsonData> KitDocument(const Records& recording) const;
 
   // data folder + "/UserRecord/" and data folder + "/ShareKit/".
   static std::string RecordFolder();

@@ -114,7 +114,7 @@ struct LoadedSound {
   std::shared_ptr<const AudioClip> shaped;
 };
 
-constexpr std::size_t kMaxCachedSounds = 256;
+constexpr std::size_t kMaxCachedSounds = 64;
 
 }  // namespace
 
@@ -242,7 +242,10 @@ bool DesktopPadPlayer::Load(const std::string& path, const std::string& id, cons
       if (clip && now) clip = ClipConverter::ToRate(*clip, now->sampleRate(), ClipConverter::Edges::Wrap);
       return clip;
     };
-    for (std::size_t i = 0; i < sounds.size(); ++i) {
+    // Only pitched sounds are worth keeping: a plain one is a rate conversion
+    // a reload does again at little cost, and the cache would hold every kit
+    // ever loaded.
+    for (std::size_t i = 0; i < sounds.size() && shaping.shape.pitch != 0.0; ++i) {
       if (sounds[i] && sounds[i]->pitched && !jobs[i].key.empty()) {
         if (pitchedCache_.size() >= kMaxCachedSounds) pitchedCache_.clear();
         pitchedCache_[jobs[i].key] = sounds[i]->pitched;

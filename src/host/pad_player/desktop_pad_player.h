@@ -102,7 +102,7 @@ class DesktopPadPlayer : public BridgeComponent {
   Mixer* mixer_ = nullptr;  // the mixer the tags below belong to
   std::map<std::string, Sound> bank_;
   // Pitched sounds by file (path, size, time written), pitch and rate: a kit
-  // loaded again, or a pad dialog's preview, does not resample again.
+  // loaded again, or a pad reloaded by its dialog, does not resample again.
   std::map<std::string, std::shared_ptr<const AudioClip>> pitchedCache_;
   std::uint64_t testTag_ = 0;
   bool isDestroyed_ = false;

@@ -20,6 +20,7 @@
 #include "services/device/device.h"
 #include "services/device/file_picker.h"
 #include "services/engine/node.h"
+#include "services/engine/task_waits.h"
 #include "services/files/files.h"
 #include "services/log/log.h"
 #include "services/ui/animator.h"
@@ -93,6 +94,7 @@ void DialogEditItemController::Open() {
   ShowSkin(imageSkin.Get(), idColor);
   if (Slider* slider = slideVolume.Get()) slider->SetValueWithoutNotify(pad->volume);
   ShowLoopMark();
+  previewed_.reset();
   if (PadShapingPanel* shaping = shapingPanel.Get()) {
     const ItemKit* kit = KitInUse();
     std::optional<JsonData> document = kit ? kit->GetDataKitJson() : std::nullopt;
@@ -167,6 +169,37 @@ void DialogEditItemController::OnClickPadsImage(int id) {
 }
 
 void DialogEditItemController::OnClickPlay() {
+  DrumItem* pad = EditedPad();
+  if (!pad) return;
+  if (ReloadShapedForPreview(*pad)) {
+    StartTask(PlayAfterReload());
+    return;
+  }
+  pad->PlaySound();
+}
+
+bool DialogEditItemController::ReloadShapedForPreview(DrumItem& pad) {
+  const PadShapingPanel* shaping = shapingPanel.Get();
+  const ItemKit* kit = KitInUse();
+  KitController* kits = kitController.Get();
+  LogicDrumAudio* audio = logicDrumAudio.Get();
+  std::optional<JsonData> document = kit ? kit->GetDataKitJson() : std::nullopt;
+  const JsonItemPad* entry = document ? JsonDataExt::GetPad(*document, pad.id(), pad.idGroup) : nullptr;
+  if (!shaping || !kits || !audio || !entry) return false;
+  JsonItemPad shaped = *entry;
+  shaping->ApplyTo(shaped);
+  // The pad as loaded: its last preview, or else the document's entry.
+  if (shaped == previewed_.value_or(*entry)) return false;
+  previewed_ = shaped;
+  const std::string id = pad.idWithGroup();
+  audio->SetShaping(id, shaped);
+  audio->LoadAudio(kits->GetClipDrumKitActive(id).value_or(""), id, pad.loop());
+  NativeAudioAndroid::RestartAudioStream();
+  return true;
+}
+
+Task DialogEditItemController::PlayAfterReload() {
+  co_await WaitSeconds(kPreviewReloadSeconds);
   if (DrumItem* pad = EditedPad()) pad->PlaySound();
 }
 

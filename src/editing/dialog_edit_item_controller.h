@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "board/json_item_pad.h"
 #include "services/engine/component.h"
 #include "services/engine/weak_handle.h"
 #include "services/image/color.h"
@@ -65,7 +67,11 @@ class DialogEditItemController : public Component {
   void OnChangeVol();
   void OnClickCekLoop();
   void OnClickPadsImage(int id);
+  // Plays the pad; with shaping changed since the pad was last loaded, loads
+  // it shaped as the controls stand first and plays it once it is in.
   void OnClickPlay();
+  // From PLAY to the shaped sound heard: the reload's time.
+  static constexpr double kPreviewReloadSeconds = 0.15;
   void OnClickLoadFromFolder();
 
  private:
@@ -74,6 +80,12 @@ class DialogEditItemController : public Component {
   void ShowSkin(Node* image, int index) const;
   void ShowLoopMark();
   void OnPicked(const std::string& path);
+  // Loads the pad shaped as the controls stand when that differs from its
+  // last load; false when it does not.
+  bool ReloadShapedForPreview(DrumItem& pad);
+  Task PlayAfterReload();
+
+  std::optional<JsonItemPad> previewed_;
 };
 
 }  // namespace dp

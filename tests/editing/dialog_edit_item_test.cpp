@@ -142,6 +142,34 @@ TEST_F(DialogEditItemTest, TheShapingControlsShowThePadAndCloseWritesThemAndLoad
   EXPECT_NE(shapingText.find("soft.wav"), std::string::npos) << shapingText;
 }
 
+// PLAY previews the shaping as the controls stand: a change loads the pad
+// shaped first and plays it once loaded; with nothing changed it plays at once.
+TEST_F(DialogEditItemTest, PlayPreviewsTheShapingAsTheControlsStand) {
+  StartEditing();
+  Node& panelNode = engine->Screen().AddChild("Shaping");
+  auto& shaping = panelNode.Add<PadShapingPanel>();
+  Slider& pitch = panelNode.AddChild("Pitch").Add<Slider>();
+  shaping.sliders[PadShapingPanel::Pitch] = &pitch;
+  shaping.Bind();
+  edit->shapingPanel = &shaping;
+  edit->Open();
+  edit->OnClickPlay();
+  EXPECT_TRUE(bridge->CallsOf("LoadAudio").empty()) << "nothing changed: no reload";
+  EXPECT_EQ(bridge->CallsOf("Play").size(), 1u);
+
+  pitch.SetValue(12);
+  edit->OnClickPlay();
+  const auto loads = bridge->CallsOf("LoadAudio");
+  ASSERT_EQ(loads.size(), 1u);
+  ASSERT_EQ(loads[0].args.size(), 3u);
+  EXPECT_EQ(std::get<std::string>(loads[0].args[2]), R"({"pitch":12})");
+  EXPECT_EQ(bridge->CallsOf("Play").size(), 1u) << "the shaped sound is not in yet";
+  ASSERT_TRUE(StepUntil([&] { return bridge->CallsOf("Play").size() == 2u; }, 20));
+  edit->OnClickPlay();
+  EXPECT_EQ(bridge->CallsOf("LoadAudio").size(), 1u);
+  EXPECT_EQ(bridge->CallsOf("Play").size(), 3u);
+}
+
 TEST_F(DialogEditItemTest, AnUnreadableKitDocumentSavesNothingButStillCloses) {
   StartEditing();
   ASSERT_TRUE(Files::WriteText(KitFolder() + "kit.txt", "{not json"));

@@ -133,6 +133,13 @@ void DrumItem::Strike(const PadTouch& touch) {
   const float strength = std::clamp(touch.strength, 0.0f, 1.0f);
   const float gain = GetVolume() * strength;
   if (auto* audio = logicDrumAudio.Get()) audio->OneShot(idWithGroup(), gain, isLoop, touch.arrivalNs, strength);
+  if (choke != 0 && board) {
+    for (const auto& [otherId, other] : board->pads.drumList) {
+      if (other == this || other->choke != choke || !other->isSoundLoop) continue;
+      other->isSoundLoop = false;
+      other->RefreshLoopIndicator();
+    }
+  }
   if (!isSoundLoop) {
     isSoundLoop = true;
     RefreshLoopIndicator();

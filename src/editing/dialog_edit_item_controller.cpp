@@ -126,6 +126,7 @@ void DialogEditItemController::Close() {
       entry->loop = isLoop;
       if (const PadShapingPanel* shaping = shapingPanel.Get()) shaping->ApplyTo(*entry);
       if (LogicDrumAudio* audio = logicDrumAudio.Get()) audio->SetShaping(pad->idWithGroup(), *entry);
+      pad->choke = entry->choke;
     }
     pad->SetLoop(isLoop);
     pad->SetText(text);

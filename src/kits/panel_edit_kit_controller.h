@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "services/engine/component.h"
 #include "services/engine/weak_handle.h"
@@ -57,6 +58,7 @@ class PanelEditKitController : public Component {
  private:
   void ShowCheckBoxes();
   void OnIconPicked(const std::string& path);
+  void Rename(ItemKit& kit, const std::string& name);
 };
 
 }  // namespace dp

@@ -277,7 +277,7 @@ TEST_F(ServerKitsTest, HostileAndForeignArchivesAreRefusedOnTheDialog) {
       {"nokit.zip", {{"pads_1_a0.wav", "RIFF"}}, "File not support"},
       {"folder.zip", {{"Shared/kit.txt", kit}, {"Shared/pads_1_a0.wav", "RIFF"}}, "File not support"},
       {"nogroup.zip", {{"kit.txt", R"({"id":"Shared","name":"Shared","author":"Someone"})"}}, "File not support"},
-      {"deep.zip", {{"kit.txt", deep}}, ""},
+      {"deep.zip", {{"kit.txt", deep}}, "File not support"},
       {"capitals.ZIP", {{"kit.txt", kit}}, "File not support"},
   };
   Script script;
@@ -296,7 +296,7 @@ TEST_F(ServerKitsTest, HostileAndForeignArchivesAreRefusedOnTheDialog) {
   for (const Case& refused : cases) {
     if (*refused.toast) expected.push_back(refused.toast);
   }
-  expected.push_back("File error ");
+  expected.push_back("File not support");
   const auto toasts = Toasts(outcome.output);
   ASSERT_EQ(toasts.size(), expected.size()) << outcome.output;
   for (std::size_t i = 0; i < toasts.size(); ++i) {

@@ -221,6 +221,7 @@ void KitController::Start() {
 
 void KitController::LoadStoredLists() {
   SettingsStore& store = Prefs::Current();
+  int gone = 0;
   if (store.Has("ListKitUser")) {
     auto list = ListKitUser::Parse(store.GetText("ListKitUser"));
     if (!list) Log::Warning("ListKitUser cannot be read and is taken as empty: " + list.error().message);
@@ -232,7 +233,11 @@ void KitController::LoadStoredLists() {
         Log::Warning("User kit \"" + kit.id + "\" skipped: " + safe.error().message);
         continue;
       }
-      if (Files::IsFile(DataFolder() + "/" + kit.path + "/kit.txt")) CreateObjUserItem(kit);
+      if (Files::IsFile(DataFolder() + "/" + kit.path + "/kit.txt")) {
+        CreateObjUserItem(kit);
+      } else {
+        ++gone;
+      }
     }
   }
   hasStoredUrlList_ = false;
@@ -248,8 +253,9 @@ void KitController::LoadStoredLists() {
     }
   }
   // Kits on disk that the stored list does not name (the settings were
-  // reset, or a run ended before it saved the list) are the user's too.
-  if (Users().ListKitsFoundOnDisk() > 0) SaveListKitUser();
+  // reset, or a run ended before it saved the list) are the user's too; a
+  // kit whose folder went (a delete that a kill cut short) leaves the list.
+  if (Users().ListKitsFoundOnDisk() + gone > 0) SaveListKitUser();
 }
 
 bool KitController::IsUsableServerKit(const KitDef& kit) {

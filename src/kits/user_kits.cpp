@@ -177,6 +177,7 @@ void UserKits::OnClickDeleteKit(const std::string& id) {
   ItemKit** found = kits_.listKitUser.Find(id);
   if (!found) return;
   ItemKit* item = *found;
+  Log::Info("Delete Kit " + id);
 
   // The folder leaves its place in one rename before the list forgets the
   // kit: a kill at any moment leaves the kit whole and listed, or a work

@@ -1,5 +1,6 @@
 #include "kits/kit_import.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <utility>
@@ -96,6 +97,14 @@ Task KitImport::ImportKit(std::string path) {
   // supported, rather than broken.
   if (Files::IsFile(path) && !ZipArchive::IsZipArchive(path)) {
     Log::Error("Import kit: " + path + " is not a zip archive");
+    Toast(Term("File not support"));
+    co_return;
+  }
+
+  // An archive without a kit at its root is refused before it is unpacked:
+  // a small archive of large entries never fills the disk for nothing.
+  if (auto names = ZipArchive::ListEntries(path); names && std::ranges::find(*names, "kit.txt") == names->end()) {
+    Log::Error("Import kit: " + path + " holds no kit.txt at its root");
     Toast(Term("File not support"));
     co_return;
   }

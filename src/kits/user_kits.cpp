@@ -1,6 +1,9 @@
 #include "kits/user_kits.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <utility>
@@ -70,6 +73,36 @@ bool NaturalLess(const std::string& a, const std::string& b) {
   return aNumber < bNumber;
 }
 
+// Fills a work folder beside the kit's with the silent sounds (numbered
+// labels in the document) and the document, then puts it in the place of the
+// kit's empty folder in one rename: a kill leaves a whole kit, or a work
+// folder the next start sweeps away, never a half kit.
+Status WriteNewKit(const std::string& folder, JsonData& document, const std::vector<std::uint8_t>& silent) {
+  std::string staged = DataFolder() + "/" + Files::WorkName(".incoming-", "XXXXXX");
+  if (::mkdtemp(staged.data()) == nullptr) return Fail("Cannot create a folder beside " + folder);
+  Status written;
+  const std::pair<std::string_view, std::string_view> groups[] = {{kPadsGroup1, "PADS1_"}, {kPadsGroup2, "PADS2_"}};
+  for (const auto& [group, label] : groups) {
+    bool hasGroup = group == kPadsGroup1 ? document.pads_1.has_value() : document.pads_2.has_value();
+    if (!hasGroup) continue;
+    for (int i = 0; i < kPadCount && written; ++i) {
+      std::string_view pad = PadName(kAllPads[i]);
+      if (JsonItemPad* item = JsonDataExt::GetPad(document, pad, group)) {
+        item->text = std::string(label) + std::to_string(i + 1);
+      }
+      written = Files::WriteBytes(staged + "/" + std::string(group) + "_" + std::string(pad) + ".wav", silent);
+    }
+  }
+  if (written) written = Files::WriteText(staged + "/kit.txt", document.ToJson());
+  std::string target = folder;
+  while (target.size() > 1 && target.back() == '/') target.pop_back();
+  // The kit's folder was made empty when its row was shown; a rename takes its place.
+  if (written) written = Files::Move(staged, target);
+  if (written) written = Files::SyncFolder(DataFolder());
+  if (!written) (void)Files::DeleteRecursive(staged);
+  return written;
+}
+
 }  // namespace
 
 bool UserKits::IsFree(const std::string& id) const {
@@ -131,24 +164,7 @@ Task UserKits::GenerateNewKit(KitUser def) {
     co_return;
   }
 
-  const std::pair<std::string_view, std::string_view> groups[] = {{kPadsGroup1, "PADS1_"}, {kPadsGroup2, "PADS2_"}};
-  for (const auto& [group, label] : groups) {
-    bool hasGroup = group == kPadsGroup1 ? document->pads_1.has_value() : document->pads_2.has_value();
-    if (!hasGroup) continue;
-    for (int i = 0; i < kPadCount; ++i) {
-      std::string_view pad = PadName(kAllPads[i]);
-      if (JsonItemPad* item = JsonDataExt::GetPad(*document, pad, group)) {
-        item->text = std::string(label) + std::to_string(i + 1);
-      }
-      std::string sound = folder + std::string(group) + "_" + std::string(pad) + ".wav";
-      if (auto written = Files::WriteBytes(sound, silent->bytes); !written) {
-        GiveUpNewKit(def.id, written.error().message);
-        co_return;
-      }
-    }
-  }
-  // The document goes last: a folder without it is no kit, whatever else it holds.
-  if (auto written = Files::WriteText(folder + "kit.txt", document->ToJson()); !written) {
+  if (Status written = WriteNewKit(folder, *document, silent->bytes); !written) {
     GiveUpNewKit(def.id, written.error().message);
     co_return;
   }

@@ -1,6 +1,9 @@
 #include "kits/kit_controller.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "board/json_data_ext.h"
 #include "catalogue_fixture.h"
@@ -162,11 +165,19 @@ TEST_F(KitControllerTest, ANewKitThatCannotBeWrittenWholeIsNeitherListedNorActiv
   StartCatalogue();
   bridge->Clear();
   kits->OnClickNewKit(NamePopup("Full disk"));
-  // The folder is made at once; the sounds are written once the template has come.
+  // The folder is made at once; the sounds are written once the template
+  // has come, on a disk that takes no more (a file size limit stands in).
   ASSERT_TRUE(DataExists("UserKit_1"));
-  std::filesystem::create_directories(std::filesystem::path(dataDir) / "UserKit_1" / "pads_1_c4.wav");
+  rlimit kept{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit full = kept;
+  full.rlim_cur = 4;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
   LogCapture log;
   Step(5);
+  ::setrlimit(RLIMIT_FSIZE, &kept);
+  std::signal(SIGXFSZ, previous);
   EXPECT_TRUE(log.Has(LogLevel::Error, "New kit UserKit_1 cannot be made"));
   EXPECT_EQ(UserIds(), std::vector<std::string>{"DefaultKit"});
   EXPECT_EQ(kits->KitActiveID, "DefaultKit");
@@ -174,6 +185,9 @@ TEST_F(KitControllerTest, ANewKitThatCannotBeWrittenWholeIsNeitherListedNorActiv
   EXPECT_FALSE(DataExists("UserKit_1"));
   EXPECT_FALSE(store->Has("ListKitUser"));
   EXPECT_EQ(Toasts(), std::vector<std::string>{"The new kit cannot be made"});
+  for (const auto& entry : std::filesystem::directory_iterator(dataDir)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path() << ": nothing half made";
+  }
 }
 
 // The settings file is found damaged and set aside: the kits on disk are the

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "board/drum_manager.h"
+#include "board/board_playback.h"
 #include "music/tab_helpers.h"
 #include "services/bridge/bridge.h"
 #include "services/device/device.h"
@@ -103,7 +103,7 @@ void MidiPlayerController::ReceiveFromAndroid(const std::string& message) {
   Log::Info("Player Message " + message);
   // The player says why in its own log line; the user hears silence and is told.
   if (message == "ERROR") music_tab::Toast(Localization::Instance().Get("The song cannot be played"));
-  if (auto* board = drumManager.Get()) board->EventMidiPlayer(message);
+  if (auto* board = boardPlayback.Get()) board->EventMidiPlayer(message);
 }
 
 }  // namespace dp

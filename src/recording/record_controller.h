@@ -10,6 +10,12 @@
 // grows. The record icon blinks red and white about once a second while a
 // recording runs. The board plays recordings back (DrumManager::PlayItemRecorded).
 //
+// A take is never lost on the way out: a quit of the app (its exit button,
+// the window's close, SIGTERM and SIGINT all end in the quit notice) and the
+// end of the board screen save a running take first, with the same save as
+// STOP. A take whose file cannot be written (a full or read-only disk) is
+// said to be unsaved and kept, and every later save writes it first.
+//
 // Main thread only.
 
 #include <functional>
@@ -33,6 +39,9 @@ class RecordController : public Component {
   static constexpr const char* kIdPrefix = "UserRecord_";
   static constexpr const char* kCounterKey = "CounterRecorded";
   static constexpr float kIconBlink = 1.0f;
+  static constexpr const char* kSavedToast = "Stop Recording..";
+  // Followed by why, as the system says it ("No space left on device").
+  static constexpr const char* kNotSavedToast = "Record not saved!! ";
 
   // --- links set up with the screen
   WeakHandle<ImageView> iconRecord;
@@ -61,7 +70,9 @@ class RecordController : public Component {
   // The recording saved under id; an id that fails CheckId is refused.
   static Result<Records> ReadRecord(const std::string& id);
 
+  void Start() override;
   void Update() override;
+  void OnDestroy() override;
 
   // Starts a new recording; nothing while one runs.
   void StartRecord();
@@ -70,10 +81,31 @@ class RecordController : public Component {
   // Both are kept only while recording.
   void AddDrumTouched(const std::string& id, bool isLoop);
   void AddStopDrum(const std::string& id);
+  // Ends a running take and saves it, and writes the takes an earlier save
+  // could not, without a toast or an ad: the app is on its way out. True when
+  // no take is left unsaved.
+  bool SaveBeforeExit();
+  // Takes that are kept because their file could not be written.
+  const std::vector<Records>& UnsavedTakes() const { return unsaved_; }
 
  private:
-  void Save();
+  // Ends the take; one with events joins the takes to write.
+  void EndTake();
+  Records BuildTake();
+  int SpendId();
+  // Writes every take waiting to be written; true when none is left.
+  bool WriteTakes();
   void PaintIcon(bool red);
+
+  std::vector<Records> unsaved_;
+  // Why the last write failed, for the toast.
+  std::string writeFailure_;
+  // The kit of the take's start, for a take that ends with the screen, when
+  // the catalogue may already be gone.
+  std::string startKitId_;
+  std::string startKitName_;
+  bool isEventCapLogged_ = false;
+  int quitListener_ = 0;
 };
 
 }  // namespace dp

@@ -1,6 +1,8 @@
 #include "recording/tab_record_controller.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 
 #include "board/drum_manager.h"
 #include "board/json_data_ext.h"
@@ -90,8 +92,17 @@ void TabRecordController::ReadRecords() {
     return;
   }
   for (const std::string& path : *files) {
-    auto text = Files::ReadText(path);
-    if (!text || text->size() <= kMinRecordChars) continue;
+    // A take is read once a board: its file is named after its id, and one
+    // listed already keeps the copy read first, so a big take is not parsed
+    // again each time the tab is shown.
+    const std::string stem = std::filesystem::path(path).stem().string();
+    if (std::filesystem::path(path).extension() == ".txt" && Find(stem)) continue;
+    auto text = Files::ReadText(path, Records::kLimits.maxBytes);
+    if (!text) {
+      Log::Warning("Recording " + path + " skipped: " + text.error().message);
+      continue;
+    }
+    if (text->size() <= kMinRecordChars) continue;
     auto recording = Records::Parse(*text);
     if (!recording) {
       Log::Warning("Recording " + path + " skipped: " + recording.error().message);
@@ -201,13 +212,24 @@ std::string TabRecordController::getVolDrum(const Records& recording, const std:
 }
 
 void TabRecordController::Export(const Records& recording) {
+  // A take touches the same pads again and again: each pad's file and volume
+  // are looked up once, from the same kit document every input would read.
+  struct PadInput {
+    std::string file;
+    std::string volume;
+  };
+  std::map<std::string, PadInput> pads;
   std::vector<ffmpeg_command::MixInput> inputs;
   for (const Record& event : recording.itemRecord) {
     if (event.idDrum == "PADS_1" || event.idDrum == "PADS_2" || !event.Play) continue;
-    std::string file = getFileDrum(recording, event.idDrum);
-    if (file.empty()) continue;
-    inputs.push_back(
-        {std::move(file), getVolDrum(recording, event.idDrum), ffmpeg_command::FormatNumber(event.time * 1000.0f)});
+    auto pad = pads.find(event.idDrum);
+    if (pad == pads.end()) {
+      std::string file = getFileDrum(recording, event.idDrum);
+      std::string volume = file.empty() ? std::string() : getVolDrum(recording, event.idDrum);
+      pad = pads.emplace(event.idDrum, PadInput{std::move(file), std::move(volume)}).first;
+    }
+    if (pad->second.file.empty()) continue;
+    inputs.push_back({pad->second.file, pad->second.volume, ffmpeg_command::FormatNumber(event.time * 1000.0f)});
   }
   if (inputs.empty()) {
     encoderBusy = false;

@@ -50,10 +50,14 @@ std::string JsonText(const Value& value) {
 // the last of repeated keys wins and a value of another type is absent.
 class RecordsReader final : public nlohmann::json_sax<nlohmann::json> {
  public:
-  explicit RecordsReader(std::size_t maxEvents) : maxEvents_(maxEvents) {}
+  // isHeadOnly: stop after the first event when the five fields came before
+  // it, as the recorder writes them.
+  RecordsReader(std::size_t maxEvents, bool isHeadOnly) : maxEvents_(maxEvents), isHeadOnly_(isHeadOnly) {}
 
   Records records;
   std::string error;
+  // The reader stopped at the head on purpose; the rest was not read.
+  bool isHeadRead = false;
 
   bool null() override { return Scalar(); }
   bool boolean(bool value) override {
@@ -84,6 +88,10 @@ class RecordsReader final : public nlohmann::json_sax<nlohmann::json> {
   bool end_array() override { return Close(); }
   bool key(string_t& value) override {
     if (skipped_ == 0) key_ = std::move(value);
+    if (depth_ == 1 && skipped_ == 0) {
+      for (std::size_t i = 0; i < std::size(kHeadKeys); ++i)
+        if (key_ == kHeadKeys[i]) seenHead_ |= 1u << i;
+    }
     return true;
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& failure) override {
@@ -93,6 +101,7 @@ class RecordsReader final : public nlohmann::json_sax<nlohmann::json> {
 
  private:
   enum class Place { Outside, Top, Events, Event, Skipped };
+  static constexpr const char* kHeadKeys[] = {"name", "id", "timeLength", "kitId", "kitName"};
 
   Place Where() const {
     if (skipped_ > 0) return Place::Skipped;
@@ -182,6 +191,11 @@ class RecordsReader final : public nlohmann::json_sax<nlohmann::json> {
       --skipped_;
     } else if (depth_ > 0) {
       --depth_;
+      // The first event has ended, and the fields are all known.
+      if (depth_ == 2 && isHeadOnly_ && seenHead_ == (1u << std::size(kHeadKeys)) - 1) {
+        isHeadRead = true;
+        return false;
+      }
       // Back in the top object after the events: its keys come next.
       if (depth_ == 2) key_.clear();
     }
@@ -189,6 +203,8 @@ class RecordsReader final : public nlohmann::json_sax<nlohmann::json> {
   }
 
   std::size_t maxEvents_;
+  bool isHeadOnly_;
+  unsigned seenHead_ = 0;
   int depth_ = 0;
   int skipped_ = 0;
   std::string key_;
@@ -226,19 +242,34 @@ std::string Records::ToJson() const {
   return text;
 }
 
-Result<Records> Records::Parse(std::string_view text) { return Parse(text, kLimits); }
+namespace {
 
-Result<Records> Records::Parse(std::string_view text, const JsonLimits& limits, std::size_t maxEvents) {
+Result<Records> ParseRecords(std::string_view text, const JsonLimits& limits, std::size_t maxEvents, bool* isWhole) {
   if (auto checked = Json::CheckLimits(text, limits); !checked) return std::unexpected(checked.error());
-  RecordsReader reader(maxEvents);
+  RecordsReader reader(maxEvents, isWhole != nullptr);
   bool isRead = false;
   try {
     isRead = nlohmann::json::sax_parse(text.begin(), text.end(), &reader);
   } catch (const nlohmann::json::exception& failure) {
     return Fail(failure.what());
   }
-  if (!isRead) return Fail(reader.error.empty() ? std::string("the recording does not parse") : reader.error);
+  if (isWhole) *isWhole = !reader.isHeadRead;
+  if (!isRead && !reader.isHeadRead) {
+    return Fail(reader.error.empty() ? std::string("the recording does not parse") : reader.error);
+  }
   return std::move(reader.records);
+}
+
+}  // namespace
+
+Result<Records> Records::Parse(std::string_view text) { return Parse(text, kLimits); }
+
+Result<Records> Records::Parse(std::string_view text, const JsonLimits& limits, std::size_t maxEvents) {
+  return ParseRecords(text, limits, maxEvents, nullptr);
+}
+
+Result<Records> Records::ParseHead(std::string_view text, bool& isWhole) {
+  return ParseRecords(text, kLimits, kMaxEvents, &isWhole);
 }
 
 Result<Records> Records::FromBytes(std::span<const std::uint8_t> bytes) {

@@ -50,6 +50,11 @@ struct Records {
   // document tree, and refused as soon as there are more than maxEvents.
   static Result<Records> Parse(std::string_view text);
   static Result<Records> Parse(std::string_view text, const JsonLimits& limits, std::size_t maxEvents = kMaxEvents);
+  // The five fields and the first event, without the rest, when the fields
+  // come before the events (as the recorder writes them): what a list of
+  // recordings shows, at the cost of the head of a take of any length. Text
+  // in another order is parsed whole. isWhole tells which.
+  static Result<Records> ParseHead(std::string_view text, bool& isWhole);
   // Parse over raw bytes, for files and fuzzing alike.
   static Result<Records> FromBytes(std::span<const std::uint8_t> bytes);
   // The recording in the file at path; the error names the path.

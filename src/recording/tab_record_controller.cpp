@@ -29,6 +29,8 @@ namespace {
 
 // Recordings too short to hold one event are not recordings.
 constexpr std::size_t kMinRecordChars = 5;
+// Some 16 000 events, read in a few milliseconds.
+constexpr std::size_t kHeadOnlyBytes = 1u << 20;
 
 void Toast(const std::string& message) {
   try {
@@ -103,7 +105,10 @@ void TabRecordController::ReadRecords() {
       continue;
     }
     if (text->size() <= kMinRecordChars) continue;
-    auto recording = Records::Parse(*text);
+    // A long take is listed from its head, its events read when it is played
+    // or shared: the list costs a frame no more for it than for a short one.
+    bool isWhole = true;
+    auto recording = text->size() > kHeadOnlyBytes ? Records::ParseHead(*text, isWhole) : Records::Parse(*text);
     if (!recording) {
       Log::Warning("Recording " + path + " skipped: " + recording.error().message);
       continue;
@@ -111,6 +116,7 @@ void TabRecordController::ReadRecords() {
     // An id that cannot name a file of the folder could not be deleted or
     // played back by id either.
     if (!RecordController::CheckId(recording->id) || recording->itemRecord.empty() || Find(recording->id)) continue;
+    if (!isWhole) heads_.emplace(recording->id, path);
     itemRecords.emplace_back(recording->id, std::move(*recording));
   }
 }
@@ -157,8 +163,29 @@ void TabRecordController::RebuildList() {
   SetListHeight(*list, kBaseHeight + kRowHeight * static_cast<float>(itemRecords.size()));
 }
 
+const Records* TabRecordController::FindWhole(const std::string& id) {
+  auto head = heads_.find(id);
+  if (head == heads_.end()) return Find(id);
+  const std::string path = head->second;
+  heads_.erase(head);
+  auto found =
+      std::find_if(itemRecords.begin(), itemRecords.end(), [&id](const auto& entry) { return entry.first == id; });
+  if (found == itemRecords.end()) return nullptr;
+  auto whole = Records::Read(path);
+  if (whole && whole->id == id && !whole->itemRecord.empty()) {
+    found->second = std::move(*whole);
+    return &found->second;
+  }
+  // Its head was whole, its tail is not: it goes off the list like any
+  // recording that does not read.
+  Log::Warning("Recording " + path + " skipped: " + (whole ? "it changed on disk" : whole.error().message));
+  itemRecords.erase(found);
+  RebuildList();
+  return nullptr;
+}
+
 void TabRecordController::Play(const std::string& id) {
-  const Records* recording = Find(id);
+  const Records* recording = FindWhole(id);
   if (!recording) return;
   if (auto* board = drumManager.Get()) board->PlayItemRecorded(*recording);
 }
@@ -170,12 +197,13 @@ void TabRecordController::Delete(const std::string& id) {
   const std::string file = RecordFolder() + id + ".txt";
   if (!Files::IsFile(file)) return;
   UtilFile::DeleteIfExits(file);
+  heads_.erase(id);
   itemRecords.erase(found);
   RebuildList();
 }
 
 void TabRecordController::Share(const std::string& id) {
-  const Records* recording = Find(id);
+  const Records* recording = FindWhole(id);
   if (!recording) return;
   if (Device::Instance().TotalMemoryMB() < kMinMemoryMB) {
     Toast("Device not support!!");
@@ -241,7 +269,11 @@ void TabRecordController::Export(const Records& recording) {
   const std::string output = folder + OutputName(recording) + ".wav";
   UtilFile::DeleteIfExits(output);
   const std::string command = ffmpeg_command::MixCommand(inputs, output);
-  Log::Info(command);
+  // A long take's command runs to tens of megabytes: its head says what it is.
+  constexpr std::size_t kLoggedChars = 4096;
+  Log::Info(command.size() <= kLoggedChars ? command
+                                           : command.substr(0, kLoggedChars) + "... (" + std::to_string(inputs.size()) +
+                                                 " inputs, " + std::to_string(command.size()) + " characters)");
   WeakHandle<TabRecordController> self(this);
   FFMpegWrapper::ConcatAudioToMp3(
       command,

@@ -287,6 +287,19 @@ TEST_F(MixTest, FiveThousandTouchesExportInOnePiece) {
   EXPECT_NEAR(mixed.Seconds(), 299.88 + 0.3, 0.001);
 }
 
+TEST_F(MixTest, AQuarterOfAMillionTouchesExportWhole) {
+  // A take of a quarter of a million strikes, one every 2 ms: the command is
+  // tens of megabytes, and every touch is one input of it.
+  ASSERT_TRUE(test::WritePadWav(At("tick.wav"), Tone(0.004, 44100, 1, 3000, 0.3f)));
+  std::vector<ffmpeg_command::MixInput> inputs;
+  constexpr int kTouches = 250'000;
+  for (int k = 0; k < kTouches; ++k)
+    inputs.push_back({At("tick.wav"), "0.8", ffmpeg_command::FormatNumber(float(k) * 2.0f)});
+  const auto mixed = Mix(inputs, At("long.wav"), true);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_NEAR(mixed.Seconds(), (kTouches - 1) * 0.002 + 0.004, 0.001);
+}
+
 TEST_F(DesktopConverterTest, WithLogsOnTheLogLinesComeBeforeTheOneReport) {
   ASSERT_TRUE(test::WritePadWav(At("in.wav"), Tone(0.2, 44100, 1, 220)));
   std::vector<std::string> order;

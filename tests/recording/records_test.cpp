@@ -111,6 +111,31 @@ TEST(RecordingFile, AMillionStrikesAreWrittenAndReadBackWhole) {
   EXPECT_GE(Records::kMaxEvents, 4u * kStrikes) << "the ceiling is far above a million";
 }
 
+// What a list shows costs the head of a take, however long it is; keys in
+// another order are read whole, and a damaged tail is found by a whole read.
+TEST(RecordingFile, TheHeadIsReadWithoutTheRestWhenItComesFirst) {
+  const Records take = TakeOfThree();
+  bool isWhole = true;
+  auto head = Records::ParseHead(take.ToJson(), isWhole);
+  ASSERT_TRUE(head) << head.error().message;
+  EXPECT_FALSE(isWhole);
+  Records expected = take;
+  expected.itemRecord.resize(1);
+  EXPECT_EQ(*head, expected);
+
+  const std::string cut = take.ToJson().substr(0, take.ToJson().size() - 30);
+  EXPECT_TRUE(Records::ParseHead(cut, isWhole));
+  EXPECT_FALSE(Records::Parse(cut));
+
+  const std::string later = R"({"itemRecord":[{"time":1,"idDrum":"pads_1_a0","Play":true},{}],"name":"N","id":"I",)"
+                            R"("timeLength":2,"kitId":"K","kitName":"KN"})";
+  auto whole = Records::ParseHead(later, isWhole);
+  ASSERT_TRUE(whole) << whole.error().message;
+  EXPECT_TRUE(isWhole);
+  EXPECT_EQ(*whole, *Records::Parse(later));
+  EXPECT_FALSE(Records::ParseHead("[]", isWhole));
+}
+
 TEST(RecordingFolder, SkipsFilesThatAreNoRecordingAndNamesThem) {
   test::TempFolder folder("records_test");
   ASSERT_TRUE(Files::WriteText(folder.At("UserRecord_1.txt"), TakeOfThree().ToJson()));

@@ -1,6 +1,7 @@
-// A long take's file: written when recording stops (and on the way out), read
-// when the Recorded tab first lists it. Both run on the main thread, so their
-// time is a frame the board does not draw.
+// A long take's file: written when recording stops (and on the way out), its
+// head read when the Recorded tab lists it, read whole when it is played or
+// exported. All of it runs on the main thread, so its time is a frame the
+// board does not draw.
 //
 //   bench_recording
 #include <benchmark/benchmark.h>
@@ -52,8 +53,24 @@ void BM_ReadTake(benchmark::State& state) {
   state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
 }
 
+// What the Recorded tab reads of a long take to list it.
+void BM_ReadTakeHead(benchmark::State& state) {
+  const std::string text = Take(static_cast<int>(state.range(0))).ToJson();
+  for (auto _ : state) {
+    bool isWhole = true;
+    auto take = Records::ParseHead(text, isWhole);
+    if (!take || isWhole) {
+      state.SkipWithError("the head was not read alone");
+      break;
+    }
+    benchmark::DoNotOptimize(take);
+  }
+  state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+}
+
 BENCHMARK(BM_WriteTake)->Arg(10'000)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadTake)->Arg(10'000)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadTakeHead)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace dp

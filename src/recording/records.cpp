@@ -52,7 +52,8 @@ class RecordsReader final : public nlohmann::json_sax<nlohmann::json> {
  public:
   // isHeadOnly: stop after the first event when the five fields came before
   // it, as the recorder writes them.
-  RecordsReader(std::size_t maxEvents, bool isHeadOnly) : maxEvents_(maxEvents), isHeadOnly_(isHeadOnly) {}
+  RecordsReader(std::size_t maxEvents, int maxDepth, bool isHeadOnly)
+      : maxEvents_(maxEvents), maxDepth_(maxDepth), isHeadOnly_(isHeadOnly) {}
 
   Records records;
   std::string error;
@@ -156,6 +157,12 @@ class RecordsReader final : public nlohmann::json_sax<nlohmann::json> {
   }
 
   bool Open(bool isObject) {
+    // The parser walks its input without recursing; the cap on nesting is
+    // kept here, as the values open.
+    if (depth_ + skipped_ + 1 > maxDepth_) {
+      error = "JSON nests deeper than " + std::to_string(maxDepth_) + " levels";
+      return false;
+    }
     const Place place = Where();
     if (place == Place::Skipped) {
       ++skipped_;
@@ -203,6 +210,7 @@ class RecordsReader final : public nlohmann::json_sax<nlohmann::json> {
   }
 
   std::size_t maxEvents_;
+  int maxDepth_;
   bool isHeadOnly_;
   unsigned seenHead_ = 0;
   int depth_ = 0;
@@ -245,8 +253,11 @@ std::string Records::ToJson() const {
 namespace {
 
 Result<Records> ParseRecords(std::string_view text, const JsonLimits& limits, std::size_t maxEvents, bool* isWhole) {
-  if (auto checked = Json::CheckLimits(text, limits); !checked) return std::unexpected(checked.error());
-  RecordsReader reader(maxEvents, isWhole != nullptr);
+  if (text.size() > limits.maxBytes) {
+    return Fail("JSON text of " + std::to_string(text.size()) + " bytes is larger than " +
+                std::to_string(limits.maxBytes));
+  }
+  RecordsReader reader(maxEvents, limits.maxDepth, isWhole != nullptr);
   bool isRead = false;
   try {
     isRead = nlohmann::json::sax_parse(text.begin(), text.end(), &reader);

@@ -64,7 +64,8 @@ TEST(RecordingFile, RefusesWhatIsNoRecordingSayingWhy) {
       {"{\"id\":\"UserRecord_1\",\"itemRecord\":[{\"time\":0", "parse"},
       {"[1,2,3]", "not a JSON object"},
       {R"({"itemRecord":[{"time":0},"pads_1_a0"]})", "event 1 of the recording is not an object"},
-      {R"({"itemRecord":[[[[[{}]]]]]})", "nest"},
+      {R"({"itemRecord":[[[[[{}]]]]]})", "event 0 of the recording is not an object"},
+      {R"({"extra":[[[[[{}]]]]],"itemRecord":[{}]})", "nests deeper than 4 levels"},
       {std::string(65, ' '), "bytes"},
       // A file of empty events makes no more than the ceiling of them.
       {R"({"itemRecord":[{},{},{},{},{}]})", "more than 4 events"},

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "recording/records.h"
+#include "board/records.h"
 
 namespace dp {
 namespace {

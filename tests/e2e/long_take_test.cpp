@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "board/records.h"
 #include "e2e/program_fixture.h"
-#include "recording/records.h"
 #include "services/files/files.h"
 
 namespace dp {

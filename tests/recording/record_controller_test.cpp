@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "board/board_fixture.h"
-#include "recording/records.h"
+#include "board/records.h"
 #include "services/device/device.h"
 #include "services/files/files.h"
 #include "services/log/log.h"

@@ -11,6 +11,7 @@
 #include "kits/item_kit_url.h"
 #include "kits/kit_controller.h"
 #include "kits/kit_dialog_controller.h"
+#include "platform/list_row.h"
 #include "platform/packaged_content.h"
 #include "services/engine/engine.h"
 #include "services/engine/node_template.h"
@@ -42,30 +43,35 @@ Node& AddRow(Node& row) {
   return row;
 }
 
-void AddIcon(Node& row) {
+void AddIcon(Node& row, ListRow& parts) {
   Node& icon = AddBox(row, "Icon", {-kRowWidth / 2 + 110, 0}, {180, 180});
   auto& image = icon.Add<ImageView>();
   image.resource = std::string(packaged::kDefaultKitIcon);
   image.preserveAspect = true;
+  parts.icon = &image;
 }
 
-void AddNameAndAuthor(Node& row) {
-  AddLabel(AddBox(row, "Title", {-220, 38}, {560, 70}), "", 48, look::kText, true).alignment = TextAlignment::Left;
-  AddLabel(AddBox(row, "Author", {-220, -38}, {560, 50}), "", 32, look::kDimText).alignment = TextAlignment::Left;
+void AddNameAndAuthor(Node& row, ListRow& parts) {
+  auto& title = AddLabel(AddBox(row, "Title", {-220, 38}, {560, 70}), "", 48, look::kText, true);
+  title.alignment = TextAlignment::Left;
+  parts.title = &title;
+  auto& author = AddLabel(AddBox(row, "Author", {-220, -38}, {560, 50}), "", 32, look::kDimText);
+  author.alignment = TextAlignment::Left;
+  parts.subtitle = &author;
 }
 
 // The kit's video and social pages; the row's kit opens them.
 template <typename Kit>
-void AddLinks(Node& row, Kit& kit) {
+void AddLinks(Node& row, ListRow& parts, Kit& kit) {
   WeakHandle<Kit> handle(&kit);
-  AddTextButton(row, "Youtube", {140, 38}, {150, 64}, "Youtube", Color::FromBytes(200, 30, 30), 28)
-      .onClick.AddListener([handle] {
-        if (Kit* entry = handle.Get()) entry->OnClickYoutube();
-      });
-  AddTextButton(row, "FB", {140, -38}, {150, 64}, "FB", Color::FromBytes(59, 89, 152), 28)
-      .onClick.AddListener([handle] {
-        if (Kit* entry = handle.Get()) entry->OnClickFB();
-      });
+  parts.btnYoutube = &AddTextButton(row, "Youtube", {140, 38}, {150, 64}, "Youtube", Color::FromBytes(200, 30, 30), 28);
+  parts.btnYoutube->onClick.AddListener([handle] {
+    if (Kit* entry = handle.Get()) entry->OnClickYoutube();
+  });
+  parts.btnFacebook = &AddTextButton(row, "FB", {140, -38}, {150, 64}, "FB", Color::FromBytes(59, 89, 152), 28);
+  parts.btnFacebook->onClick.AddListener([handle] {
+    if (Kit* entry = handle.Get()) entry->OnClickFB();
+  });
 }
 
 // A server kit without a video or social page shows no button for it.
@@ -128,17 +134,18 @@ class DownloadProgress : public Component {
   float sweep_ = 0;
 };
 
-// Child 0 the icon, child 1 the name, then the author, the links and the
-// row's buttons.
+// The icon, the name, the author, the links and the row's buttons, linked
+// in the row's ListRow.
 std::unique_ptr<Node> BuildUserRow() {
   auto row = std::make_unique<Node>("ItemKit");
   AddRow(*row);
-  AddIcon(*row);
-  AddNameAndAuthor(*row);
-  AddLinks(*row, row->Add<ItemKit>());
-  AddTextButton(*row, "Use", {290, 0}, {160, 110}, "USE", look::kGreen, 30);
-  AddTextButton(*row, "Share", {460, 0}, {160, 110}, "SHARE", look::kBlue, 30);
-  AddTextButton(*row, "Delete", {630, 0}, {160, 110}, "DELETE", look::kRed, 30);
+  auto& parts = row->Add<ListRow>();
+  AddIcon(*row, parts);
+  AddNameAndAuthor(*row, parts);
+  AddLinks(*row, parts, row->Add<ItemKit>());
+  parts.btnUse = &AddTextButton(*row, "Use", {290, 0}, {160, 110}, "USE", look::kGreen, 30);
+  parts.btnShare = &AddTextButton(*row, "Share", {460, 0}, {160, 110}, "SHARE", look::kBlue, 30);
+  parts.btnDelete = &AddTextButton(*row, "Delete", {630, 0}, {160, 110}, "DELETE", look::kRed, 30);
   row->Add<UseCaption>();
   return row;
 }
@@ -146,17 +153,20 @@ std::unique_ptr<Node> BuildUserRow() {
 std::unique_ptr<Node> BuildServerRow() {
   auto row = std::make_unique<Node>("ItemKitURL");
   AddRow(*row);
-  AddIcon(*row);
-  AddNameAndAuthor(*row);
-  AddLinks(*row, row->Add<ItemKitURL>());
-  AddTextButton(*row, "Download", {540, 0}, {300, 110}, "DOWNLOAD", look::kAccent, 32);
+  auto& parts = row->Add<ListRow>();
+  AddIcon(*row, parts);
+  AddNameAndAuthor(*row, parts);
+  AddLinks(*row, parts, row->Add<ItemKitURL>());
+  parts.btnDownload = &AddTextButton(*row, "Download", {540, 0}, {300, 110}, "DOWNLOAD", look::kAccent, 32);
   Node& used = AddBox(*row, "Used", {540, 0}, {300, 110});
+  parts.used = &used;
   used.Add<ImageView>().color = look::kField;
   AddLabel(used.AddChild("Label"), "ON THIS DEVICE", 28, look::kGreen, true);
   used.SetActive(false);
   // While the archive arrives: a bar that fills when the server gave the
   // archive's length, and a block that runs to and fro when it did not.
   Node& loading = AddBox(*row, "Loading", {540, 0}, {300, 110});
+  parts.loading = &loading;
   AddLabel(AddBox(loading, "Label", {0, 18}, {300, 60}), "Loading ...", 32, look::kDimText, true);
   Node& bar = AddBox(loading, "Bar", {0, -32}, {kBarWidth, 16});
   bar.Add<ImageView>().color = look::kField;

@@ -225,8 +225,10 @@ void AddTutorial(Node& panel, KitDialogController& controller) {
       {"Balao3", {300, -200}, "NEW KIT makes a kit of your own to fill in edit mode."},
       {"Balao4", {380, -200}, "IMPORT adds a kit archive from this device."},
   };
-  for (const Bubble& bubble : bubbles) {
+  for (std::size_t i = 0; i < std::size(bubbles); ++i) {
+    const Bubble& bubble = bubbles[i];
     Node& node = AddBox(overlay, bubble.name, bubble.position, {760, 170});
+    controller.tutorBubbles.at(i) = &node;
     node.Add<ImageView>().color = look::kBalloon;
     auto& text = AddLabel(AddBox(node, "Text", {0, 18}, {700, 110}), bubble.text, 36, look::kField, true);
     text.wraps = true;

@@ -78,10 +78,10 @@ void AddLinks(Node& row, ListRow& parts, Kit& kit) {
 class LinkButtons : public Component {
  public:
   void Update() override {
-    for (const char* name : {"Youtube", "FB"}) {
-      Node* child = GetNode().FindChild(name);
-      const Button* button = child ? child->Get<Button>() : nullptr;
-      if (button && child->IsActiveSelf() && !button->IsInteractable()) child->SetActive(false);
+    const ListRow* parts = GetNode().Get<ListRow>();
+    if (!parts) return;
+    for (Button* button : {parts->btnYoutube.Get(), parts->btnFacebook.Get()}) {
+      if (button && button->GetNode().IsActiveSelf() && !button->IsInteractable()) button->GetNode().SetActive(false);
     }
   }
 };
@@ -91,8 +91,9 @@ class UseCaption : public Component {
  public:
   void Update() override {
     const ItemKit* kit = GetNode().Get<ItemKit>();
-    Node* use = GetNode().FindChild("Use");
-    TextLabel* label = use ? use->GetInChildren<TextLabel>() : nullptr;
+    const ListRow* parts = GetNode().Get<ListRow>();
+    Button* use = parts ? parts->btnUse.Get() : nullptr;
+    TextLabel* label = use ? use->GetNode().GetInChildren<TextLabel>() : nullptr;
     if (!kit || !label) return;
     const char* caption = kit->isInUse ? "IN USE" : "USE";
     if (label->text != caption) label->text = caption;
@@ -105,7 +106,8 @@ class DownloadProgress : public Component {
  public:
   void Update() override {
     const ItemKitURL* kit = GetNode().Get<ItemKitURL>();
-    Node* loading = GetNode().FindChild("Loading");
+    const ListRow* parts = GetNode().Get<ListRow>();
+    Node* loading = parts ? parts->loading.Get() : nullptr;
     if (!kit || !loading || !loading->IsActiveSelf()) {
       sweep_ = 0;
       return;

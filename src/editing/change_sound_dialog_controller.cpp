@@ -18,7 +18,6 @@
 #include "kits/util_file.h"
 #include "platform/api_ads.h"
 #include "platform/ask_ads.h"
-#include "services/engine/await_request.h"
 #include "services/engine/node.h"
 #include "services/files/files.h"
 #include "services/l10n/localization.h"
@@ -30,6 +29,7 @@
 #include "services/ui/scroll_list.h"
 #include "services/ui/text_label.h"
 #include "services/ui/toggle.h"
+#include "services/web/web_get.h"
 #include "services/zip/zip_archive.h"
 
 namespace dp {
@@ -379,10 +379,7 @@ Task ChangeSoundDialogController::DownloadSoundPackZip(std::string id, std::func
   const int draw = random ? random(static_cast<int>(mirrors.size())) : 0;
   const std::string url = AddressOf(mirrors.at(static_cast<std::size_t>(draw) % mirrors.size()), pack.url);
   const WebOptions options = DownloadOptions();
-  // A named awaiter: g++ 12 destroys a temporary awaiter's captures twice.
-  AwaitRequest<Result<WebResponse>> request(
-      [url, options](auto done) { WebRequest::Get(url, options, std::move(done)); });
-  Result<WebResponse> response = co_await request;
+  Result<WebResponse> response = co_await WebGet(url, options);
   bool isSuccess = false;
   if (!response) {
     Log::Error("Download sound pack " + url + ": " + response.error().message);

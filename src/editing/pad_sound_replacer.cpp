@@ -17,7 +17,6 @@
 #include "platform/api_ads.h"
 #include "services/audio/wav_encoder.h"
 #include "services/device/device.h"
-#include "services/engine/await_request.h"
 #include "services/files/files.h"
 #include "services/l10n/localization.h"
 #include "services/log/log.h"
@@ -103,10 +102,7 @@ Task PadSoundReplacer::LoadSound(std::string path, std::function<void(std::share
                                  AudioClip::Type type) {
   Log::Info("Load " + path + " type: " + DecoderName(type));
   const std::string url = "file://" + path;
-  // A named awaiter: g++ 12 destroys a temporary awaiter's captures twice.
-  AwaitRequest<Result<std::shared_ptr<const AudioClip>>> request(
-      [url, type](auto done) { AudioClip::Load(url, std::move(done), type); });
-  auto clip = co_await request;
+  auto clip = co_await AudioClip::Loaded(url, type);
   if (!clip) {
     Log::Error("Clip Song null " + url + ": " + clip.error().message);
     co_return;

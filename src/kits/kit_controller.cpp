@@ -22,7 +22,6 @@
 #include "kits/util_file.h"
 #include "platform/api_ads.h"
 #include "services/device/device.h"
-#include "services/engine/await_request.h"
 #include "services/files/files.h"
 #include "services/json/json.h"
 #include "services/l10n/localization.h"
@@ -31,7 +30,7 @@
 #include "services/ui/rect_transform.h"
 #include "services/ui/scroll_list.h"
 #include "services/ui/text_input.h"
-#include "services/web/web_request.h"
+#include "services/web/web_get.h"
 
 namespace dp {
 namespace {
@@ -92,14 +91,6 @@ void Toast(const std::string& message) {
   } catch (const std::exception& error) {
     Log::Error(std::string("ShowToast: ") + error.what());
   }
-}
-
-// Awaited as a named local: g++ 12 destroys temporaries of a co_await
-// operand (default arguments above all) twice.
-AwaitRequest<Result<WebResponse>> Get(std::string url, WebOptions options) {
-  return AwaitRequest<Result<WebResponse>>([url = std::move(url), options = std::move(options)](auto done) {
-    WebRequest::Get(url, options, std::move(done));
-  });
 }
 
 std::string Trimmed(const std::string& text) {
@@ -485,8 +476,7 @@ Task KitController::GenerateNewKit(KitUser def) {
   UtilFile::DeleteAllFilesInDirectory(folder);
   UtilFile::CreateDir(folder);
 
-  auto templateRequest = Get(PackagedFolder::Url(packaged::kTemplateKit), WebOptions{});
-  Result<WebResponse> templateKit = co_await templateRequest;
+  Result<WebResponse> templateKit = co_await WebGet(PackagedFolder::Url(packaged::kTemplateKit));
   if (!templateKit) {
     Log::Error("Template kit: " + templateKit.error().message);
     co_return;
@@ -500,8 +490,7 @@ Task KitController::GenerateNewKit(KitUser def) {
   document->name = def.name;
   document->author = "User";
 
-  auto silentRequest = Get(PackagedFolder::Url(packaged::kSilentWav), WebOptions{});
-  Result<WebResponse> silent = co_await silentRequest;
+  Result<WebResponse> silent = co_await WebGet(PackagedFolder::Url(packaged::kSilentWav));
   if (!silent) {
     Log::Error("File Not found.");
     co_return;
@@ -576,8 +565,7 @@ Task KitController::UpdateListKits() {
     // The list is a few kilobytes: the download stops where its reader would refuse it.
     WebOptions options = Settings().webOptions;
     options.maxBodyBytes = std::min(options.maxBodyBytes, JsonLimits::kSmallDocumentBytes);
-    auto request = Get(address, options);
-    Result<WebResponse> response = co_await request;
+    Result<WebResponse> response = co_await WebGet(address, options);
     if (!response) {
       Log::Warning("Cannot load data kits!");
       continue;

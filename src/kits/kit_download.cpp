@@ -10,11 +10,10 @@
 #include "kits/util_file.h"
 #include "platform/api_ads.h"
 #include "services/device/device.h"
-#include "services/engine/await_request.h"
 #include "services/files/files.h"
 #include "services/l10n/localization.h"
 #include "services/log/log.h"
-#include "services/web/web_request.h"
+#include "services/web/web_get.h"
 
 namespace dp {
 namespace {
@@ -103,11 +102,9 @@ Task KitDownload::Download(Job job) {
     kits_.countDownloadKit += 1;
     Log::Info("Download kit : " + kit->url);
     kit->SetLoading(true);
-    AwaitRequest<Result<WebResponse>> request([row = job.kit, url = kit->url](auto done) {
-      WebRequest transfer = WebRequest::Get(url, KitController::GetWebOptions(), std::move(done));
-      if (ItemKitURL* shown = row.Get()) shown->SetDownloadRequest(transfer);
-    });
-    Result<WebResponse> response = co_await request;
+    WebGet download(kit->url, KitController::GetWebOptions());
+    kit->SetDownloadRequest(download.Request());
+    Result<WebResponse> response = co_await download;
     kit = job.kit.Get();
     if (!kit) co_return;
     if (!response) {
@@ -120,8 +117,7 @@ Task KitDownload::Download(Job job) {
     }
 
     // The archive is written to temp and unpacked from there off the main thread.
-    auto unpack = KitArchive::UnpackReplacing(std::move(response->bytes), temp, kit->getFullPath());
-    Status status = co_await unpack;
+    Status status = co_await KitArchive::UnpackReplacing(std::move(response->bytes), temp, kit->getFullPath());
     UtilFile::DeleteIfExits(temp);
     kit = job.kit.Get();
     if (!kit) co_return;

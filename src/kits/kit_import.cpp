@@ -71,8 +71,7 @@ Task KitImport::ImportKit(std::string path) {
     co_return;
   }
 
-  auto unpack = KitArchive::UnpackReplacing(path, scratch);
-  Status unpacked = co_await unpack;
+  Status unpacked = co_await KitArchive::UnpackReplacing(path, scratch);
   if (!unpacked) {
     Log::Error("Import kit: " + unpacked.error().message);
     Toast(Term("File error") + " " + unpacked.error().message);

@@ -14,7 +14,6 @@
 #include "platform/api_ads.h"
 #include "platform/java_call_error.h"
 #include "services/device/device.h"
-#include "services/engine/await_request.h"
 #include "services/engine/engine.h"
 #include "services/engine/task_waits.h"
 #include "services/files/files.h"
@@ -22,17 +21,10 @@
 #include "services/l10n/localization.h"
 #include "services/log/log.h"
 #include "services/ui/text_label.h"
-#include "services/web/web_request.h"
+#include "services/web/web_get.h"
 
 namespace dp {
 namespace {
-
-// Awaited as a named local: g++ 12 destroys temporaries of a co_await
-// operand twice.
-AwaitRequest<Result<WebResponse>> Get(std::string url) {
-  return AwaitRequest<Result<WebResponse>>(
-      [url = std::move(url)](auto done) { WebRequest::Get(url, std::move(done)); });
-}
 
 constexpr std::string_view kDefaultKitDocument = "KitDefault/kit.txt";
 
@@ -67,8 +59,7 @@ void SplashLoader::Update() {
 
 Task SplashLoader::ReadInstallList() {
   std::string url = PackagedFolder::Url(packaged::kInstallList);
-  auto request = Get(url);
-  Result<WebResponse> response = co_await request;
+  Result<WebResponse> response = co_await WebGet(url);
   isListAsked_ = true;
   if (!response) {
     Log::Error("Install list: " + response.error().message);
@@ -207,8 +198,7 @@ Task SplashLoader::CopyFile(std::string source, std::string dest) {
     co_return;
   }
   UtilFile::CreateDir(FolderOf(dest));
-  auto request = Get(source);
-  Result<WebResponse> response = co_await request;
+  Result<WebResponse> response = co_await WebGet(source);
   bool isCopied = false;
   if (response) isCopied = static_cast<bool>(Files::WriteBytes(dest, response->bytes));
   if (isCopied) {

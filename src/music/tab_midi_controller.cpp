@@ -13,13 +13,13 @@
 #include "music/midi_filler.h"
 #include "music/tab_helpers.h"
 #include "platform/api_ads.h"
-#include "services/engine/await_request.h"
 #include "services/files/files.h"
 #include "services/l10n/localization.h"
 #include "services/store/settings_store.h"
 #include "services/ui/button.h"
 #include "services/ui/image_view.h"
 #include "services/ui/text_label.h"
+#include "services/web/web_get.h"
 
 namespace dp {
 namespace {
@@ -72,13 +72,6 @@ void SetTitle(Node& node, const std::string& text) {
 
 void Tint(Node& node, Color color) {
   if (auto* image = node.Get<ImageView>()) image->color = color;
-}
-
-// Awaited as a named local: g++ 12 destroys temporaries of a co_await
-// operand twice.
-AwaitRequest<Result<WebResponse>> Get(std::string url) {
-  return AwaitRequest<Result<WebResponse>>(
-      [url = std::move(url)](auto done) { WebRequest::Get(url, TabMidiController::webOptions, std::move(done)); });
 }
 
 }  // namespace
@@ -259,8 +252,8 @@ Task TabMidiController::DownloadMidiZip(std::string id, DoneAction onDone) {
   const MidiGroup pack = *group;
   isBusy = true;
   music_tab::Toast(Term("Downloading data"));
-  auto request = Get(serverUrl[static_cast<std::size_t>(PickMirror())] + pack.url);
-  Result<WebResponse> response = co_await request;
+  Result<WebResponse> response =
+      co_await WebGet(serverUrl[static_cast<std::size_t>(PickMirror())] + pack.url, TabMidiController::webOptions);
   bool ok = false;
   if (!response) {
     Log::Warning("MIDI pack " + id + " download failed: " + response.error().message);

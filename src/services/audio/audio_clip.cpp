@@ -273,6 +273,11 @@ void AudioClip::Load(const std::string& urlOrPath, Callback done, Type expected)
       [path = std::move(path), expected] { return Decode(path, expected); }, std::move(done));
 }
 
+AwaitRequest<Result<std::shared_ptr<const AudioClip>>> AudioClip::Loaded(std::string urlOrPath, Type expected) {
+  return AwaitRequest<Result<std::shared_ptr<const AudioClip>>>(
+      [urlOrPath = std::move(urlOrPath), expected](auto done) { Load(urlOrPath, std::move(done), expected); });
+}
+
 Result<std::shared_ptr<const AudioClip>> AudioClip::FromSamples(std::vector<float> interleaved, int channels,
                                                                 int sampleRate) {
   if (auto shape = CheckShape(channels, sampleRate, "generated clip"); !shape) return std::unexpected(shape.error());

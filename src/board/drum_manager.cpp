@@ -18,6 +18,7 @@
 #include "music/midi_player_controller.h"
 #include "platform/api_ads.h"
 #include "platform/ask_ads.h"
+#include "platform/toast.h"
 #include "recording/record_controller.h"
 #include "services/audio/audio_source.h"
 #include "services/device/device.h"
@@ -55,13 +56,7 @@ float StoredFloat(const std::string& key, float fallback) {
   return Prefs::HasCurrent() ? Prefs::Current().GetFloat(key, fallback) : fallback;
 }
 
-void Toast(const std::string& term) {
-  AskAds("toast", [&term] { ApiAds::ShowToast(Localization::Instance().Get(term)); });
-}
-
-void Interstitial() {
-  AskAds("interstitial", [] { ApiAds::ShowInterstitialAds(); });
-}
+void Interstitial() { AskAds("interstitial", ApiAds::ShowInterstitialAds()); }
 
 void PaintGroupButton(Button* button, bool isActive) {
   if (!button) return;
@@ -123,7 +118,7 @@ Task DrumManager::StartUp() {
   ShowPlayButton(true);
   if (auto* midi = midiPlayerController.Get()) midi->Init();
   isEdit = false;
-  AskAds("banner", [] { ApiAds::ShowBanner(); });
+  AskAds("banner", ApiAds::ShowBanner());
   Log::Info("Lang " + Localization::Instance().Language());
   volMasterDrum = StoredFloat("VolumeDrum", 1.0f);
 }
@@ -305,7 +300,7 @@ void DrumManager::StopAllPads() {
 
 void DrumManager::btnClickPlay() {
   if (isEdit) {
-    Toast("Finish Editing");
+    Toast::Show("Finish Editing");
     return;
   }
   StopAllPads();
@@ -314,7 +309,7 @@ void DrumManager::btnClickPlay() {
 
 void DrumManager::btnStartRecorder() {
   if (isEdit) {
-    Toast("Finish Editing");
+    Toast::Show("Finish Editing");
     return;
   }
   StopAllPads();
@@ -353,11 +348,11 @@ void DrumManager::OnClickEdit() {
   if (isEdit || !kitController || !kitController->GetKitInUse()) return;
   if (groupActive != 1 && groupActive != 2) return;
   if (IsRecording()) {
-    Toast("Cannot edit while recording.");
+    Toast::Show("Cannot edit while recording.");
     return;
   }
   if (playing != Playing::None) {
-    Toast("Cannot edit while playing song.");
+    Toast::Show("Cannot edit while playing song.");
     return;
   }
   isNewAnim = true;
@@ -373,7 +368,7 @@ void DrumManager::OnClickEdit() {
 void DrumManager::OnDrumItemEdit() {
   if (!isEdit || !drumEdit) return;
   isNewAnim = true;
-  AskAds("banner", [] { ApiAds::HideBanner(); });
+  AskAds("banner", ApiAds::HideBanner());
   if (auto* dialogs = dialogController.Get()) dialogs->ShowEditItemController(true);
 }
 

@@ -1,6 +1,5 @@
 #include "editing/change_sound_dialog_controller.h"
 
-#include <exception>
 #include <filesystem>
 #include <random>
 #include <utility>
@@ -18,6 +17,7 @@
 #include "kits/util_file.h"
 #include "platform/api_ads.h"
 #include "platform/ask_ads.h"
+#include "platform/toast.h"
 #include "services/engine/node.h"
 #include "services/files/files.h"
 #include "services/l10n/localization.h"
@@ -38,10 +38,6 @@ namespace {
 WebOptions& DownloadOptions() {
   static WebOptions options;
   return options;
-}
-
-void ToastTerm(const std::string& term) {
-  AskAds("toast", [&term] { ApiAds::ShowToast(Localization::Instance().Get(term)); });
 }
 
 void SetText(Node& item, const std::string& text) {
@@ -126,12 +122,12 @@ void ChangeSoundDialogController::Open() {
     isSoundPackTab = false;
     OnClickTabSoundPack();
   }
-  AskAds("banner", [] { ApiAds::HideBanner(); });
+  AskAds("banner", ApiAds::HideBanner());
 }
 
 void ChangeSoundDialogController::Close() {
   if (isBusy) {
-    ToastTerm("Please wait");
+    Toast::Show("Please wait");
     return;
   }
   if (!isShow) return;
@@ -248,7 +244,7 @@ void ChangeSoundDialogController::ShowChild(const std::string& packId, const cha
 
 void ChangeSoundDialogController::OnClickItemPack(const std::string& id) {
   if (isBusy) {
-    ToastTerm("Please wait");
+    Toast::Show("Please wait");
     return;
   }
   ItemSoundPack* pack = FindPack(id);
@@ -267,33 +263,29 @@ void ChangeSoundDialogController::OnClickItemPack(const std::string& id) {
     StartDownload(id);
     return;
   }
-  bool ready = false;
-  AskAds("reward", [&ready] { ready = ApiAds::IsRewardReady(); });
-  if (!ready) {
-    ToastTerm("Reward ads not ready");
+  if (!AskAds("reward", ApiAds::IsRewardReady()).value_or(false)) {
+    Toast::Show("Reward ads not ready");
     return;
   }
   WeakHandle<ChangeSoundDialogController> self(this);
-  AskAds("reward", [self, id] {
-    ApiAds::ShowRewardVideo([self, id](bool isReward) {
-      ChangeSoundDialogController* picker = self.Get();
-      if (!picker) return;
-      if (!isReward) {
-        ToastTerm("Reward ads failed");
-        return;
-      }
-      ItemSoundPack* unlocked = picker->FindPack(id);
-      if (!unlocked) return;
-      if (Prefs::HasCurrent()) {
-        Prefs::Current().SetInt("LockSoundPack_" + id, 1);
-        if (const Status flushed = Prefs::Current().Flush(); !flushed)
-          Log::Error("Save settings " + flushed.error().message);
-      }
-      unlocked->locked = false;
-      picker->ShowChild(id, "Lock", false);
-      picker->StartDownload(id);
-    });
-  });
+  AskAds("reward", ApiAds::ShowRewardVideo([self, id](bool isReward) {
+           ChangeSoundDialogController* picker = self.Get();
+           if (!picker) return;
+           if (!isReward) {
+             Toast::Show("Reward ads failed");
+             return;
+           }
+           ItemSoundPack* unlocked = picker->FindPack(id);
+           if (!unlocked) return;
+           if (Prefs::HasCurrent()) {
+             Prefs::Current().SetInt("LockSoundPack_" + id, 1);
+             if (const Status flushed = Prefs::Current().Flush(); !flushed)
+               Log::Error("Save settings " + flushed.error().message);
+           }
+           unlocked->locked = false;
+           picker->ShowChild(id, "Lock", false);
+           picker->StartDownload(id);
+         }));
 }
 
 void ChangeSoundDialogController::StartDownload(const std::string& id) {
@@ -305,7 +297,7 @@ void ChangeSoundDialogController::StartDownload(const std::string& id) {
     picker->ShowChild(id, "Loading", false);
     ItemSoundPack* pack = picker->FindPack(id);
     if (!isSuccess || !pack) {
-      ToastTerm("Donwload data error");
+      Toast::Show("Donwload data error");
       return;
     }
     if (Prefs::HasCurrent()) {
@@ -320,7 +312,7 @@ void ChangeSoundDialogController::StartDownload(const std::string& id) {
 
 void ChangeSoundDialogController::OnClickItemKit(const std::string& id) {
   if (isBusy) {
-    ToastTerm("Please wait");
+    Toast::Show("Please wait");
     return;
   }
   DrumManager* board = drumManager.Get();
@@ -371,7 +363,7 @@ Task ChangeSoundDialogController::DownloadSoundPackZip(std::string id, std::func
   }
   const ItemSoundPack pack = *found;
   isBusy = true;
-  ToastTerm("Downloading data");
+  Toast::Show("Downloading data");
   std::vector<std::string> mirrors = serverUrl;
   if (mirrors.empty()) {
     for (const std::string& root : ContentMirrors::Roots()) mirrors.push_back(root + kSoundPackFolder);
@@ -443,7 +435,7 @@ Task ChangeSoundDialogController::LoadFolderGroup(std::string path) {
 
 void ChangeSoundDialogController::OnClickUse(const std::string& name) {
   if (isBusy) {
-    ToastTerm("Please wait");
+    Toast::Show("Please wait");
     return;
   }
   auto found = listPathClip.find(name);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <exception>
 #include <utility>
 
 #include "board/drum_item.h"
@@ -135,7 +134,7 @@ void DialogEditItemController::Close() {
   } else {
     OnCloseComplete();
   }
-  AskAds("banner", [] { ApiAds::ShowBanner(); });
+  AskAds("banner", ApiAds::ShowBanner());
 }
 
 void DialogEditItemController::OnCloseComplete() {
@@ -182,7 +181,7 @@ void DialogEditItemController::OnClickLoadFromFolder() {
 void DialogEditItemController::OnPicked(const std::string& path) {
   if (!EditedPad() || !KitInUse()) return;
   if (!Files::IsFile(path)) return;
-  AskAds("banner", [] { ApiAds::HideBanner(); });
+  AskAds("banner", ApiAds::HideBanner());
   if (PadSoundReplacer* replacer = padSoundReplacer.Get()) replacer->Replace(path);
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <exception>
 #include <filesystem>
 #include <utility>
 
@@ -14,7 +13,7 @@
 #include "kits/item_kit.h"
 #include "kits/kit_controller.h"
 #include "kits/util_file.h"
-#include "platform/api_ads.h"
+#include "platform/toast.h"
 #include "services/audio/wav_encoder.h"
 #include "services/device/device.h"
 #include "services/files/files.h"
@@ -23,14 +22,6 @@
 
 namespace dp {
 namespace {
-
-void ShowToast(const std::string& text) {
-  try {
-    ApiAds::ShowToast(text);
-  } catch (const std::exception& error) {
-    Log::Warning(std::string("Ads toast: ") + error.what());
-  }
-}
 
 std::string LowerExtension(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
@@ -86,7 +77,7 @@ void PadSoundReplacer::Reencode(const std::string& source, const std::string& ta
   } else if (extension == ".ogg") {
     type = AudioClip::Type::Ogg;
   } else {
-    ShowToast(Localization::Instance().Get("Audio not support"));
+    Toast::Show("Audio not support");
     return;
   }
   WeakHandle<PadSoundReplacer> self(this);
@@ -113,13 +104,13 @@ Task PadSoundReplacer::LoadSound(std::string path, std::function<void(std::share
 void PadSoundReplacer::SaveAudioToWav(const std::shared_ptr<const AudioClip>& clip, const std::string& idDrum,
                                       const std::string& pathAudio, bool isLoop) {
   if (!clip || (clip->channels() != 1 && clip->channels() != 2)) {
-    ShowToast("Clip not supported!!");
+    Toast::ShowText("Clip not supported!!");
     return;
   }
   const Status written = WavEncoder::Write(*clip, pathAudio);
   if (!written) {
     Log::Error("Save audio " + pathAudio + ": " + written.error().message);
-    ShowToast("Error!! " + written.error().message);
+    Toast::ShowText("Error!! " + written.error().message);
     return;
   }
   LogicDrumAudio* audio = Audio();

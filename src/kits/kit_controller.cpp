@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
-#include <exception>
 #include <string_view>
 #include <utility>
 
@@ -20,7 +19,7 @@
 #include "kits/packaged_folder.h"
 #include "kits/prefs.h"
 #include "kits/util_file.h"
-#include "platform/api_ads.h"
+#include "platform/toast.h"
 #include "services/device/device.h"
 #include "services/files/files.h"
 #include "services/json/json.h"
@@ -83,14 +82,6 @@ std::string LocalDate() {
   char text[16];
   std::strftime(text, sizeof text, "%Y-%m-%d", &local);
   return text;
-}
-
-void Toast(const std::string& message) {
-  try {
-    ApiAds::ShowToast(message);
-  } catch (const std::exception& error) {
-    Log::Error(std::string("ShowToast: ") + error.what());
-  }
 }
 
 std::string Trimmed(const std::string& text) {
@@ -287,9 +278,9 @@ std::optional<JsonData> KitController::GetJsonDataDrumKitActive() {
   ItemKit* fallback = GetKitFromID(kDefaultKitId);
   auto data = fallback ? fallback->GetDataKitJson() : std::nullopt;
   if (kit && kit != fallback) {
-    Toast(Localization::Instance().Get("The kit cannot be read") + ": " + kit->nameKit);
+    Toast::ShowText(Localization::Instance().Get("The kit cannot be read") + ": " + kit->nameKit);
   } else if (!data || !data->IsUsable()) {
-    Toast(Localization::Instance().Get("The kit cannot be read"));
+    Toast::Show("The kit cannot be read");
   }
   return data;
 }
@@ -456,7 +447,7 @@ void KitController::OnClickNewKit(Node& objInputKit) {
   auto* input = field ? field->Get<TextInput>() : nullptr;
   std::string typed = input ? input->Text() : std::string();
   if (Trimmed(typed).empty()) {
-    Toast(Localization::Instance().Get("Name cannot empty!"));
+    Toast::Show("Name cannot empty!");
     return;
   }
   SettingsStore& store = Prefs::Current();

@@ -1,6 +1,5 @@
 #include "kits/kit_import.h"
 
-#include <exception>
 #include <filesystem>
 #include <utility>
 
@@ -10,7 +9,7 @@
 #include "kits/kit_controller.h"
 #include "kits/prefs.h"
 #include "kits/util_file.h"
-#include "platform/api_ads.h"
+#include "platform/toast.h"
 #include "services/device/file_picker.h"
 #include "services/engine/node.h"
 #include "services/files/files.h"
@@ -23,14 +22,6 @@ namespace {
 
 std::string DataFolder() { return AppUtils::PersistentDataPath(); }
 std::string ScratchFolder() { return DataFolder() + "/" + KitImport::kScratchFolder + "/"; }
-
-void Toast(const std::string& message) {
-  try {
-    ApiAds::ShowToast(message);
-  } catch (const std::exception& error) {
-    Log::Error(std::string("ShowToast: ") + error.what());
-  }
-}
 
 std::string Term(const std::string& term) { return Localization::Instance().Get(term); }
 
@@ -67,20 +58,20 @@ Task KitImport::ImportKit(std::string path) {
   UtilFile::DeleteAllFilesInDirectory(scratch);
   UtilFile::CreateDir(scratch);
   if (Files::Extension(path) != ".zip") {
-    Toast(Term("File not support"));
+    Toast::Show("File not support");
     co_return;
   }
 
   Status unpacked = co_await KitArchive::UnpackReplacing(path, scratch);
   if (!unpacked) {
     Log::Error("Import kit: " + unpacked.error().message);
-    Toast(Term("File error") + " " + unpacked.error().message);
+    Toast::ShowText(Term("File error") + " " + unpacked.error().message);
     co_return;
   }
 
   const std::string documentPath = scratch + "kit.txt";
   if (!Files::IsFile(documentPath)) {
-    Toast(Term("File not support"));
+    Toast::Show("File not support");
     co_return;
   }
   auto text = Files::ReadText(documentPath);
@@ -96,7 +87,7 @@ Task KitImport::ImportKit(std::string path) {
   }
   auto document = JsonData::Parse(*text);
   if (!document || !document->IsUsable()) {
-    Toast(Term("File not support"));
+    Toast::Show("File not support");
     co_return;
   }
 
@@ -121,7 +112,7 @@ Task KitImport::ImportKit(std::string path) {
     entry.GetNode().Destroy();
     (void)Files::DeleteRecursive(DataFolder() + "/" + id);
     kits_.ChangePosItemKit();
-    Toast(Term("File error") + " " + copied.error().message);
+    Toast::ShowText(Term("File error") + " " + copied.error().message);
     co_return;
   }
   kits_.SaveListKitUser();

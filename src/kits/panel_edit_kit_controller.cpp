@@ -1,6 +1,5 @@
 #include "kits/panel_edit_kit_controller.h"
 
-#include <exception>
 #include <optional>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "kits/prefs.h"
 #include "platform/api_ads.h"
 #include "platform/ask_ads.h"
+#include "platform/toast.h"
 #include "services/device/file_picker.h"
 #include "services/engine/node.h"
 #include "services/files/files.h"
@@ -107,7 +107,7 @@ void PanelEditKitController::LoadIconKitFromFolder() {
   ItemKit* kit = kitEdit.Get();
   if (!kit) return;
   if (kit->autor == kAdmin) {
-    AskAds("toast", [] { ApiAds::ShowToast("Cannot change icon default kit!"); });
+    Toast::ShowText("Cannot change icon default kit!");
     return;
   }
   FilePicker& picker = FilePicker::Current();
@@ -132,7 +132,7 @@ void PanelEditKitController::OnIconPicked(const std::string& path) {
   // wrong pick leaves the old icon in place.
   if (auto image = LoadImageFile(path); !image) {
     Log::Error("Icon " + path + ": " + image.error().message);
-    AskAds("toast", [] { ApiAds::ShowToast("The picked file is not a PNG picture."); });
+    Toast::ShowText("The picked file is not a PNG picture.");
     return;
   }
   const std::string target = active->getFullPath() + "icon.png";
@@ -163,7 +163,7 @@ void PanelEditKitController::OnFinishEdit() {
     }
   }
   board->FinishEdit();
-  AskAds("interstitial", [] { ApiAds::ShowInterstitialAds(); });
+  AskAds("interstitial", ApiAds::ShowInterstitialAds());
   Close();
 }
 

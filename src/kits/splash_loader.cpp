@@ -12,7 +12,8 @@
 #include "kits/prefs.h"
 #include "kits/util_file.h"
 #include "platform/api_ads.h"
-#include "platform/java_call_error.h"
+#include "platform/ask_ads.h"
+#include "platform/toast.h"
 #include "services/device/device.h"
 #include "services/engine/engine.h"
 #include "services/engine/task_waits.h"
@@ -122,10 +123,10 @@ Task SplashLoader::LaunchSequence() {
 
   if (isOk && boardLoad_) boardLoad_->SetAllowActivation(true);
 
-  Guarded("ShowBanner", [] { ApiAds::ShowBanner(); });
-  if (appOpen > 0 && appOpen % 2 == 0) Guarded("ShowHouseAdsInterstitial", [] { ApiAds::ShowHouseAdsInterstitial(); });
-  Guarded("ShowRateGooglePlayCore", [] { ApiAds::ShowRateGooglePlayCore(); });
-  Guarded("CheckAppUpdateVersion", [] { ApiAds::CheckAppUpdateVersion(); });
+  StartUpStep("ShowBanner", ApiAds::ShowBanner());
+  if (appOpen > 0 && appOpen % 2 == 0) StartUpStep("ShowHouseAdsInterstitial", ApiAds::ShowHouseAdsInterstitial());
+  StartUpStep("ShowRateGooglePlayCore", ApiAds::ShowRateGooglePlayCore());
+  StartUpStep("CheckAppUpdateVersion", ApiAds::CheckAppUpdateVersion());
 
   bool isIndonesian =
       Device::Instance().SystemLanguage() == Localization::kIndonesian || Device::Instance().IsPreview();
@@ -136,14 +137,14 @@ void SplashLoader::jedawaktu() {
   SettingsStore& store = Prefs::Current();
   store.SetInt("ShowRateUsDialog", 1);
   store.SetInt("AppShowGameOpen", appOpen);
-  Guarded("Init", [] { ApiAds::Init(); });
-  Guarded("SetOrientationGame", [] { ApiAds::SetOrientationGame(GameOrientation::LANDSCAPE); });
-  Guarded("NativeAudioAndroid.Init", [] { NativeAudioAndroid::Init(); });
-  Guarded("CreateBannerAds", [] { ApiAds::CreateBannerAds(TypeBanner::BANNER, BannerPosition::ATAS_KANAN); });
-  Guarded("HideBanner", [] { ApiAds::HideBanner(); });
-  Guarded("CreateRewardVideo", [] { ApiAds::CreateRewardVideo(); });
-  Guarded("CreateHouseAdsInterstitial", [] { ApiAds::CreateHouseAdsInterstitial(); });
-  Guarded("CreateInterstitialAds", [] { ApiAds::CreateInterstitialAds(); });
+  StartUpStep("Init", ApiAds::Init());
+  StartUpStep("SetOrientationGame", ApiAds::SetOrientationGame(GameOrientation::LANDSCAPE));
+  NativeAudioAndroid::Init();
+  StartUpStep("CreateBannerAds", ApiAds::CreateBannerAds(TypeBanner::BANNER, BannerPosition::ATAS_KANAN));
+  StartUpStep("HideBanner", ApiAds::HideBanner());
+  StartUpStep("CreateRewardVideo", ApiAds::CreateRewardVideo());
+  StartUpStep("CreateHouseAdsInterstitial", ApiAds::CreateHouseAdsInterstitial());
+  StartUpStep("CreateInterstitialAds", ApiAds::CreateInterstitialAds());
 }
 
 void SplashLoader::PrepareDataFolder() {
@@ -185,7 +186,7 @@ void SplashLoader::TellWhatWentWrong(int entries) {
     message = terms.Get("The default kit could not be read and was restored");
   }
   if (message.empty()) return;
-  Guarded("ShowToast", [&message] { ApiAds::ShowToast(message); });
+  Toast::ShowText(message);
 }
 
 // Every copy is atomic, so a file that is there is whole: the installer never

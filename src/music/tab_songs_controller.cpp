@@ -8,6 +8,7 @@
 #include "kits/prefs.h"
 #include "kits/util_file.h"
 #include "music/tab_helpers.h"
+#include "platform/toast.h"
 #include "services/audio/audio_clip.h"
 #include "services/device/file_picker.h"
 #include "services/files/files.h"
@@ -131,7 +132,7 @@ void TabSongsController::PlaySong(const std::string& id) {
   const SongItem* item = Find(id);
   if (!item) return;
   if (auto* board = drumManager.Get()) board->PlayMidi(PathOf(*item));
-  music_tab::Toast(Localization::Instance().Get("Playing song") + " " + item->name);
+  Toast::ShowText(Localization::Instance().Get("Playing song") + " " + item->name);
 }
 
 void TabSongsController::DeleteSongUser(const std::string& id) {

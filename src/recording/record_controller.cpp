@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <exception>
 #include <limits>
 #include <utility>
 
@@ -12,6 +11,7 @@
 #include "kits/prefs.h"
 #include "platform/api_ads.h"
 #include "platform/ask_ads.h"
+#include "platform/toast.h"
 #include "services/engine/engine.h"
 #include "services/files/files.h"
 #include "services/log/log.h"
@@ -81,7 +81,7 @@ void RecordController::StartRecord() {
   timeRecording = 0;
   timeChangeIcon = 0;
   listItemRecord.clear();
-  AskAds("toast", [] { ApiAds::ShowToast("Start Recording.."); });
+  Toast::ShowText("Start Recording..");
 }
 
 void RecordController::StopRecording() {
@@ -90,8 +90,8 @@ void RecordController::StopRecording() {
   isRecording = false;
   PaintIcon(false);
   if (!listItemRecord.empty()) Save();
-  AskAds("toast", [] { ApiAds::ShowToast("Stop Recording.."); });
-  AskAds("interstitial", [] { ApiAds::ShowInterstitialAds(); });
+  Toast::ShowText("Stop Recording..");
+  AskAds("interstitial", ApiAds::ShowInterstitialAds());
 }
 
 void RecordController::Save() {

@@ -11,7 +11,7 @@
 #include "kits/kit_controller.h"
 #include "kits/util_file.h"
 #include "platform/ads_settings.h"
-#include "platform/api_ads.h"
+#include "platform/toast.h"
 #include "recording/record_controller.h"
 #include "services/device/device.h"
 #include "services/device/share_sheet.h"
@@ -27,14 +27,6 @@ namespace {
 
 // Recordings too short to hold one event are not recordings.
 constexpr std::size_t kMinRecordChars = 5;
-
-void Toast(const std::string& message) {
-  try {
-    ApiAds::ShowToast(message);
-  } catch (const std::exception& error) {
-    Log::Error(std::string("ShowToast: ") + error.what());
-  }
-}
 
 void SetText(Node& row, const char* child, const std::string& text) {
   if (Node* node = row.FindChild(child)) {
@@ -167,7 +159,7 @@ void TabRecordController::Share(const std::string& id) {
   const Records* recording = Find(id);
   if (!recording) return;
   if (Device::Instance().TotalMemoryMB() < kMinMemoryMB) {
-    Toast("Device not support!!");
+    Toast::ShowText("Device not support!!");
     return;
   }
   if (encoderBusy) return;
@@ -229,7 +221,7 @@ void TabRecordController::Export(const Records& recording) {
       [self](const std::string& error) {
         Log::Error(error);
         if (auto* tab = self.Get()) tab->encoderBusy = false;
-        Toast("Encode file to mp3 error!!");
+        Toast::ShowText("Encode file to mp3 error!!");
       },
       nullptr);
 }

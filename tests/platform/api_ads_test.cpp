@@ -230,7 +230,7 @@ TEST_F(ApiAdsTest, ARefusedPromotionRecordLeavesTheEarlierOne) {
   StepFrames(2);
   EXPECT_TRUE(log.Has(LogLevel::Warning, "Promotion record refused: no com"));
   EXPECT_TRUE(log.Has(LogLevel::Warning, "Promotion record refused: not JSON"));
-  EXPECT_TRUE(log.Has(LogLevel::Warning, "nested deeper"));
+  EXPECT_TRUE(log.Has(LogLevel::Warning, "deeper than 4 levels"));
   EXPECT_EQ(ApiAds::cusBanner(), earlier);
 }
 

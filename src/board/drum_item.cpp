@@ -1,11 +1,15 @@
 #include "board/drum_item.h"
 
+#include <algorithm>
+
 #include "board/drum_manager.h"
 #include "board/logic_drum_audio.h"
 #include "board/pad.h"
 #include "board/skin_pad.h"
+#include "board/strike_strength.h"
 #include "kits/item_kit.h"
 #include "kits/kit_controller.h"
+#include "kits/prefs.h"
 #include "recording/record_controller.h"
 #include "services/engine/node.h"
 #include "services/engine/task_waits.h"
@@ -14,6 +18,7 @@
 #include "services/ui/button.h"
 #include "services/ui/image_view.h"
 #include "services/ui/pointer_events.h"
+#include "services/ui/rect_transform.h"
 #include "services/ui/text_label.h"
 
 namespace dp {
@@ -32,7 +37,7 @@ void DrumItem::BindInput() {
   if (isBound_) return;
   isBound_ = true;
   if (auto* touch = GetNode().Get<PointerEvents>()) {
-    touch->onPointerDown.AddListener([this](const PointerEvent&) { OnPointerDown(); });
+    touch->onPointerDown.AddListener([this](const PointerEvent& event) { Strike(TouchOf(event)); });
     touch->onPointerUp.AddListener([this](const PointerEvent&) { OnPointerUp(); });
   }
   if (Node* loopOff = GetNode().Find("Loop/btnLoopOff")) {
@@ -107,22 +112,42 @@ int DrumItem::NumberIndex() const {
 
 float DrumItem::GetVolume() const { return volume / 100.0f * DrumManager::volMasterDrum; }
 
-void DrumItem::OnPointerDown() {
+void DrumItem::OnPointerDown() { Strike(PadTouch::Now(PadTouch::Source::Pointer)); }
+
+PadTouch DrumItem::TouchOf(const PointerEvent& event) const {
+  const bool isFromTouch = !Prefs::HasCurrent() || Prefs::Current().GetInt(StrikeStrength::kSettingKey, 1) != 0;
+  return {.source = PadTouch::Source::Pointer,
+          .strength = isFromTouch ? StrikeStrength::OfPress(RectTransform::CanvasRectOf(GetNode()), event.pressPosition,
+                                                            event.pressure)
+                                  : 1.0f,
+          .arrivalNs = event.arrivalNs.value_or(PadTouch::NowNs())};
+}
+
+void DrumItem::Strike(const PadTouch& touch) {
+  const bool isTake = touch.source == PadTouch::Source::Take;
   DrumManager* board = drumManager.Get();
-  if (board) board->CloseAllDialog();
-  if (board && board->isEdit) {
+  if (!isTake && board) board->CloseAllDialog();
+  if (!isTake && board && board->isEdit) {
     board->drumEdit = this;
     board->OnDrumItemEdit();
     Log::Info("Edit " + idDrum);
     return;
   }
+  if (isTake) Log::Info("Reac " + idWithGroup());
+  // The pad's loop flag of today decides, also for a take, so a pad made a
+  // loop pad after recording plays as a loop.
+  const bool isLoop = loop();
+  const float gain = GetVolume() * std::clamp(touch.strength, 0.0f, 1.0f);
+  if (auto* audio = logicDrumAudio.Get()) audio->OneShot(idWithGroup(), gain, isLoop, touch.arrivalNs);
   if (!isSoundLoop) {
     isSoundLoop = true;
     RefreshLoopIndicator();
   }
-  const bool isLoop = loop();
-  if (auto* audio = logicDrumAudio.Get()) audio->OneShot(idWithGroup(), GetVolume(), isLoop);
   SetAnimBool("Touch", true);
+  if (isTake) {
+    StartTask(DelayTouchEnd());
+    return;
+  }
   if (auto* recorder = recordController.Get()) recorder->AddDrumTouched(idWithGroup(), isLoop);
   if (isAnimTouch && board) board->OnDrumTouchAnim(idDrum);
 }
@@ -145,21 +170,10 @@ void DrumItem::Stop() {
 }
 
 void DrumItem::PlaySound() {
-  if (auto* audio = logicDrumAudio.Get()) audio->OneShot(idWithGroup(), GetVolume(), loop());
+  if (auto* audio = logicDrumAudio.Get()) audio->OneShot(idWithGroup(), GetVolume(), loop(), PadTouch::NowNs());
 }
 
-void DrumItem::SendTouchRec(bool) {
-  Log::Info("Reac " + idWithGroup());
-  // The pad's loop flag of today decides, not the one of the recording, so
-  // a pad made a loop pad after recording plays as a loop.
-  if (auto* audio = logicDrumAudio.Get()) audio->OneShot(idWithGroup(), GetVolume(), loop());
-  if (!isSoundLoop) {
-    isSoundLoop = true;
-    RefreshLoopIndicator();
-  }
-  SetAnimBool("Touch", true);
-  StartTask(DelayTouchEnd());
-}
+void DrumItem::SendTouchRec(bool) { Strike(PadTouch::Now(PadTouch::Source::Take)); }
 
 void DrumItem::SendStopTouchRec() {
   Log::Info("Stop Rec " + idWithGroup());

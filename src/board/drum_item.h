@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "board/pad_touch.h"
 #include "services/engine/component.h"
 #include "services/engine/task.h"
 #include "services/engine/weak_handle.h"
@@ -13,6 +14,7 @@ class Animator;
 class DrumManager;
 class LogicDrumAudio;
 class RecordController;
+struct PointerEvent;
 
 // One pad of the board: a touch target showing a skin, a number image or a
 // label, and on loop pads a loop indicator with a loop-off button. A touch
@@ -65,13 +67,25 @@ class DrumItem : public Component {
   // volume / 100 × the board's master volume.
   float GetVolume() const;
 
+  // The one road of a strike, whatever struck the pad: in edit mode it
+  // selects the pad; otherwise the pad sounds at its gain × the strike's
+  // strength, heard the mixer's fixed delay after the strike arrived, and
+  // lights. A live strike (not a take played back) also closes the dialogs,
+  // is reported to the recorder and may start the ripple; a take's strike
+  // lights the pad only briefly.
+  void Strike(const PadTouch& touch);
+  // A full-strength strike arriving now.
   void OnPointerDown();
+  // The strike a press on this pad's node makes: its strength from where it
+  // landed and how firmly, unless the "TouchStrength" setting is 0.
+  PadTouch TouchOf(const PointerEvent& event) const;
   void OnPointerUp();
   void OnClickLoopOff();
   void Stop();
   // Plays the pad as a touch would, without light, loop state, recording or ripple.
   void PlaySound();
-  // A touch and a stop from recording playback: no report, no ripple.
+  // A touch and a stop from recording playback: no report, no ripple. The take
+  // holds no strength, so its strikes play at full strength.
   void SendTouchRec(bool isLoop);
   void SendStopTouchRec();
   void SetOnAnim();

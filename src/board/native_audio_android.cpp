@@ -55,9 +55,13 @@ bool NativeAudioAndroid::LoadAudio(const std::string& path, const std::string& i
   return *loaded;
 }
 
-void NativeAudioAndroid::Play(const std::string& id, float vol) { Call("Play", {id, vol}); }
+void NativeAudioAndroid::Play(const std::string& id, float vol, std::int64_t arrivalNs) {
+  Call("Play", {id, vol, arrivalNs});
+}
 
-void NativeAudioAndroid::PlayLoop(const std::string& id, float vol) { Call("PlayLoop", {id, vol}); }
+void NativeAudioAndroid::PlayLoop(const std::string& id, float vol, std::int64_t arrivalNs) {
+  Call("PlayLoop", {id, vol, arrivalNs});
+}
 
 void NativeAudioAndroid::Stop(const std::string& id) { Call("Stop", {id}); }
 

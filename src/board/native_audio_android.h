@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace dp {
@@ -25,8 +26,10 @@ class NativeAudioAndroid {
   // True when the file at path is loaded under id (always true in preview
   // mode, false before Init).
   static bool LoadAudio(const std::string& path, const std::string& id);
-  static void Play(const std::string& id, float vol);
-  static void PlayLoop(const std::string& id, float vol);
+  // arrivalNs: when the strike arrived, on the mixer's clock; the player
+  // places the sound after it rather than after the call.
+  static void Play(const std::string& id, float vol, std::int64_t arrivalNs);
+  static void PlayLoop(const std::string& id, float vol, std::int64_t arrivalNs);
   static void Stop(const std::string& id);
   // Plays the file at path once, without loading it under an id.
   static void PlayTes(const std::string& path);

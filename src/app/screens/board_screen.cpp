@@ -157,11 +157,15 @@ void MapGroupSlides(Animator& animator) {
   animator.MapBool("Pads_1", false, showGroup2);
 }
 
+// A key struck with Shift: half the gain, about -6 dB.
+constexpr float kSoftKey = 0.5f;
+
 float ColumnX(int column) { return (static_cast<float>(column) - 2) * (kPadWidth + kPadGap); }
 float RowY(int row) { return kPadAreaCentreY + (1 - static_cast<float>(row)) * (kPadHeight + kPadGap); }
 
-// The keyboard as a second way to touch: a key press is a touch of the pad of
-// the shown group, its release the finger leaving.
+// The keyboard as a second way to touch: a key press is a full-strength strike
+// of the pad of the shown group (soft with Shift held), its release the finger
+// leaving.
 class BoardKeys : public Component {
  public:
   WeakHandle<DrumManager> board;
@@ -204,7 +208,8 @@ class BoardKeys : public Component {
       if (found == group.end()) return;
       // The release goes to the pad that was pressed, also after a group switch.
       held_[i] = found->second;
-      found->second->OnPointerDown();
+      const bool isSoft = KeyInput::Instance().IsDown("Left Shift") || KeyInput::Instance().IsDown("Right Shift");
+      found->second->Strike(PadTouch::Now(PadTouch::Source::Key, isSoft ? kSoftKey : 1.0f));
       return;
     }
   }
@@ -227,13 +232,14 @@ void BuildHelp(Node& root, Node*& helpOut) {
   help.Add<ImageView>().color = Color::FromBytes(10, 12, 20, 235);
   Node& title = AddBox(help, "Title", {0, 260}, {1000, 70});
   AddLabel(title, "Keyboard", 54, {1, 1, 1, 1}, true);
-  const char* rows[] = {"1  2  3  4  5      top row", "Q  W  E  R  T      middle row", "A  S  D  F  G      bottom row",
-                        "Tab      switch pad group", "F1 / H      this help"};
+  const char* rows[] = {"1  2  3  4  5      top row",    "Q  W  E  R  T      middle row",
+                        "A  S  D  F  G      bottom row", "Shift + key      soft (-6 dB)",
+                        "Tab      switch pad group",     "F1 / H      this help"};
   float y = 150;
   for (const char* row : rows) {
     Node& line = AddBox(help, "Line", {0, y}, {1000, 70});
     AddLabel(line, row, 40, Color::FromBytes(210, 215, 235));
-    y -= 95;
+    y -= 80;
   }
   help.SetActive(false);
   helpOut = &help;

@@ -68,10 +68,10 @@ void Watch(std::chrono::milliseconds grace, const std::function<void()>& askToQu
   ::_exit(128 + number);
 }
 
-// The watcher is the one thread not run by the worker pool: it must outlive
-// everything else, static destructors included, to end a program that hangs
-// on its way out. It is joined as the very last thing, once the process ends
-// by itself.
+// The watcher keeps a thread of its own, not a job on the worker pool: it must
+// outlive everything else, the pool and static destructors included, to end a
+// program that hangs on its way out. It is joined as the very last thing,
+// once the process ends by itself.
 struct Watcher {
   std::thread thread;
   ~Watcher() {

@@ -70,8 +70,8 @@ void Watch(std::chrono::milliseconds grace, const std::function<void()>& askToQu
 
 // The watcher keeps a thread of its own, not a job on the worker pool: it must
 // outlive everything else, the pool and static destructors included, to end a
-// program that hangs on its way out. It is joined as the very last thing,
-// once the process ends by itself.
+// program that hangs on its way out. It is joined at exit, after every static
+// made later than it (the pool among them).
 struct Watcher {
   std::thread thread;
   ~Watcher() {

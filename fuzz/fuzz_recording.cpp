@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "recording/records.h"
+#include "board/records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto records = dp::Records::FromBytes(std::span(data, size));

@@ -6,11 +6,9 @@
 #include "board/logic_drum_audio.h"
 #include "board/pad.h"
 #include "board/skin_pad.h"
+#include "board/strike_recorder.h"
 #include "board/strike_strength.h"
-#include "kits/item_kit.h"
-#include "kits/kit_controller.h"
-#include "kits/prefs.h"
-#include "recording/record_controller.h"
+#include "platform/prefs.h"
 #include "services/engine/node.h"
 #include "services/engine/task_waits.h"
 #include "services/log/log.h"
@@ -27,6 +25,8 @@ namespace {
 constexpr double kTouchLight = 0.1;
 }  // namespace
 
+float DrumItem::volMasterDrum = 1.0f;
+
 DrumItem::DrumItem() {
   RegisterMethod("OnPointerDown", [this] { OnPointerDown(); });
   RegisterMethod("OnPointerUp", [this] { OnPointerUp(); });
@@ -40,9 +40,7 @@ void DrumItem::BindInput() {
     touch->onPointerDown.AddListener([this](const PointerEvent& event) { Strike(TouchOf(event)); });
     touch->onPointerUp.AddListener([this](const PointerEvent&) { OnPointerUp(); });
   }
-  if (Node* loopOff = GetNode().Find("Loop/btnLoopOff")) {
-    if (auto* button = loopOff->Get<Button>()) button->onClick.AddListener([this] { OnClickLoopOff(); });
-  }
+  if (Button* button = btnLoopOff.Get()) button->onClick.AddListener([this] { OnClickLoopOff(); });
 }
 
 void DrumItem::SetId(const std::string& value) {
@@ -55,9 +53,8 @@ void DrumItem::SetColor(int value) {
   auto* skin = GetNode().Get<ImageView>();
   if (!skin) return;
   DrumManager* board = drumManager.Get();
-  KitController* kits = board ? board->kitController.Get() : nullptr;
-  ItemKit* kit = kits ? kits->GetKitInUse() : nullptr;
-  std::shared_ptr<const Image> own = kit ? kit->GetTextureSkin(idColor) : nullptr;
+  BoardKit* kits = board ? board->kitController.Get() : nullptr;
+  std::shared_ptr<const Image> own = kits ? kits->KitInUseSkin(idColor) : nullptr;
   if (own) {
     skin->image = std::move(own);
     return;
@@ -67,41 +64,37 @@ void DrumItem::SetColor(int value) {
 }
 
 std::string DrumItem::text() const {
-  Node* label = GetNode().FindChild("text");
-  auto* view = label ? label->Get<TextLabel>() : nullptr;
+  const TextLabel* view = textLabel.Get();
   return view ? view->text : std::string();
 }
 
 void DrumItem::SetText(const std::string& value) {
-  Node* label = GetNode().FindChild("text");
-  if (auto* view = label ? label->Get<TextLabel>() : nullptr) view->text = value;
+  if (TextLabel* view = textLabel.Get()) view->text = value;
 }
 
 bool DrumItem::loop() const {
-  Node* loopNode = GetNode().FindChild("Loop");
+  const Node* loopNode = loopIndicator.Get();
   return loopNode && loopNode->IsActiveInHierarchy();
 }
 
 void DrumItem::SetLoop(bool value) {
-  if (Node* loopNode = GetNode().FindChild("Loop")) loopNode->SetActive(value);
+  if (Node* loopNode = loopIndicator.Get()) loopNode->SetActive(value);
   isSoundLoop = false;
   RefreshLoopIndicator();
 }
 
 bool DrumItem::isNumber() const {
-  Node* number = GetNode().FindChild("number");
-  return number && number->IsActiveInHierarchy();
+  const ImageView* number = numberImage.Get();
+  return number && number->GetNode().IsActiveInHierarchy();
 }
 
 void DrumItem::SetIsNumber(bool value) {
-  if (Node* number = GetNode().FindChild("number")) {
-    number->SetActive(value);
+  if (ImageView* number = numberImage.Get()) {
+    number->GetNode().SetActive(value);
     const auto index = static_cast<std::size_t>(NumberIndex());
-    if (value && index < sprNumber.size()) {
-      if (auto* image = number->Get<ImageView>()) image->resource = sprNumber[index];
-    }
+    if (value && index < sprNumber.size()) number->resource = sprNumber[index];
   }
-  if (Node* label = GetNode().FindChild("text")) label->SetActive(!value);
+  if (TextLabel* label = textLabel.Get()) label->GetNode().SetActive(!value);
 }
 
 int DrumItem::NumberIndex() const {
@@ -192,12 +185,11 @@ Task DrumItem::DelayTouchEnd() {
 }
 
 void DrumItem::RefreshLoopIndicator() {
-  Node* loopNode = GetNode().FindChild("Loop");
-  if (!loopNode) return;
-  if (Node* off = loopNode->FindChild("iconLoopOff")) off->SetActive(!isSoundLoop);
-  for (const char* name : {"iconLoopOn", "btnLoopOff", "LoopOn"}) {
-    if (Node* on = loopNode->FindChild(name)) on->SetActive(isSoundLoop);
-  }
+  if (!loopIndicator) return;
+  if (Node* off = iconLoopOff.Get()) off->SetActive(!isSoundLoop);
+  if (Node* on = iconLoopOn.Get()) on->SetActive(isSoundLoop);
+  if (Button* stop = btnLoopOff.Get()) stop->GetNode().SetActive(isSoundLoop);
+  if (Node* bar = loopOnBar.Get()) bar->SetActive(isSoundLoop);
 }
 
 Animator* DrumItem::GetAnimator() const { return GetNode().Get<Animator>(); }

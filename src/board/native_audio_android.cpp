@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "kits/app_utils.h"
 #include "services/bridge/bridge.h"
 #include "services/device/device.h"
 #include "services/files/app_paths.h"
@@ -78,9 +77,7 @@ void NativeAudioAndroid::OnResume() { Call("OnResume"); }
 void NativeAudioAndroid::OnPause() { Call("OnPause"); }
 
 bool NativeAudioAndroid::InitDeafaultById(const std::string& id) {
-  // The default kit folder, built from its parts (as AppUtils::GetDefaultKitFolder
-  // does) so the bridge stays free of the kit library's code.
-  const std::string folder = Files::Join(AppPaths::PersistentDataPath(), AppUtils::kit_default_folder) + "/";
+  const std::string folder = Files::Join(AppPaths::PersistentDataPath(), kDefaultKitFolder) + "/";
   return LoadAudio(folder + id + ".wav", id);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace dp {
 
@@ -39,6 +40,9 @@ class NativeAudioAndroid {
   static void StartAudioStream();
   static void OnResume();
   static void OnPause();
+  // The default kit's folder in the data folder; the kit library names it
+  // from here, below which it sits.
+  static constexpr std::string_view kDefaultKitFolder = "kit0";
   // Loads the default kit's sound file of id under id.
   static bool InitDeafaultById(const std::string& id);
 };

@@ -4,8 +4,9 @@
 #include <cctype>
 #include <utility>
 
+#include "board/board_edit_mode.h"
+#include "board/board_pads.h"
 #include "board/drum_item.h"
-#include "board/drum_manager.h"
 #include "board/json_data_ext.h"
 #include "board/logic_drum_audio.h"
 #include "board/native_audio_android.h"
@@ -43,13 +44,12 @@ DialogEditItemController::DialogEditItemController() {
 }
 
 DrumItem* DialogEditItemController::EditedPad() const {
-  DrumManager* board = drumManager.Get();
+  const BoardEditMode* board = boardEditMode.Get();
   return board ? board->drumEdit.Get() : nullptr;
 }
 
 ItemKit* DialogEditItemController::KitInUse() const {
-  DrumManager* board = drumManager.Get();
-  KitController* kits = board ? board->kitController.Get() : nullptr;
+  KitController* kits = kitController.Get();
   return kits ? kits->GetKitInUse() : nullptr;
 }
 
@@ -65,12 +65,12 @@ void DialogEditItemController::ShowSkin(Node* image, int index) const {
     return;
   }
   view->image.reset();
-  if (DrumManager* board = drumManager.Get(); board && index >= 0 && index < kSkinCount)
+  if (const BoardPads* board = boardPads.Get(); board && index >= 0 && index < kSkinCount)
     view->resource = board->skinPadsDefault[static_cast<std::size_t>(index)];
 }
 
 void DialogEditItemController::ShowLoopMark() {
-  Node* button = GetNode().FindDescendant("btnLoopSound");
+  Node* button = btnLoopSound.Get();
   if (!button || button->ChildCount() < 2) return;
   Node& mark = button->Child(1);
   if (auto* image = mark.Get<ImageView>()) image->color = isLoop ? cekSprite : nocekSprite;
@@ -78,23 +78,21 @@ void DialogEditItemController::ShowLoopMark() {
 }
 
 void DialogEditItemController::Open() {
-  DrumManager* board = drumManager.Get();
+  const BoardEditMode* board = boardEditMode.Get();
   DrumItem* pad = EditedPad();
   if (!board || !board->isEdit || !pad || isShow) return;
   Node& node = GetNode();
   node.SetActive(true);
   if (auto* animator = node.Get<Animator>()) animator->SetTrigger("Open");
-  if (Node* title = node.FindDescendant("txtTitile")) {
-    if (auto* label = title->Get<TextLabel>()) label->text = Upper(pad->idWithGroup());
-  }
+  if (TextLabel* label = txtTitile.Get()) label->text = Upper(pad->idWithGroup());
   if (TextInput* input = inputText.Get()) input->SetTextWithoutNotify(pad->text());
   idColor = pad->color();
   isLoop = pad->loop();
-  ShowSkin(node.FindDescendant("ImageSkin"), idColor);
+  ShowSkin(imageSkin.Get(), idColor);
   if (Slider* slider = slideVolume.Get()) slider->SetValueWithoutNotify(pad->volume);
   ShowLoopMark();
   isShow = true;
-  if (Node* images = node.FindDescendant("PadsImage")) {
+  if (Node* images = padsImage.Get()) {
     for (std::size_t i = 0; i < images->ChildCount(); ++i) ShowSkin(&images->Child(i), static_cast<int>(i));
   }
 }
@@ -120,9 +118,8 @@ void DialogEditItemController::Close() {
     pad->SetColor(idColor);
     pad->volume = static_cast<float>(vol);
     kit->SaveKitJson(document);
-    DrumManager* board = drumManager.Get();
-    KitController* kits = board ? board->kitController.Get() : nullptr;
-    LogicDrumAudio* audio = board ? board->logicDrumAudio.Get() : nullptr;
+    KitController* kits = kitController.Get();
+    LogicDrumAudio* audio = logicDrumAudio.Get();
     if (kits && audio) {
       const std::string id = pad->idWithGroup();
       audio->LoadAudio(kits->GetClipDrumKitActive(id).value_or(""), id, pad->loop());
@@ -154,7 +151,7 @@ void DialogEditItemController::OnClickCekLoop() {
 
 void DialogEditItemController::OnClickPadsImage(int id) {
   idColor = id;
-  ShowSkin(GetNode().FindDescendant("ImageSkin"), idColor);
+  ShowSkin(imageSkin.Get(), idColor);
 }
 
 void DialogEditItemController::OnClickPlay() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board_kit.h"
 #include "board/json_data.h"
 #include "kits/item_kit.h"
 #include "kits/item_kit_url.h"
@@ -37,7 +38,7 @@ class KitImport;
 // are bare nodes under the controller's own node. The board waits for isInit.
 //
 // Main thread only.
-class KitController : public Component {
+class KitController : public Component, public BoardKit {
  public:
   static constexpr const char* kDefaultKitId = ItemKit::kDefaultKitId;
   static constexpr const char* kDefaultKitPath = "KitDefault";
@@ -112,9 +113,23 @@ class KitController : public Component {
   ItemKit* GetKitInUse();
   ItemKit* GetKitFromID(const std::string& id);
   // The active kit's document when it has a pad group, else the default's.
-  std::optional<JsonData> GetJsonDataDrumKitActive();
+  std::optional<JsonData> GetJsonDataDrumKitActive() override;
   // The sound file of a combined id in the active kit, when it exists.
-  std::optional<std::string> GetClipDrumKitActive(const std::string& id);
+  std::optional<std::string> GetClipDrumKitActive(const std::string& id) override;
+  // The board's view of the kit in use (BoardKit).
+  bool IsKitListReady() const override { return isInit; }
+  std::optional<BoardKitInfo> KitInUseInfo() override {
+    const ItemKit* kit = GetKitInUse();
+    if (!kit) return std::nullopt;
+    return BoardKitInfo{kit->nameKit, kit->autor, kit->urlYoutube, kit->urlFB};
+  }
+  std::shared_ptr<const Image> KitInUseSkin(int skinPad) override {
+    const ItemKit* kit = GetKitInUse();
+    return kit ? kit->GetTextureSkin(skinPad) : nullptr;
+  }
+  void ShowKitInUseIcon(ImageView& image, const std::shared_ptr<const Image>& iconDef) override {
+    if (const ItemKit* kit = GetKitInUse()) kit->SetIconToRaw(image, iconDef);
+  }
 
   // --- commands
   void OnClickUse(const std::string& id);

@@ -8,7 +8,7 @@
 // one recording file in the data folder, "UserRecord/UserRecord_" + n +
 // ".txt", with n one more than the stored "CounterRecorded", which only ever
 // grows. The record icon blinks red and white about once a second while a
-// recording runs. The board plays recordings back (DrumManager::PlayItemRecorded).
+// recording runs. The board plays recordings back (BoardPlayback::PlayItemRecorded).
 //
 // Main thread only.
 
@@ -16,8 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "recording/record.h"
-#include "recording/records.h"
+#include "board/record.h"
+#include "board/records.h"
+#include "board/strike_recorder.h"
 #include "services/engine/component.h"
 #include "services/engine/weak_handle.h"
 #include "services/result.h"
@@ -27,7 +28,7 @@ namespace dp {
 class ImageView;
 class KitController;
 
-class RecordController : public Component {
+class RecordController : public Component, public StrikeRecorder {
  public:
   static constexpr const char* kFolderName = "UserRecord";
   static constexpr const char* kIdPrefix = "UserRecord_";
@@ -64,12 +65,14 @@ class RecordController : public Component {
   void Update() override;
 
   // Starts a new recording; nothing while one runs.
-  void StartRecord();
+  void StartRecord() override;
   // Ends the recording and saves it when it has events; nothing when none runs.
-  void StopRecording();
+  void StopRecording() override;
   // Both are kept only while recording.
-  void AddDrumTouched(const std::string& id, bool isLoop);
-  void AddStopDrum(const std::string& id);
+  void AddDrumTouched(const std::string& id, bool isLoop) override;
+  void AddStopDrum(const std::string& id) override;
+  bool IsTakeRunning() const override { return isRecording; }
+  Result<Records> ReadTake(const std::string& id) const override { return ReadRecord(id); }
 
  private:
   void Save();

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "board/drum_manager.h"
+#include "board/board_playback.h"
+#include "board/drum_item.h"
 #include "board/json_data_ext.h"
 #include "editing/ffmpeg_command.h"
 #include "editing/ffmpeg_wrapper.h"
@@ -11,6 +12,7 @@
 #include "kits/kit_controller.h"
 #include "kits/util_file.h"
 #include "platform/ads_settings.h"
+#include "platform/list_row.h"
 #include "platform/toast.h"
 #include "recording/record_controller.h"
 #include "services/device/device.h"
@@ -28,10 +30,8 @@ namespace {
 // Recordings too short to hold one event are not recordings.
 constexpr std::size_t kMinRecordChars = 5;
 
-void SetText(Node& row, const char* child, const std::string& text) {
-  if (Node* node = row.FindChild(child)) {
-    if (auto* label = node->Get<TextLabel>()) label->text = text;
-  }
+void SetText(const WeakHandle<TextLabel>& part, const std::string& text) {
+  if (TextLabel* label = part.Get()) label->text = text;
 }
 
 void SetListHeight(Node& content, float height) {
@@ -100,7 +100,7 @@ void TabRecordController::RebuildList() {
   Node* list = content.Get();
   if (!list) return;
   for (Node* child : list->Children()) child->DestroyImmediate();
-  KitController* kits = drumManager ? drumManager->kitController.Get() : nullptr;
+  KitController* kits = kitController.Get();
   WeakHandle<TabRecordController> self(this);
   int i = 0;
   for (const auto& [id, recording] : itemRecords) {
@@ -108,25 +108,24 @@ void TabRecordController::RebuildList() {
     Node& row = objItem.Instantiate(*list);
     row.SetActive(true);
     row.SetName(id);
-    SetText(row, "Title", recording.name);
+    ListRow* parts = row.Get<ListRow>();
     ItemKit* kit = kits ? kits->GetKitFromID(recording.kitId) : nullptr;
-    SetText(row, "Title Kit", "Kit: " + (kit ? kit->nameKit : std::string("NULL")));
+    if (parts) {
+      SetText(parts->title, recording.name);
+      SetText(parts->subtitle, "Kit: " + (kit ? kit->nameKit : std::string("NULL")));
+    }
     RectTransform::Of(row).localPosition.y = kFirstRowY - kRowStep * static_cast<float>(i);
     WeakHandle<Node> rowHandle(&row);
-    if (Node* remove = row.FindChild("Delete")) {
-      if (auto* button = remove->Get<Button>()) {
-        button->onClick.AddListener([self, rowHandle, id = id] {
-          if (auto* tab = self.Get()) tab->Delete(id);
-          if (Node* item = rowHandle.Get()) item->Destroy();
-        });
-      }
+    if (Button* button = parts ? parts->btnDelete.Get() : nullptr) {
+      button->onClick.AddListener([self, rowHandle, id = id] {
+        if (auto* tab = self.Get()) tab->Delete(id);
+        if (Node* item = rowHandle.Get()) item->Destroy();
+      });
     }
-    if (Node* share = row.FindChild("Share")) {
-      if (auto* button = share->Get<Button>()) {
-        button->onClick.AddListener([self, id = id] {
-          if (auto* tab = self.Get()) tab->Share(id);
-        });
-      }
+    if (Button* button = parts ? parts->btnShare.Get() : nullptr) {
+      button->onClick.AddListener([self, id = id] {
+        if (auto* tab = self.Get()) tab->Share(id);
+      });
     }
     if (auto* button = row.Get<Button>()) {
       button->onClick.AddListener([self, id = id] {
@@ -141,7 +140,7 @@ void TabRecordController::RebuildList() {
 void TabRecordController::Play(const std::string& id) {
   const Records* recording = Find(id);
   if (!recording) return;
-  if (auto* board = drumManager.Get()) board->PlayItemRecorded(*recording);
+  if (auto* board = boardPlayback.Get()) board->PlayItemRecorded(*recording);
 }
 
 void TabRecordController::Delete(const std::string& id) {
@@ -168,14 +167,14 @@ void TabRecordController::Share(const std::string& id) {
 }
 
 std::string TabRecordController::getFileDrum(const Records&, const std::string& id) const {
-  KitController* kits = drumManager ? drumManager->kitController.Get() : nullptr;
+  KitController* kits = kitController.Get();
   if (!kits) return {};
   auto file = kits->GetClipDrumKitActive(id);
   return file && Files::IsFile(*file) ? *file : std::string();
 }
 
 std::string TabRecordController::getVolDrum(const Records& recording, const std::string& id) const {
-  KitController* kits = drumManager ? drumManager->kitController.Get() : nullptr;
+  KitController* kits = kitController.Get();
   ItemKit* kit = nullptr;
   if (kits) {
     ItemKit* inUse = kits->GetKitInUse();
@@ -185,7 +184,7 @@ std::string TabRecordController::getVolDrum(const Records& recording, const std:
   if (kit) {
     if (auto document = kit->GetDataKitJson()) {
       if (const JsonItemPad* pad = JsonDataExt::GetPad(*document, id)) {
-        return ffmpeg_command::FormatNumber(DrumManager::volMasterDrum * static_cast<float>(pad->vol) / 100.0f);
+        return ffmpeg_command::FormatNumber(DrumItem::volMasterDrum * static_cast<float>(pad->vol) / 100.0f);
       }
     }
   }

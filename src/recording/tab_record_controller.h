@@ -15,14 +15,15 @@
 #include <utility>
 #include <vector>
 
-#include "recording/records.h"
+#include "board/records.h"
 #include "services/engine/component.h"
 #include "services/engine/node_template.h"
 #include "services/engine/weak_handle.h"
 
 namespace dp {
 
-class DrumManager;
+class BoardPlayback;
+class KitController;
 class Node;
 
 class TabRecordController : public Component {
@@ -36,9 +37,12 @@ class TabRecordController : public Component {
 
   // --- links set up with the screen
   WeakHandle<Node> content;
-  // A row: clickable, with children "Title", "Title Kit", "Delete", "Share".
+  // A row: clickable, with a ListRow linking its title, its kit line and
+  // its delete and share buttons.
   NodeTemplate objItem;
-  WeakHandle<DrumManager> drumManager;
+  // Plays a take on the board.
+  WeakHandle<BoardPlayback> boardPlayback;
+  WeakHandle<KitController> kitController;
   // Its parent is the loading overlay.
   WeakHandle<Node> imgLoading;
   // The store page of the app, followed by its package id, in the share.

@@ -1,6 +1,6 @@
 #include "shell/change_vol_setting_controller.h"
 
-#include "board/drum_manager.h"
+#include "board/board_edit_mode.h"
 #include "platform/api_ads.h"
 #include "platform/ask_ads.h"
 #include "services/engine/node.h"
@@ -19,7 +19,7 @@ ChangeVolSettingController::ChangeVolSettingController() {
 }
 
 void ChangeVolSettingController::Open() {
-  const DrumManager* board = drumManager.Get();
+  const BoardEditMode* board = boardEditMode.Get();
   if ((board && board->isEdit) || isShow) return;
   Banner(false);
   GetNode().SetActive(true);

@@ -2,14 +2,16 @@
 
 #include <utility>
 
-#include "board/drum_manager.h"
+#include "board/board_edit_mode.h"
+#include "board/board_pads.h"
+#include "board/board_playback.h"
+#include "board/drum_item.h"
 #include "board/playing.h"
 #include "kits/kit_dialog_controller.h"
-#include "kits/prefs.h"
 #include "platform/api_ads.h"
 #include "platform/ask_ads.h"
+#include "platform/prefs.h"
 #include "platform/toast.h"
-#include "recording/record_controller.h"
 #include "services/device/back_key.h"
 #include "services/device/device.h"
 #include "services/engine/engine.h"
@@ -173,8 +175,8 @@ void DialogController::ShowKitDialog(bool show) {
     if (kits) kits->Close();
     return;
   }
-  DrumManager* board = drumManager.Get();
-  if (board && board->recordController && board->recordController->isRecording) {
+  const BoardPlayback* board = boardPlayback.Get();
+  if (board && board->IsRecording()) {
     Toast::Show("Cannot open kit while recording.");
     return;
   }
@@ -230,9 +232,7 @@ void DialogController::ShowInputNewNameKit() {
   // The popup opens over the kit dialog, whose user list shows the new row.
   Node* popup = inputNewNameKit.Get();
   if (!popup) return;
-  if (Node* field = popup->FindDescendant("InputField")) {
-    if (auto* input = field->Get<TextInput>()) input->SetTextWithoutNotify("");
-  }
+  if (TextInput* input = inputNewKitName.Get()) input->SetTextWithoutNotify("");
   popup->SetActive(true);
 }
 
@@ -245,7 +245,7 @@ void DialogController::OnChangeVolDrum() {
   Prefs::Current().SetFloat("VolumeDrum", value);
   Flush("VolumeDrum");
   // The next touch already plays at the new gain.
-  DrumManager::volMasterDrum = value;
+  DrumItem::volMasterDrum = value;
 }
 
 void DialogController::OnChangeVolMusic() {
@@ -254,7 +254,7 @@ void DialogController::OnChangeVolMusic() {
   const float value = slider->Value();
   Prefs::Current().SetFloat("VolumeMusic", value);
   Flush("VolumeMusic");
-  if (DrumManager* board = drumManager.Get()) board->OnChagneVolMusic(value);
+  if (BoardPlayback* board = boardPlayback.Get()) board->OnChagneVolMusic(value);
 }
 
 Slider* DialogController::VolumeSlider(const char* name) const {
@@ -372,12 +372,12 @@ void DialogController::ShowInterstitialIfLaunched() {
 }
 
 void DialogController::StopAllPads() {
-  if (DrumManager* board = drumManager.Get()) board->StopAllPads();
+  if (BoardPads* pads = boardPads.Get()) pads->StopAllPads();
 }
 
 bool DialogController::IsEdit() const {
-  const DrumManager* board = drumManager.Get();
-  return board && board->isEdit;
+  const BoardEditMode* editMode = boardEditMode.Get();
+  return editMode && editMode->isEdit;
 }
 
 bool DialogController::IsNewNameKitShown() const {

@@ -8,7 +8,7 @@
 #include "app/midi_hand_off.h"
 #include "app/screens/board_screen.h"
 #include "board/board_fixture.h"
-#include "recording/records.h"
+#include "board/records.h"
 #include "services/log/log.h"
 
 namespace dp {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "board/board_fixture.h"
-#include "recording/records.h"
+#include "board/records.h"
 #include "services/log/log.h"
 
 namespace dp {

@@ -10,6 +10,7 @@
 #include "editing/ffmpeg_command.h"
 #include "editing/ffmpeg_wrapper.h"
 #include "host/converter/desktop_converter.h"
+#include "platform/list_row.h"
 #include "services/audio/audio_clip.h"
 #include "services/bridge/bridge_messages.h"
 #include "services/bridge/bridge_registry.h"
@@ -107,13 +108,15 @@ class RecordingsTab : public BoardTest {
       auto row = std::make_unique<Node>("Row");
       row->Add<RectTransform>();
       row->Add<Button>();
-      row->AddChild("Title").Add<TextLabel>();
-      row->AddChild("Title Kit").Add<TextLabel>();
-      row->AddChild("Delete").Add<Button>();
-      row->AddChild("Share").Add<Button>();
+      auto& parts = row->Add<ListRow>();
+      parts.title = &row->AddChild("Title").Add<TextLabel>();
+      parts.subtitle = &row->AddChild("Title Kit").Add<TextLabel>();
+      parts.btnDelete = &row->AddChild("Delete").Add<Button>();
+      parts.btnShare = &row->AddChild("Share").Add<Button>();
       return row;
     });
-    tab->drumManager = board;
+    tab->boardPlayback = &board->playback;
+    tab->kitController = kits;
     tab->imgLoading = &spinner;
     tab->isBackHeld = [this] { return backHeld; };
     tab->storePagePrefix = "https://store.example/?id=";

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "content/server_layout.h"
-#include "kits/packaged_content.h"
+#include "platform/packaged_content.h"
 
 namespace dp::content {
 namespace {

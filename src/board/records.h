@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "recording/record.h"
+#include "board/record.h"
 #include "services/json/json.h"
 #include "services/result.h"
 

@@ -1,4 +1,4 @@
-#include "recording/records.h"
+#include "board/records.h"
 
 #include <charconv>
 #include <cmath>

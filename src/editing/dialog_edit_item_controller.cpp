@@ -99,6 +99,7 @@ void DialogEditItemController::Open() {
 
 void DialogEditItemController::Close() {
   if (!isShow) return;
+  StopTestLoop();
   DrumItem* pad = EditedPad();
   ItemKit* kit = KitInUse();
   std::optional<JsonData> document = kit ? kit->GetDataKitJson() : std::nullopt;
@@ -155,7 +156,16 @@ void DialogEditItemController::OnClickPadsImage(int id) {
 }
 
 void DialogEditItemController::OnClickPlay() {
-  if (DrumItem* pad = EditedPad()) pad->PlaySound();
+  DrumItem* pad = EditedPad();
+  if (!pad) return;
+  pad->PlaySound();
+  if (pad->loop()) testLoop_ = pad;
+}
+
+void DialogEditItemController::StopTestLoop() {
+  DrumItem* pad = testLoop_.Get();
+  testLoop_ = {};
+  if (pad) pad->Stop();
 }
 
 void DialogEditItemController::OnClickLoadFromFolder() {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "board/json_data.h"
 #include "board/native_audio_android.h"
@@ -18,6 +19,8 @@ class AppUtils {
   static inline const std::string kit_data = "kit.txt";
   static inline const std::string kit_thumbnail = "thumbnail.png";
   static inline const std::string kit_default_folder{NativeAudioAndroid::kDefaultKitFolder};
+  // The program's log, directly in the data folder.
+  static constexpr std::string_view kLogFileName = "drumpads.log";
 
   // The data folder, without a trailing separator (set once at start-up).
   static void SetPersistentDataPath(const std::string& path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -26,6 +27,7 @@ namespace dp {
 
 class KitDownload;
 class KitImport;
+class KitListWindow;
 
 // The kit catalogue of the board screen: the user kits (the default kit, new
 // kits, downloaded and imported ones) with the active kit, and the kits the
@@ -179,6 +181,11 @@ class KitController : public Component, public BoardKit {
 
   bool isReleased_ = false;
   bool hasStoredUrlList_ = false;
+  // The server rows near the view of the server list, and their icons.
+  std::shared_ptr<KitListWindow> serverWindow_;
+  std::shared_ptr<KitIconCache> iconCache_ = std::make_shared<KitIconCache>();
+  // Folder → id of the server kits listed, so a second kit cannot take a folder.
+  std::map<std::string, std::string> serverKitFolders_;
   std::mt19937 random_{std::random_device{}()};
   std::unique_ptr<KitDownload> download_;
   std::unique_ptr<KitImport> import_;

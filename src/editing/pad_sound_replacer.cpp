@@ -23,6 +23,13 @@
 namespace dp {
 namespace {
 
+// A sound that cannot become the pad's: the pad keeps its old one, and the
+// user is told.
+void TellNotConverted(const std::string& source, const std::string& why) {
+  Log::Error("Pad sound " + source + " cannot be converted: " + why);
+  Toast::Show("Audio not support");
+}
+
 std::string LowerExtension(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -93,6 +100,7 @@ Task PadSoundReplacer::LoadSound(std::string path, std::function<void(std::share
   auto clip = co_await AudioClip::Loaded(url, type);
   if (!clip) {
     Log::Error("Clip Song null " + url + ": " + clip.error().message);
+    TellNotConverted(path, clip.error().message);
     co_return;
   }
   if (*clip && onDone) onDone(std::move(*clip));
@@ -119,6 +127,7 @@ void PadSoundReplacer::Convert(const std::string& source, const std::string& tar
   if (Device::Instance().IsPreview()) {
     if (!UtilFile::Copy(source, target)) {
       Log::Error("Copy File Error " + source);
+      TellNotConverted(source, "cannot copy it to " + target);
       return;
     }
     if (LogicDrumAudio* audio = Audio()) audio->LoadAudio(target, idDrum, isLoop);
@@ -129,14 +138,17 @@ void PadSoundReplacer::Convert(const std::string& source, const std::string& tar
   WeakHandle<PadSoundReplacer> self(this);
   FFMpegWrapper::Mp3ToWavMono(
       source, temporary,
-      [self, temporary, target, idDrum, isLoop](const std::string& text) {
+      [self, source, temporary, target, idDrum, isLoop](const std::string& text) {
         if (text != "OK") {
           UtilFile::DeleteIfExits(temporary);
+          // A conversion the user cancelled needs no word.
+          if (text != "CANCEL") TellNotConverted(source, text);
           return;
         }
         if (const Status moved = Files::Move(temporary, target); !moved) {
           Log::Error("Replace pad sound " + target + ": " + moved.error().message);
           UtilFile::DeleteIfExits(temporary);
+          TellNotConverted(source, moved.error().message);
           return;
         }
         PadSoundReplacer* replacer = self.Get();
@@ -145,7 +157,11 @@ void PadSoundReplacer::Convert(const std::string& source, const std::string& tar
         audio->LoadAudio(target, idDrum, isLoop);
         NativeAudioAndroid::RestartAudioStream();
       },
-      [temporary](const std::string&) { UtilFile::DeleteIfExits(temporary); }, nullptr);
+      [source, temporary](const std::string& why) {
+        UtilFile::DeleteIfExits(temporary);
+        TellNotConverted(source, why);
+      },
+      nullptr);
 }
 
 }  // namespace dp

@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <map>
+#include <utility>
 
 #include "services/files/files.h"
 #include "services/log/log.h"
@@ -35,65 +38,249 @@ float ToFloat(double value) {
   return static_cast<float>(value);
 }
 
-float FloatOr(const nlohmann::json& object, std::string_view key) {
-  const auto number = Json::GetNumber(object, key);
-  return number ? ToFloat(*number) : 0.0f;
+// A JSON value's compact text, as the whole-document writer would put it.
+template <typename Value>
+std::string JsonText(const Value& value) {
+  return nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-nlohmann::ordered_json ToJsonObject(const Record& event) {
-  nlohmann::ordered_json object;
-  object["time"] = FloatNumber(event.time);
-  object["idDrum"] = event.idDrum;
-  object["isLoop"] = event.isLoop;
-  object["Play"] = event.Play;
-  return object;
-}
+// Reads a recording straight from the parser's events. Only the shape of a
+// recording is kept: the five fields of the top object and the four of each
+// event; any other value, however nested, is passed over. As with a document,
+// the last of repeated keys wins and a value of another type is absent.
+class RecordsReader final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  // isHeadOnly: stop after the first event when the five fields came before
+  // it, as the recorder writes them.
+  RecordsReader(std::size_t maxEvents, int maxDepth, bool isHeadOnly)
+      : maxEvents_(maxEvents), maxDepth_(maxDepth), isHeadOnly_(isHeadOnly) {}
 
-Record ReadRecord(const nlohmann::json& object) {
-  Record event;
-  event.time = FloatOr(object, "time");
-  event.idDrum = Json::TextOr(object, "idDrum");
-  event.isLoop = Json::BoolOr(object, "isLoop");
-  event.Play = Json::BoolOr(object, "Play");
-  return event;
-}
+  Records records;
+  std::string error;
+  // The reader stopped at the head on purpose; the rest was not read.
+  bool isHeadRead = false;
+
+  bool null() override { return Scalar(); }
+  bool boolean(bool value) override {
+    if (!Scalar()) return false;
+    if (Where() == Place::Event) {
+      if (key_ == "isLoop") Event().isLoop = value;
+      if (key_ == "Play") Event().Play = value;
+    }
+    return true;
+  }
+  bool number_integer(number_integer_t value) override { return Number(static_cast<double>(value)); }
+  bool number_unsigned(number_unsigned_t value) override { return Number(static_cast<double>(value)); }
+  bool number_float(number_float_t value, const string_t&) override { return Number(value); }
+  bool string(string_t& value) override {
+    if (!Scalar()) return false;
+    if (Where() == Place::Top) {
+      if (std::string* field = TopText()) *field = std::move(value);
+    } else if (Where() == Place::Event && key_ == "idDrum") {
+      Event().idDrum = std::move(value);
+    }
+    return true;
+  }
+  bool binary(binary_t&) override { return Scalar(); }
+
+  bool start_object(std::size_t) override { return Open(true); }
+  bool start_array(std::size_t) override { return Open(false); }
+  bool end_object() override { return Close(); }
+  bool end_array() override { return Close(); }
+  bool key(string_t& value) override {
+    if (skipped_ == 0) key_ = std::move(value);
+    if (depth_ == 1 && skipped_ == 0) {
+      for (std::size_t i = 0; i < std::size(kHeadKeys); ++i)
+        if (key_ == kHeadKeys[i]) seenHead_ |= 1u << i;
+    }
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& failure) override {
+    error = failure.what();
+    return false;
+  }
+
+ private:
+  enum class Place { Outside, Top, Events, Event, Skipped };
+  static constexpr const char* kHeadKeys[] = {"name", "id", "timeLength", "kitId", "kitName"};
+
+  Place Where() const {
+    if (skipped_ > 0) return Place::Skipped;
+    if (depth_ == 0) return Place::Outside;
+    if (depth_ == 1) return Place::Top;
+    if (depth_ == 2) return Place::Events;
+    return Place::Event;
+  }
+
+  Record& Event() { return records.itemRecord.back(); }
+
+  std::string* TopText() {
+    if (key_ == "name") return &records.name;
+    if (key_ == "id") return &records.id;
+    if (key_ == "kitId") return &records.kitId;
+    if (key_ == "kitName") return &records.kitName;
+    return nullptr;
+  }
+
+  // Every value passes here first: a value of another type than its field's
+  // leaves the field absent, and the events hold only objects.
+  bool Scalar() {
+    switch (Where()) {
+      case Place::Outside:
+        error = "the recording is not a JSON object";
+        return false;
+      case Place::Top:
+        if (std::string* field = TopText()) field->clear();
+        if (key_ == "timeLength") records.timeLength = 0;
+        if (key_ == "itemRecord") records.itemRecord.clear();
+        return true;
+      case Place::Events:
+        error = "event " + std::to_string(records.itemRecord.size()) + " of the recording is not an object";
+        return false;
+      case Place::Event:
+        if (key_ == "time") Event().time = 0;
+        if (key_ == "idDrum") Event().idDrum.clear();
+        if (key_ == "isLoop") Event().isLoop = false;
+        if (key_ == "Play") Event().Play = false;
+        return true;
+      case Place::Skipped:
+        return true;
+    }
+    return true;
+  }
+
+  bool Number(double value) {
+    if (!Scalar()) return false;
+    if (Where() == Place::Top && key_ == "timeLength") records.timeLength = ToFloat(value);
+    if (Where() == Place::Event && key_ == "time") Event().time = ToFloat(value);
+    return true;
+  }
+
+  bool Open(bool isObject) {
+    // The parser walks its input without recursing; the cap on nesting is
+    // kept here, as the values open.
+    if (depth_ + skipped_ + 1 > maxDepth_) {
+      error = "JSON nests deeper than " + std::to_string(maxDepth_) + " levels";
+      return false;
+    }
+    const Place place = Where();
+    if (place == Place::Skipped) {
+      ++skipped_;
+      return true;
+    }
+    if (place == Place::Outside) {
+      if (!isObject) return Scalar();
+      depth_ = 1;
+      return true;
+    }
+    if (place == Place::Events && isObject) {
+      // Half a recording would play as if it were whole.
+      if (records.itemRecord.size() >= maxEvents_) {
+        error = "the recording holds more than " + std::to_string(maxEvents_) + " events";
+        return false;
+      }
+      records.itemRecord.push_back({0, "", false, false});
+      key_.clear();
+      depth_ = 3;
+      return true;
+    }
+    if (!Scalar()) return false;
+    if (place == Place::Top && key_ == "itemRecord" && !isObject) {
+      depth_ = 2;
+      return true;
+    }
+    ++skipped_;
+    return true;
+  }
+
+  bool Close() {
+    if (skipped_ > 0) {
+      --skipped_;
+    } else if (depth_ > 0) {
+      --depth_;
+      // The first event has ended, and the fields are all known.
+      if (depth_ == 2 && isHeadOnly_ && seenHead_ == (1u << std::size(kHeadKeys)) - 1) {
+        isHeadRead = true;
+        return false;
+      }
+      // Back in the top object after the events: its keys come next.
+      if (depth_ == 2) key_.clear();
+    }
+    return true;
+  }
+
+  std::size_t maxEvents_;
+  int maxDepth_;
+  bool isHeadOnly_;
+  unsigned seenHead_ = 0;
+  int depth_ = 0;
+  int skipped_ = 0;
+  std::string key_;
+};
 
 }  // namespace
 
 std::string Records::ToJson() const {
-  nlohmann::ordered_json object;
-  object["name"] = name;
-  object["id"] = id;
-  object["timeLength"] = FloatNumber(timeLength);
-  object["kitId"] = kitId;
-  object["kitName"] = kitName;
-  nlohmann::ordered_json events = nlohmann::ordered_json::array();
-  for (const Record& event : itemRecord) events.push_back(ToJsonObject(event));
-  object["itemRecord"] = std::move(events);
-  return Json::Write(object);
+  // The head is one small document; the events, which can be millions, are
+  // written one after the other in the same form, without a document of them.
+  nlohmann::ordered_json head;
+  head["name"] = name;
+  head["id"] = id;
+  head["timeLength"] = FloatNumber(timeLength);
+  head["kitId"] = kitId;
+  head["kitName"] = kitName;
+  std::string text = Json::Write(head);
+  text.pop_back();
+  text += ",\"itemRecord\":[";
+  // A take touches the same few pads over and over.
+  std::map<std::string, std::string, std::less<>> quoted;
+  for (std::size_t i = 0; i < itemRecord.size(); ++i) {
+    const Record& event = itemRecord[i];
+    auto found = quoted.find(event.idDrum);
+    if (found == quoted.end()) found = quoted.emplace(event.idDrum, JsonText(event.idDrum)).first;
+    if (i > 0) text += ',';
+    text += "{\"time\":";
+    text += JsonText(FloatNumber(event.time));
+    text += ",\"idDrum\":";
+    text += found->second;
+    text += event.isLoop ? ",\"isLoop\":true" : ",\"isLoop\":false";
+    text += event.Play ? ",\"Play\":true}" : ",\"Play\":false}";
+  }
+  text += "]}";
+  return text;
 }
 
-Result<Records> Records::Parse(std::string_view text) {
-  auto parsed = Json::Parse(text, kLimits);
-  if (!parsed) return std::unexpected(parsed.error());
-  if (!parsed->is_object()) return Fail("the recording is not a JSON object");
-  const nlohmann::json& object = *parsed;
-  Records records;
-  records.name = Json::TextOr(object, "name");
-  records.id = Json::TextOr(object, "id");
-  records.timeLength = FloatOr(object, "timeLength");
-  records.kitId = Json::TextOr(object, "kitId");
-  records.kitName = Json::TextOr(object, "kitName");
-  if (const nlohmann::json* events = Json::GetArray(object, "itemRecord")) {
-    records.itemRecord.reserve(events->size());
-    for (std::size_t i = 0; i < events->size(); ++i) {
-      const nlohmann::json& event = (*events)[i];
-      // Half a recording would play as if it were whole.
-      if (!event.is_object()) return Fail("event " + std::to_string(i) + " of the recording is not an object");
-      records.itemRecord.push_back(ReadRecord(event));
-    }
+namespace {
+
+Result<Records> ParseRecords(std::string_view text, const JsonLimits& limits, std::size_t maxEvents, bool* isWhole) {
+  if (text.size() > limits.maxBytes) {
+    return Fail("JSON text of " + std::to_string(text.size()) + " bytes is larger than " +
+                std::to_string(limits.maxBytes));
   }
-  return records;
+  RecordsReader reader(maxEvents, limits.maxDepth, isWhole != nullptr);
+  bool isRead = false;
+  try {
+    isRead = nlohmann::json::sax_parse(text.begin(), text.end(), &reader);
+  } catch (const nlohmann::json::exception& failure) {
+    return Fail(failure.what());
+  }
+  if (isWhole) *isWhole = !reader.isHeadRead;
+  if (!isRead && !reader.isHeadRead) {
+    return Fail(reader.error.empty() ? std::string("the recording does not parse") : reader.error);
+  }
+  return std::move(reader.records);
+}
+
+}  // namespace
+
+Result<Records> Records::Parse(std::string_view text) { return Parse(text, kLimits); }
+
+Result<Records> Records::Parse(std::string_view text, const JsonLimits& limits, std::size_t maxEvents) {
+  return ParseRecords(text, limits, maxEvents, nullptr);
+}
+
+Result<Records> Records::ParseHead(std::string_view text, bool& isWhole) {
+  return ParseRecords(text, kLimits, kMaxEvents, &isWhole);
 }
 
 Result<Records> Records::FromBytes(std::span<const std::uint8_t> bytes) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <exception>
 #include <utility>
 
 #include "board/board_edit_mode.h"
@@ -111,6 +110,7 @@ void DialogEditItemController::Open() {
 
 void DialogEditItemController::Close() {
   if (!isShow) return;
+  StopTestLoop();
   DrumItem* pad = EditedPad();
   ItemKit* kit = KitInUse();
   std::optional<JsonData> document = kit ? kit->GetDataKitJson() : std::nullopt;
@@ -146,7 +146,7 @@ void DialogEditItemController::Close() {
   } else {
     OnCloseComplete();
   }
-  AskAds("banner", [] { ApiAds::ShowBanner(); });
+  AskAds("banner", ApiAds::ShowBanner());
 }
 
 void DialogEditItemController::OnCloseComplete() {
@@ -172,11 +172,18 @@ void DialogEditItemController::OnClickPadsImage(int id) {
 void DialogEditItemController::OnClickPlay() {
   DrumItem* pad = EditedPad();
   if (!pad) return;
+  if (pad->loop()) testLoop_ = pad;
   if (ReloadShapedForPreview(*pad)) {
     StartTask(PlayAfterReload());
     return;
   }
   pad->PlaySound();
+}
+
+void DialogEditItemController::StopTestLoop() {
+  DrumItem* pad = testLoop_.Get();
+  testLoop_ = {};
+  if (pad) pad->Stop();
 }
 
 bool DialogEditItemController::ReloadShapedForPreview(DrumItem& pad) {
@@ -224,7 +231,7 @@ void DialogEditItemController::OnClickLoadFromFolder() {
 void DialogEditItemController::OnPicked(const std::string& path) {
   if (!EditedPad() || !KitInUse()) return;
   if (!Files::IsFile(path)) return;
-  AskAds("banner", [] { ApiAds::HideBanner(); });
+  AskAds("banner", ApiAds::HideBanner());
   if (PadSoundReplacer* replacer = padSoundReplacer.Get()) replacer->Replace(path);
 }
 

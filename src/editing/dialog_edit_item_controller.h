@@ -80,6 +80,12 @@ class DialogEditItemController : public Component {
   void ShowSkin(Node* image, int index) const;
   void ShowLoopMark();
   void OnPicked(const std::string& path);
+  void StopTestLoop();
+
+  // A loop pad played with PLAY loops until it is stopped, and the dialog
+  // hides the pad's STOP: the dialog stops it when it closes.
+  WeakHandle<DrumItem> testLoop_;
+
   // Loads the pad shaped as the controls stand when that differs from its
   // last load; false when it does not.
   bool ReloadShapedForPreview(DrumItem& pad);

@@ -28,6 +28,8 @@ namespace dp {
 class KitDownload;
 class KitImport;
 class KitListWindow;
+class TextInput;
+class UserKits;
 
 // The kit catalogue of the board screen: the user kits (the default kit, new
 // kits, downloaded and imported ones) with the active kit, and the kits the
@@ -67,6 +69,9 @@ class KitController : public Component, public BoardKit {
   // A server kit whose id or path could put its folder outside the data
   // folder or onto a folder the app owns is refused, with what is wrong.
   static Status CheckServerKit(const std::string& id, const std::string& path);
+  // A user kit's folder name, refused when it could put the folder outside
+  // the data folder or onto a folder the app owns.
+  static Status CheckUserKitPath(const std::string& path);
 
   KitController();
   ~KitController() override;
@@ -80,6 +85,8 @@ class KitController : public Component, public BoardKit {
   WeakHandle<Node> scrollUserKit;
   WeakHandle<Node> scrollKitList;
   WeakHandle<Node> btnNewKit;
+  // The name field of the new-kit popup (OnClickNewKit).
+  WeakHandle<TextInput> inputKitName;
   std::shared_ptr<const Image> iconDef;
   // The board's GenerateDrum: it starts its own build task with the document.
   std::function<void(std::optional<JsonData>)> generateDrum;
@@ -144,11 +151,13 @@ class KitController : public Component, public BoardKit {
   void ChangePosItemKit();
   void ChangePosItemKitURL();
   void SetInteracDeleteKit();
-  // The confirm button of the new-kit popup; its child "InputField" holds the name.
+  // The confirm button of the new-kit popup objInputKit; inputKitName holds the name.
   void OnClickNewKit(Node& objInputKit);
   Task GenerateNewKit(KitUser def);
   // The "Delete" button of a user row.
   void OnClickDeleteKit(const std::string& id);
+  // New kits, deletes and the kits found on disk (UserKits).
+  UserKits& Users();
 
   // The server list refresh, begun by Start.
   Task UpdateListKits();
@@ -179,6 +188,9 @@ class KitController : public Component, public BoardKit {
   bool ApplyServerList(const std::string& text);
   bool IsUsableServerKit(const KitDef& kit);
 
+  // The containers made under the controller's node when the screen links none.
+  WeakHandle<Node> ownUserContent_;
+  WeakHandle<Node> ownUrlContent_;
   bool isReleased_ = false;
   bool hasStoredUrlList_ = false;
   // The server rows near the view of the server list, and their icons.
@@ -189,6 +201,7 @@ class KitController : public Component, public BoardKit {
   std::mt19937 random_{std::random_device{}()};
   std::unique_ptr<KitDownload> download_;
   std::unique_ptr<KitImport> import_;
+  std::unique_ptr<UserKits> users_;
 };
 
 }  // namespace dp

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <exception>
 
 #include "kits/kit_controller.h"
 #include "platform/ads_settings.h"
@@ -75,7 +74,7 @@ void KitDialogController::Close() {
   } else {
     OnCloseComplete();
   }
-  AskAds("banner", [] { ApiAds::ShowBanner(); });
+  AskAds("banner", ApiAds::ShowBanner());
 }
 
 void KitDialogController::OnCloseComplete() {
@@ -102,22 +101,15 @@ void KitDialogController::OnClickTutorInfo() {
     if (auto flushed = store.Flush(); !flushed) Log::Error("Save TutorInfosKit: " + flushed.error().message);
     if (Node* overlay = InfoKitParent.Get()) overlay->SetActive(false);
   }
-  ShowBubble("Balao1", tutorIndex == 0);
-  ShowBubble("Balao2", tutorIndex == 1);
-  ShowBubble("Balao3", tutorIndex == 2);
-  ShowBubble("Balao4", tutorIndex == 3);
-  tutorIndex += 1;
-}
-
-void KitDialogController::ShowBubble(const char* name, bool shown) {
-  if (Node* overlay = InfoKitParent.Get()) {
-    if (Node* bubble = overlay->FindDescendant(name)) bubble->SetActive(shown);
+  for (std::size_t i = 0; i < tutorBubbles.size(); ++i) {
+    if (Node* bubble = tutorBubbles[i].Get()) bubble->SetActive(tutorIndex == static_cast<int>(i));
   }
+  tutorIndex += 1;
 }
 
 void KitDialogController::ShowCrossPromo() {
   Node* promo = objPromo.Get();
-  AskAds("promotion", [this] { customBanner = ApiAds::cusBanner(); });
+  if (auto record = AskAds("promotion", ApiAds::cusBanner())) customBanner = std::move(*record);
   if (!promo) return;
   promo->SetActive(customBanner.has_value());
   if (!customBanner) return;

@@ -54,10 +54,37 @@ std::vector<ffmpeg_command::MixInput> ShapedMixInputs::Build(const std::vector<S
   std::map<std::string, std::vector<float>> shaped;  // by source file
   std::map<std::string, std::string> written;        // by source file and length
   std::map<std::string, std::uint32_t> turns;        // by pad and layer range
-  const auto entryOf = [document](const std::string& id) -> const JsonItemPad* {
-    const JsonItemPad* entry = document ? JsonDataExt::GetPad(*document, id) : nullptr;
-    return entry && entry->HasShaping() ? entry : nullptr;
+  // A long take strikes the same pads again and again: each entry is looked
+  // up once.
+  std::map<std::string, const JsonItemPad*> entries;
+  const auto entryOf = [&entries, document](const std::string& id) -> const JsonItemPad* {
+    auto [found, isNew] = entries.try_emplace(id, nullptr);
+    if (isNew && document) {
+      const JsonItemPad* entry = JsonDataExt::GetPad(*document, id);
+      found->second = entry && entry->HasShaping() ? entry : nullptr;
+    }
+    return found->second;
   };
+  // For each strike, the next strike of another pad of its choke number (or
+  // none), found in one pass from the end: per number the nearest later
+  // strike, and the nearest later one of another pad than that one.
+  std::vector<std::int64_t> chokedAt(strikes.size(), -1);
+  {
+    struct Later {
+      std::int64_t index = -1;
+      const std::string* id = nullptr;
+    };
+    std::map<int, std::pair<Later, Later>> later;
+    for (std::size_t k = strikes.size(); k-- > 0;) {
+      const JsonItemPad* pad = entryOf(strikes[k].id);
+      if (!pad || pad->choke == 0) continue;
+      auto& [nearest, other] = later[pad->choke];
+      const Later& next = nearest.id && *nearest.id != strikes[k].id ? nearest : other;
+      chokedAt[k] = next.index;
+      if (!nearest.id || *nearest.id != strikes[k].id) other = nearest;
+      nearest = {static_cast<std::int64_t>(k), &strikes[k].id};
+    }
+  }
   for (std::size_t i = 0; i < strikes.size(); ++i) {
     const Strike& strike = strikes[i];
     const std::string delay = ffmpeg_command::FormatNumber(strike.seconds * 1000.0f);
@@ -87,10 +114,9 @@ std::vector<ffmpeg_command::MixInput> ShapedMixInputs::Build(const std::vector<S
     }
     // Cut by the next strike of another pad of its choke number.
     std::int64_t cut = -1;
-    for (std::size_t j = i + 1; j < strikes.size() && pad->choke != 0 && cut < 0; ++j) {
-      const JsonItemPad* other = strikes[j].id == strike.id ? nullptr : entryOf(strikes[j].id);
-      if (other && other->choke == pad->choke)
-        cut = std::llround((strikes[j].seconds - strike.seconds) * static_cast<double>(kMixRate));
+    if (chokedAt[i] >= 0) {
+      const Strike& next = strikes[static_cast<std::size_t>(chokedAt[i])];
+      cut = std::llround((next.seconds - strike.seconds) * static_cast<double>(kMixRate));
     }
     auto [found, isNew] = shaped.try_emplace(source);
     if (isNew) found->second = ShapedMono(source, *pad);

@@ -1,6 +1,8 @@
 #include "recording/tab_record_controller.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 
 #include "board/board_playback.h"
 #include "board/drum_item.h"
@@ -12,8 +14,8 @@
 #include "kits/kit_controller.h"
 #include "kits/util_file.h"
 #include "platform/ads_settings.h"
-#include "platform/api_ads.h"
 #include "platform/list_row.h"
+#include "platform/toast.h"
 #include "recording/record_controller.h"
 #include "recording/shaped_mix_inputs.h"
 #include "services/device/device.h"
@@ -30,14 +32,8 @@ namespace {
 
 // Recordings too short to hold one event are not recordings.
 constexpr std::size_t kMinRecordChars = 5;
-
-void Toast(const std::string& message) {
-  try {
-    ApiAds::ShowToast(message);
-  } catch (const std::exception& error) {
-    Log::Error(std::string("ShowToast: ") + error.what());
-  }
-}
+// Some 16 000 events, read in a few milliseconds.
+constexpr std::size_t kHeadOnlyBytes = 1u << 20;
 
 void SetText(const WeakHandle<TextLabel>& part, const std::string& text) {
   if (TextLabel* label = part.Get()) label->text = text;
@@ -91,9 +87,21 @@ void TabRecordController::ReadRecords() {
     return;
   }
   for (const std::string& path : *files) {
-    auto text = Files::ReadText(path);
-    if (!text || text->size() <= kMinRecordChars) continue;
-    auto recording = Records::Parse(*text);
+    // A take is read once a board: its file is named after its id, and one
+    // listed already keeps the copy read first, so a big take is not parsed
+    // again each time the tab is shown.
+    const std::string stem = std::filesystem::path(path).stem().string();
+    if (std::filesystem::path(path).extension() == ".txt" && Find(stem)) continue;
+    auto text = Files::ReadText(path, Records::kLimits.maxBytes);
+    if (!text) {
+      Log::Warning("Recording " + path + " skipped: " + text.error().message);
+      continue;
+    }
+    if (text->size() <= kMinRecordChars) continue;
+    // A long take is listed from its head, its events read when it is played
+    // or shared: the list costs a frame no more for it than for a short one.
+    bool isWhole = true;
+    auto recording = text->size() > kHeadOnlyBytes ? Records::ParseHead(*text, isWhole) : Records::Parse(*text);
     if (!recording) {
       Log::Warning("Recording " + path + " skipped: " + recording.error().message);
       continue;
@@ -101,6 +109,7 @@ void TabRecordController::ReadRecords() {
     // An id that cannot name a file of the folder could not be deleted or
     // played back by id either.
     if (!RecordController::CheckId(recording->id) || recording->itemRecord.empty() || Find(recording->id)) continue;
+    if (!isWhole) heads_.emplace(recording->id, path);
     itemRecords.emplace_back(recording->id, std::move(*recording));
   }
 }
@@ -146,8 +155,29 @@ void TabRecordController::RebuildList() {
   SetListHeight(*list, kBaseHeight + kRowHeight * static_cast<float>(itemRecords.size()));
 }
 
+const Records* TabRecordController::FindWhole(const std::string& id) {
+  auto head = heads_.find(id);
+  if (head == heads_.end()) return Find(id);
+  const std::string path = head->second;
+  heads_.erase(head);
+  auto found =
+      std::find_if(itemRecords.begin(), itemRecords.end(), [&id](const auto& entry) { return entry.first == id; });
+  if (found == itemRecords.end()) return nullptr;
+  auto whole = Records::Read(path);
+  if (whole && whole->id == id && !whole->itemRecord.empty()) {
+    found->second = std::move(*whole);
+    return &found->second;
+  }
+  // Its head was whole, its tail is not: it goes off the list like any
+  // recording that does not read.
+  Log::Warning("Recording " + path + " skipped: " + (whole ? "it changed on disk" : whole.error().message));
+  itemRecords.erase(found);
+  RebuildList();
+  return nullptr;
+}
+
 void TabRecordController::Play(const std::string& id) {
-  const Records* recording = Find(id);
+  const Records* recording = FindWhole(id);
   if (!recording) return;
   if (auto* board = boardPlayback.Get()) board->PlayItemRecorded(*recording);
 }
@@ -159,15 +189,16 @@ void TabRecordController::Delete(const std::string& id) {
   const std::string file = RecordFolder() + id + ".txt";
   if (!Files::IsFile(file)) return;
   UtilFile::DeleteIfExits(file);
+  heads_.erase(id);
   itemRecords.erase(found);
   RebuildList();
 }
 
 void TabRecordController::Share(const std::string& id) {
-  const Records* recording = Find(id);
+  const Records* recording = FindWhole(id);
   if (!recording) return;
   if (Device::Instance().TotalMemoryMB() < kMinMemoryMB) {
-    Toast("Device not support!!");
+    Toast::ShowText("Device not support!!");
     return;
   }
   if (encoderBusy) return;
@@ -203,15 +234,26 @@ std::string TabRecordController::getVolDrum(const Records& recording, const std:
 }
 
 void TabRecordController::Export(const Records& recording) {
+  // A take touches the same pads again and again: each pad's file and volume
+  // are looked up once, from the same kit document every input would read.
   const std::optional<JsonData> document = KitDocument(recording);
+  struct PadInput {
+    std::string file;
+    float volume = 1;
+  };
+  std::map<std::string, PadInput> pads;
   std::vector<ShapedMixInputs::Strike> strikes;
   for (const Record& event : recording.itemRecord) {
     if (event.idDrum == "PADS_1" || event.idDrum == "PADS_2" || !event.Play) continue;
-    std::string file = getFileDrum(recording, event.idDrum);
-    if (file.empty()) continue;
-    const JsonItemPad* pad = document ? JsonDataExt::GetPad(*document, event.idDrum) : nullptr;
-    const float volume = pad ? DrumItem::volMasterDrum * static_cast<float>(pad->vol) / 100.0f : 1.0f;
-    strikes.push_back({event.idDrum, std::move(file), volume, event.time});
+    auto pad = pads.find(event.idDrum);
+    if (pad == pads.end()) {
+      std::string file = getFileDrum(recording, event.idDrum);
+      const JsonItemPad* entry = document ? JsonDataExt::GetPad(*document, event.idDrum) : nullptr;
+      const float volume = entry ? DrumItem::volMasterDrum * static_cast<float>(entry->vol) / 100.0f : 1.0f;
+      pad = pads.emplace(event.idDrum, PadInput{std::move(file), volume}).first;
+    }
+    if (pad->second.file.empty()) continue;
+    strikes.push_back({event.idDrum, pad->second.file, pad->second.volume, event.time});
   }
   if (strikes.empty()) {
     encoderBusy = false;
@@ -230,7 +272,11 @@ void TabRecordController::Export(const Records& recording) {
   const std::string output = folder + OutputName(recording) + ".wav";
   UtilFile::DeleteIfExits(output);
   const std::string command = ffmpeg_command::MixCommand(inputs, output);
-  Log::Info(command);
+  // A long take's command runs to tens of megabytes: its head says what it is.
+  constexpr std::size_t kLoggedChars = 4096;
+  Log::Info(command.size() <= kLoggedChars ? command
+                                           : command.substr(0, kLoggedChars) + "... (" + std::to_string(inputs.size()) +
+                                                 " inputs, " + std::to_string(command.size()) + " characters)");
   WeakHandle<TabRecordController> self(this);
   FFMpegWrapper::ConcatAudioToMp3(
       command,
@@ -240,7 +286,7 @@ void TabRecordController::Export(const Records& recording) {
       [self](const std::string& error) {
         Log::Error(error);
         if (auto* tab = self.Get()) tab->encoderBusy = false;
-        Toast("Encode file to mp3 error!!");
+        Toast::ShowText("Encode file to mp3 error!!");
       },
       nullptr);
 }

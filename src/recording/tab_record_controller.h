@@ -11,6 +11,7 @@
 // Main thread only.
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -81,9 +82,14 @@ class TabRecordController : public Component {
   void ReadRecords();
   void RebuildList();
   const Records* Find(const std::string& id) const;
+  // The recording with every event, read now when only its head was.
+  const Records* FindWhole(const std::string& id);
   void Export(const Records& recording);
   void OnExported(const Records& recording, const std::string& output, const std::string& report);
   Node* LoadingOverlay() const;
+
+  // Recordings listed from their head: id → file.
+  std::map<std::string, std::string> heads_;
 };
 
 }  // namespace dp

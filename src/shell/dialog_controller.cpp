@@ -1,6 +1,5 @@
 #include "shell/dialog_controller.h"
 
-#include <exception>
 #include <utility>
 
 #include "board/board_edit_mode.h"
@@ -12,6 +11,7 @@
 #include "platform/api_ads.h"
 #include "platform/ask_ads.h"
 #include "platform/prefs.h"
+#include "platform/toast.h"
 #include "services/device/back_key.h"
 #include "services/device/device.h"
 #include "services/engine/engine.h"
@@ -26,23 +26,10 @@
 namespace dp {
 namespace {
 
-void Toast(const std::string& term) {
-  AskAds("toast", [&term] { ApiAds::ShowToast(Localization::Instance().Get(term)); });
-}
-void ShowInterstitial() {
-  AskAds("interstitial", [] { ApiAds::ShowInterstitialAds(); });
-}
-void ShowBanner() {
-  AskAds("banner", [] { ApiAds::ShowBanner(); });
-}
-void HideBanner() {
-  AskAds("banner", [] { ApiAds::HideBanner(); });
-}
-bool IsInterstitialReady() {
-  bool ready = false;
-  AskAds("interstitial", [&ready] { ready = ApiAds::InterstitialIsReady(); });
-  return ready;
-}
+void ShowInterstitial() { AskAds("interstitial", ApiAds::ShowInterstitialAds()); }
+void ShowBanner() { AskAds("banner", ApiAds::ShowBanner()); }
+void HideBanner() { AskAds("banner", ApiAds::HideBanner()); }
+bool IsInterstitialReady() { return AskAds("interstitial", ApiAds::InterstitialIsReady()).value_or(false); }
 
 void Open(const DialogController::DialogHook& hook, const char* what) {
   if (hook.open) {
@@ -101,7 +88,7 @@ void DialogController::OnBackPressed() {
   auto* menuDialog = menu.Get();
   auto* kits = kitDialogController.Get();
   if (IsEdit()) {
-    Toast("Finish Editing");
+    Toast::Show("Finish Editing");
   } else if (volume && volume->isShow) {
     volume->Close();
   } else if (menuDialog && menuDialog->isShow) {
@@ -174,8 +161,10 @@ void DialogController::ShowSettingVolume(bool show) {
   StopAllPads();
   if (IsEdit()) return;
   SettingsStore& store = Prefs::Current();
-  if (Slider* music = VolumeSlider("VolumeMusic")) music->SetValueWithoutNotify(store.GetFloat("VolumeMusic", 1.0f));
-  if (Slider* drums = VolumeSlider("VolumeDrum")) drums->SetValueWithoutNotify(store.GetFloat("VolumeDrum", 1.0f));
+  if (Slider* music = VolumeSlider(&ChangeVolSettingController::sliderMusic))
+    music->SetValueWithoutNotify(store.GetFloat("VolumeMusic", 1.0f));
+  if (Slider* drums = VolumeSlider(&ChangeVolSettingController::sliderDrum))
+    drums->SetValueWithoutNotify(store.GetFloat("VolumeDrum", 1.0f));
   if (volume) volume->Open();
 }
 
@@ -190,11 +179,11 @@ void DialogController::ShowKitDialog(bool show) {
   }
   const BoardPlayback* board = boardPlayback.Get();
   if (board && board->IsRecording()) {
-    Toast("Cannot open kit while recording.");
+    Toast::Show("Cannot open kit while recording.");
     return;
   }
   if (board && board->playing != Playing::None) {
-    Toast("Cannot open kit while playing song.");
+    Toast::Show("Cannot open kit while playing song.");
     return;
   }
   StopAllPads();
@@ -252,7 +241,7 @@ void DialogController::ShowInputNewNameKit() {
 // --- volumes
 
 void DialogController::OnChangeVolDrum() {
-  Slider* slider = VolumeSlider("VolumeDrum");
+  Slider* slider = VolumeSlider(&ChangeVolSettingController::sliderDrum);
   if (!slider) return;
   const float value = slider->Value();
   Prefs::Current().SetFloat("VolumeDrum", value);
@@ -262,7 +251,7 @@ void DialogController::OnChangeVolDrum() {
 }
 
 void DialogController::OnChangeVolMusic() {
-  Slider* slider = VolumeSlider("VolumeMusic");
+  Slider* slider = VolumeSlider(&ChangeVolSettingController::sliderMusic);
   if (!slider) return;
   const float value = slider->Value();
   Prefs::Current().SetFloat("VolumeMusic", value);
@@ -270,11 +259,9 @@ void DialogController::OnChangeVolMusic() {
   if (BoardPlayback* board = boardPlayback.Get()) board->OnChagneVolMusic(value);
 }
 
-Slider* DialogController::VolumeSlider(const char* name) const {
+Slider* DialogController::VolumeSlider(WeakHandle<Slider> ChangeVolSettingController::*slider) const {
   auto* volume = changeVolumeSetting.Get();
-  if (!volume) return nullptr;
-  Node* node = volume->GetNode().FindDescendant(name);
-  return node ? node->Get<Slider>() : nullptr;
+  return volume ? (volume->*slider).Get() : nullptr;
 }
 
 // --- the first-use tutorial: six balloons on the board, then one more the
@@ -295,12 +282,12 @@ void DialogController::OnClickTutorialFirst() {
   if (tutorIndex > 5) {
     SetTutorialShown(false);
     StoreTutorial(1);
-    SetTutorialGroup("Group2", false);
-    SetTutorialGroup("Group1", false);
+    SetTutorialGroup(kBoardFirst, false);
+    SetTutorialGroup(kBoardNext, false);
     return;
   }
-  SetTutorialGroup("Group2", tutorIndex < 3);
-  SetTutorialGroup("Group1", tutorIndex > 2);
+  SetTutorialGroup(kBoardFirst, tutorIndex < 3);
+  SetTutorialGroup(kBoardNext, tutorIndex > 2);
   ShowBalloon(tutorIndex);
   tutorIndex += 1;
 }
@@ -312,28 +299,20 @@ void DialogController::EditTutorialStep() {
   if (tutorIndex == 1) {
     SetTutorialShown(false);
     StoreTutorial(2);
-    SetTutorialGroup("Group2", false);
-    SetTutorialGroup("Group1", false);
-    SetTutorialGroup("Group3", false);
+    SetTutorialGroup(kBoardFirst, false);
+    SetTutorialGroup(kBoardNext, false);
+    SetTutorialGroup(kEditGroup, false);
     return;
   }
-  SetTutorialGroup("Group2", false);
-  SetTutorialGroup("Group1", false);
-  SetTutorialGroup("Group3", true);
+  SetTutorialGroup(kBoardFirst, false);
+  SetTutorialGroup(kBoardNext, false);
+  SetTutorialGroup(kEditGroup, true);
   tutorIndex = 1;
 }
 
 void DialogController::ShowBalloon(int step) {
-  Node* overlay = tutorEditParent.Get();
-  if (!overlay) return;
-  const char* groups[] = {"Group2", "Group1"};
-  const char* balloons[] = {"Balao1", "Balao2", "Balao3"};
-  for (int g = 0; g < 2; ++g) {
-    Node* group = overlay->FindChild(groups[g]);
-    if (!group) continue;
-    for (int b = 0; b < 3; ++b) {
-      if (Node* balloon = group->FindChild(balloons[b])) balloon->SetActive(step == g * 3 + b);
-    }
+  for (std::size_t b = 0; b < tutorBalloons.size(); ++b) {
+    if (Node* balloon = tutorBalloons[b].Get()) balloon->SetActive(step == static_cast<int>(b));
   }
 }
 
@@ -341,10 +320,8 @@ void DialogController::SetTutorialShown(bool shown) {
   if (Node* overlay = tutorEditParent.Get()) overlay->SetActive(shown);
 }
 
-void DialogController::SetTutorialGroup(const char* group, bool shown) {
-  if (Node* overlay = tutorEditParent.Get()) {
-    if (Node* found = overlay->FindChild(group)) found->SetActive(shown);
-  }
+void DialogController::SetTutorialGroup(std::size_t group, bool shown) {
+  if (Node* found = tutorGroups[group].Get()) found->SetActive(shown);
 }
 
 void DialogController::StoreTutorial(int phase) {

@@ -170,6 +170,33 @@ TEST_F(DialogEditItemTest, PlayPreviewsTheShapingAsTheControlsStand) {
   EXPECT_EQ(bridge->CallsOf("Play").size(), 3u);
 }
 
+// PLAY on a loop pad starts a loop that the dialog hides the pad's STOP of:
+// closing the dialog stops it. A one-shot is let ring out.
+TEST_F(DialogEditItemTest, ALoopPlayedFromTheDialogStopsWhenTheDialogCloses) {
+  JsonData kit = MakeKit();
+  kit.pads_2->At(Pad::c3) = JsonItemPad{"c3", 2, 100, true, "Loop"};
+  StartEditing(kit, "pads_2_c3");
+  edit->Open();
+  edit->OnClickPlay();
+  EXPECT_EQ(bridge->CallsOf("PlayLoop").size(), 1u);
+  EXPECT_EQ(bridge->CallsOf("Stop").size(), 0u);
+  edit->Close();
+  const auto stops = bridge->CallsOf("Stop");
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_EQ(std::get<std::string>(stops[0].args.at(0)), "pads_2_c3");
+
+  // A one-shot rings out, and a dialog closed without PLAY stops nothing.
+  board->drumEdit = &PadOf("pads_1_a0");
+  edit->Open();
+  edit->OnClickPlay();
+  EXPECT_EQ(bridge->CallsOf("Play").size(), 1u);
+  edit->Close();
+  board->drumEdit = &PadOf("pads_2_c3");
+  edit->Open();
+  edit->Close();
+  EXPECT_EQ(bridge->CallsOf("Stop").size(), 1u);
+}
+
 TEST_F(DialogEditItemTest, AnUnreadableKitDocumentSavesNothingButStillCloses) {
   StartEditing();
   ASSERT_TRUE(Files::WriteText(KitFolder() + "kit.txt", "{not json"));
@@ -239,6 +266,7 @@ TEST_F(DialogEditItemTest, OnASmallDeviceAFileThatIsNotSupportedOrNotAudioKeepsT
   edit->OnClickLoadFromFolder();
   Step(20);
   EXPECT_TRUE(log.Has(LogLevel::Error, "Clip Song null file://" + fake));
+  EXPECT_EQ(Toasts(), (std::vector<std::string>{"Audio not support", "Audio not support"})) << "the user is told";
   EXPECT_EQ(PadBytes(), "RIFF");
   EXPECT_TRUE(LoadedPaths("pads_1_a0").empty());
 }
@@ -258,7 +286,7 @@ TEST_F(DialogEditItemTest, SaveAudioToWavRefusesAClipItCannotWriteAndKeepsTheFil
 }
 
 // Above 2800 MB the converter writes a temporary file; only its "OK" puts
-// the result in place of the pad's sound.
+// the result in place of the pad's sound, and a failure is told.
 TEST_F(DialogEditItemTest, OnABigDeviceTheConverterResultReplacesThePadSoundOnlyAfterOK) {
   SetMemory(8192);
   StartEditing();
@@ -268,9 +296,11 @@ TEST_F(DialogEditItemTest, OnABigDeviceTheConverterResultReplacesThePadSoundOnly
     const char* method;
     const char* text;
     bool replaced;
+    std::vector<std::string> toasts;
   };
-  for (const Case& report :
-       {Case{"OnError", "ffmpeg failed", false}, Case{"OnSuccess", "CANCEL", false}, Case{"OnSuccess", "OK", true}}) {
+  for (const Case& report : {Case{"OnError", "ffmpeg failed", false, {"Audio not support"}},
+                             Case{"OnSuccess", "ffmpeg: Invalid data", false, {"Audio not support"}},
+                             Case{"OnSuccess", "CANCEL", false, {}}, Case{"OnSuccess", "OK", true, {}}}) {
     bridge->Clear();
     picker->Answer(PadFile());  // the pad's own file as the source works too
     edit->OnClickLoadFromFolder();
@@ -285,7 +315,7 @@ TEST_F(DialogEditItemTest, OnABigDeviceTheConverterResultReplacesThePadSoundOnly
     EXPECT_FALSE(Files::Exists(temporary)) << report.method << " " << report.text;
     EXPECT_EQ(PadBytes(), report.replaced ? "converted" : "RIFF") << report.text;
     EXPECT_EQ(LoadedPaths("pads_1_a0").size(), report.replaced ? 1u : 0u) << report.text;
-    EXPECT_TRUE(Toasts().empty());
+    EXPECT_EQ(Toasts(), report.toasts) << report.text;
   }
 }
 

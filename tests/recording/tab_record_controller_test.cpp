@@ -186,6 +186,37 @@ TEST_F(RecordingsTab, ListsReadableRecordingsAndDeletesThem) {
   EXPECT_EQ(content->ChildCount(), 1u);
 }
 
+// A long take is listed from its head and read whole when it is played; one
+// whose tail does not read goes off the list then, saying so.
+TEST_F(RecordingsTab, ALongTakeIsListedFromItsHeadAndReadWholeToPlay) {
+  Build();
+  std::vector<Record> strikes;
+  for (int i = 0; i < 40'000; ++i) strikes.push_back({0.02f * static_cast<float>(i), "pads_1_a0", false, true});
+  Save("UserRecord_1", "DefaultKit", strikes);
+  Save("UserRecord_2", "DefaultKit", strikes);
+  const std::string second = dataDir + "/UserRecord/UserRecord_2.txt";
+  std::string text = *Files::ReadText(second);
+  text.resize(text.size() - 100);
+  ASSERT_TRUE(Files::WriteText(second, text));
+  Show();
+  ASSERT_EQ(content->ChildCount(), 2u);
+
+  content->Child(0).Get<Button>()->Click();
+  EXPECT_EQ(board->playing, Playing::PlayRecorded);
+  ASSERT_TRUE(board->recorded);
+  EXPECT_EQ(board->recorded->itemRecord.size(), strikes.size());
+  board->btnClickStop();
+
+  LogCapture log;
+  Log::SetQuiet(true);
+  content->Child(1).Get<Button>()->Click();
+  Log::SetQuiet(false);
+  EXPECT_EQ(board->playing, Playing::None);
+  EXPECT_TRUE(log.Has(LogLevel::Warning, "Recording " + second + " skipped"));
+  ASSERT_EQ(content->ChildCount(), 1u);
+  EXPECT_EQ(content->Child(0).Name(), "UserRecord_1");
+}
+
 TEST_F(RecordingsTab, EveryTouchBecomesOneInputOfTheMix) {
   Build();
   ASSERT_TRUE(Files::WriteText(Kit("PADS_1.wav"), "RIFF"));

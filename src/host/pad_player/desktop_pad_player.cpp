@@ -4,14 +4,13 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
-#include <thread>
 #include <variant>
 
 #include "services/audio/audio_clip.h"
 #include "services/audio/clip_converter.h"
 #include "services/audio/clip_shaper.h"
 #include "services/audio/mixer.h"
-#include "services/engine/main_thread_queue.h"
+#include "services/engine/worker_pool.h"
 #include "services/json/json.h"
 #include "services/log/log.h"
 
@@ -275,33 +274,34 @@ bool DesktopPadPlayer::Load(const std::string& path, const std::string& id, cons
     }
     sound.turns.assign(sound.layers.size(), 0);
   };
-  auto ticket = MainThreadQueue::Instance().StartWork();
-  std::thread([ticket = std::move(ticket), arrived = std::move(arrived), jobs, shape = shaping.shape, rate]() mutable {
-    std::vector<Result<LoadedSound>> sounds;
-    for (const LoadJob& job : jobs) {
-      if (job.path.empty()) {
-        sounds.push_back(Fail("not a playable sound"));
-        continue;
-      }
-      Result<std::shared_ptr<const AudioClip>> pitched = job.cached;
-      if (!job.cached) {
-        pitched = AudioClip::Decode(job.path, AudioClip::Type::Wav);
-        if (pitched && rate > 0) pitched = ClipShaper::Pitched(*pitched, rate, shape.pitch, ClipConverter::Edges::Wrap);
-      }
-      if (!pitched) {
-        sounds.push_back(std::unexpected(pitched.error()));
-        continue;
-      }
-      auto shaped = ClipShaper::Cut(*pitched, shape);
-      if (!shaped) {
-        sounds.push_back(std::unexpected(shaped.error()));
-        continue;
-      }
-      sounds.push_back(LoadedSound{rate > 0 ? *pitched : nullptr, std::move(*shaped)});
-    }
-    ticket.Complete(
-        [arrived = std::move(arrived), sounds = std::move(sounds)]() mutable { arrived(std::move(sounds)); });
-  }).detach();
+  WorkerPool::Instance().Run<std::vector<Result<LoadedSound>>>(
+      [jobs, shape = shaping.shape, rate] {
+        std::vector<Result<LoadedSound>> sounds;
+        for (const LoadJob& job : jobs) {
+          if (job.path.empty()) {
+            sounds.push_back(Fail("not a playable sound"));
+            continue;
+          }
+          Result<std::shared_ptr<const AudioClip>> pitched = job.cached;
+          if (!job.cached) {
+            pitched = AudioClip::Decode(job.path, AudioClip::Type::Wav);
+            if (pitched && rate > 0)
+              pitched = ClipShaper::Pitched(*pitched, rate, shape.pitch, ClipConverter::Edges::Wrap);
+          }
+          if (!pitched) {
+            sounds.push_back(std::unexpected(pitched.error()));
+            continue;
+          }
+          auto shaped = ClipShaper::Cut(*pitched, shape);
+          if (!shaped) {
+            sounds.push_back(std::unexpected(shaped.error()));
+            continue;
+          }
+          sounds.push_back(LoadedSound{rate > 0 ? *pitched : nullptr, std::move(*shaped)});
+        }
+        return sounds;
+      },
+      std::move(arrived));
   return true;
 }
 

@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "editing/cut_point_drag.h"
 #include "editing/pad_shaping_panel.h"
 #include "editing_fixture.h"
 #include "services/audio/audio_test_files.h"
 #include "services/audio/wav_encoder.h"
+#include "services/ui/rect_transform.h"
 
 namespace dp {
 namespace {
@@ -335,6 +337,43 @@ TEST_F(DialogEditItemTest, AConversionThatEndsAfterTheDialogClosedReloadsThePadI
   EXPECT_EQ(PadBytes(), "converted");
   EXPECT_EQ(LoadedPaths("pads_1_a0").size(), 1u);
   EXPECT_TRUE(LoadedPaths("pads_2_c4").empty());
+}
+
+}  // namespace
+}  // namespace dp
+
+namespace dp {
+namespace {
+
+// On the waveform a press takes the nearer cut point to it and a drag moves
+// it; the end dragged to the sound's end means "to its end".
+TEST(CutPointDragTest, APressTakesTheNearerCutPointAndADragMovesIt) {
+  Engine engine{{.isHeadless = true}};
+  Node& wave = engine.Screen().AddChild("Waveform");
+  wave.Add<RectTransform>().size = {600, 100};
+  Slider& start = engine.Screen().AddChild("Start").Add<Slider>();
+  Slider& end = engine.Screen().AddChild("End").Add<Slider>();
+  for (Slider* slider : {&start, &end}) slider->SetRange(0, 1000);
+  auto& drag = wave.Add<CutPointDrag>();
+  drag.start = &start;
+  drag.end = &end;
+  const CanvasRect rect = RectTransform::CanvasRectOf(wave);
+  const auto at = [&rect](float fraction) {
+    PointerEvent event;
+    event.position = {rect.x + fraction * rect.width, rect.y + rect.height / 2};
+    return event;
+  };
+  drag.OnPointerDown(at(0.2f));  // nearer the start (0) than the end (1000)
+  EXPECT_FLOAT_EQ(start.Value(), 200);
+  drag.OnPointerDrag(at(0.3f));
+  EXPECT_FLOAT_EQ(start.Value(), 300);
+  drag.OnPointerDown(at(0.8f));
+  EXPECT_FLOAT_EQ(end.Value(), 800);
+  EXPECT_FLOAT_EQ(start.Value(), 300);
+  drag.OnPointerDrag(at(0.1f));
+  EXPECT_FLOAT_EQ(end.Value(), 301) << "the end stays after the start";
+  drag.OnPointerDrag(at(1.2f));
+  EXPECT_FLOAT_EQ(end.Value(), 0) << "at the sound's end: to its end";
 }
 
 }  // namespace

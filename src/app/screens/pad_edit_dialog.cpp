@@ -8,6 +8,7 @@
 #include "board/board_edit_mode.h"
 #include "board/board_pads.h"
 #include "board/logic_drum_audio.h"
+#include "editing/cut_point_drag.h"
 #include "editing/dialog_edit_item_controller.h"
 #include "editing/pad_shaping_panel.h"
 #include "editing/pad_sound_replacer.h"
@@ -102,6 +103,9 @@ PadShapingPanel& BuildShapingPanel(Node& panel) {
   TextLabel& layers = AddLabel(AddBox(shape, "Layers", {0, -270}, {600, 110}), "", 26, look::kDimText);
   layers.alignment = TextAlignment::Left;
   shaping.layersText = &layers;
+  auto& drag = wave.Add<CutPointDrag>();
+  drag.start = shaping.sliders[PadShapingPanel::Start];
+  drag.end = shaping.sliders[PadShapingPanel::End];
   shaping.Bind();
   shape.SetActive(false);
   return shaping;

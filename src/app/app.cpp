@@ -298,6 +298,10 @@ void App::HandleEvent(const void* sdlEvent, bool& isRunning) {
 }
 
 Result<bool> App::AfterFrame() {
+  if (engine_->ScreenName() != shownScreen_) {
+    shownScreen_ = engine_->ScreenName();
+    Log::Info("Screen " + shownScreen_ + " up at " + std::to_string(engine_->RealTime()) + " s");
+  }
   if (script_) {
     if (auto ran = script_->RunDue(); !ran) return Fail(ran.error().message);
   }

@@ -256,7 +256,8 @@ void TabRecordController::Export(const Records& recording) {
       pad = pads.emplace(event.idDrum, PadInput{std::move(file), std::move(volume)}).first;
     }
     if (pad->second.file.empty()) continue;
-    inputs.push_back({pad->second.file, pad->second.volume, ffmpeg_command::FormatNumber(event.time * 1000.0f)});
+    inputs.push_back({pad->second.file, pad->second.volume,
+                      ffmpeg_command::FormatMilliseconds(static_cast<double>(event.time) * 1000.0)});
   }
   if (inputs.empty()) {
     encoderBusy = false;
@@ -268,11 +269,12 @@ void TabRecordController::Export(const Records& recording) {
   const std::string output = folder + OutputName(recording) + ".wav";
   UtilFile::DeleteIfExits(output);
   const std::string command = ffmpeg_command::MixCommand(inputs, output);
-  // A long take's command runs to tens of megabytes: its head says what it is.
-  constexpr std::size_t kLoggedChars = 4096;
-  Log::Info(command.size() <= kLoggedChars ? command
-                                           : command.substr(0, kLoggedChars) + "... (" + std::to_string(inputs.size()) +
-                                                 " inputs, " + std::to_string(command.size()) + " characters)");
+  // A long take's command runs to megabytes: the log says what it is.
+  constexpr std::size_t kLoggedChars = 1024;
+  Log::Info(command.size() <= kLoggedChars
+                ? command
+                : "Export of " + std::to_string(inputs.size()) + " strikes of " + std::to_string(pads.size()) +
+                      " pads to " + output + " (a mix command of " + std::to_string(command.size()) + " characters)");
   WeakHandle<TabRecordController> self(this);
   FFMpegWrapper::ConcatAudioToMp3(
       command,

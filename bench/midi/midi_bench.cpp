@@ -13,7 +13,9 @@
 //     its building takes up to about 7 ms, and a note waits that long);
 //   slides_ran: 1 when the board came up and every slide of the script ran.
 #include <benchmark/benchmark.h>
+
 #include <unistd.h>
+#include "support/budget.h"
 
 #include <algorithm>
 #include <atomic>
@@ -105,6 +107,10 @@ void BM_MidiArrivalToRing(benchmark::State& state) {
       }
       // 1 when the board came up and every slide of the script ran.
       state.counters["slides_ran"] = code == 0 ? 1 : 0;
+      // A note waits at most for a frame of a kit's building.
+      bench::Budget(state, "arrival_to_ring_p99_us", 2'000);
+      bench::Budget(state, "arrival_to_ring_max_us", 10'000);
+      bench::Floor(state, "slides_ran", 1);
       state.counters["run_s"] = wall;
     }
     Log::SetQuiet(false);

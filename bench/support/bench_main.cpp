@@ -36,13 +36,17 @@ class CheckingReporter : public benchmark::ConsoleReporter {
       if (counter == "wrong_output" && limit.value != 0) failures.push_back(name + ": " + run.report_label);
       if (!isBudget && !isFloor) continue;
       const std::string figure = counter.substr(0, counter.size() - (isBudget ? kBudget : kFloor).size());
-      const auto found = run.counters.find(figure);
       ++checked;
-      if (found == run.counters.end()) {
+      double value = 0;
+      if (figure == "ms") {
+        // The run's own time per iteration.
+        value = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
+      } else if (const auto found = run.counters.find(figure); found != run.counters.end()) {
+        value = found->second.value;
+      } else {
         failures.push_back(name + ": " + figure + " was not measured");
         continue;
       }
-      const double value = found->second.value;
       if (isBudget ? value > limit.value : value < limit.value) {
         failures.push_back(name + ": " + figure + " = " + std::to_string(value) + (isBudget ? " over " : " under ") +
                            std::to_string(limit.value));

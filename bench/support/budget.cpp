@@ -6,6 +6,8 @@ void Budget(benchmark::State& state, const std::string& figure, double budget) {
   state.counters[figure + "_budget"] = budget;
 }
 
+void TimeBudget(benchmark::State& state, double milliseconds) { state.counters["ms_budget"] = milliseconds; }
+
 void Floor(benchmark::State& state, const std::string& figure, double floor) {
   state.counters[figure + "_floor"] = floor;
 }

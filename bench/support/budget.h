@@ -12,6 +12,10 @@ namespace dp::bench {
 
 // figure must stay at or below budget.
 void Budget(benchmark::State& state, const std::string& figure, double budget);
+// The benchmark's own time per iteration (real time, in milliseconds) must
+// stay at or below budget; shown as the counter "ms_budget" beside the Time
+// column.
+void TimeBudget(benchmark::State& state, double milliseconds);
 // figure must stay at or above floor.
 void Floor(benchmark::State& state, const std::string& figure, double floor);
 

@@ -128,7 +128,7 @@ Status App::Setup() {
 
   auto window =
       Window::Create(options_.headless, paths_.contentDir, options_.windowSize ? options_.windowSize->first : 0,
-                     options_.windowSize ? options_.windowSize->second : 0);
+                     options_.windowSize ? options_.windowSize->second : 0, options_.renderer);
   if (!window) {
     return Fail(window.error().message + (options_.headless ? "" : " (without a display, run with --headless)"));
   }

@@ -49,6 +49,7 @@
 #include "app/window.h"
 #include "app/x11_keys.h"
 #include "services/audio/audio_clip.h"
+#include "services/audio/audio_format.h"
 #include "services/audio/master_bus.h"
 #include "services/audio/mixer.h"
 #include "services/audio/mixer_channel.h"
@@ -336,7 +337,7 @@ std::vector<std::int64_t> Onsets(const std::string& capture) {
   const int rate = App::kSampleRate;
   // Voices are placed one buffer after their stamp; the master bus's look-ahead
   // delays them on the way out.
-  const int fixedDelay = App::kBufferFrames + MasterBus::kLookAheadFrames;
+  const int fixedDelay = AudioFormat::kDefaultBufferFrames + MasterBus::kLookAheadFrames;
   const std::size_t buffers = callbackCount.load(std::memory_order_acquire);
   // The card's clock as the mixer reads it: the earliest stamps.
   double originNs = 1e300;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <exception>
 #include <filesystem>
 #include <utility>
 
@@ -14,10 +13,9 @@
 #include "kits/item_kit.h"
 #include "kits/kit_controller.h"
 #include "kits/util_file.h"
-#include "platform/api_ads.h"
+#include "platform/toast.h"
 #include "services/audio/wav_encoder.h"
 #include "services/device/device.h"
-#include "services/engine/await_request.h"
 #include "services/files/files.h"
 #include "services/l10n/localization.h"
 #include "services/log/log.h"
@@ -25,12 +23,11 @@
 namespace dp {
 namespace {
 
-void ShowToast(const std::string& text) {
-  try {
-    ApiAds::ShowToast(text);
-  } catch (const std::exception& error) {
-    Log::Warning(std::string("Ads toast: ") + error.what());
-  }
+// A sound that cannot become the pad's: the pad keeps its old one, and the
+// user is told.
+void TellNotConverted(const std::string& source, const std::string& why) {
+  Log::Error("Pad sound " + source + " cannot be converted: " + why);
+  Toast::Show("Audio not support");
 }
 
 std::string LowerExtension(const std::string& path) {
@@ -84,7 +81,7 @@ void PadSoundReplacer::Reencode(const std::string& source, const std::string& ta
   } else if (extension == ".ogg") {
     type = AudioClip::Type::Ogg;
   } else {
-    ShowToast(Localization::Instance().Get("Audio not support"));
+    Toast::Show("Audio not support");
     return;
   }
   WeakHandle<PadSoundReplacer> self(this);
@@ -100,12 +97,10 @@ Task PadSoundReplacer::LoadSound(std::string path, std::function<void(std::share
                                  AudioClip::Type type) {
   Log::Info("Load " + path + " type: " + DecoderName(type));
   const std::string url = "file://" + path;
-  // A named awaiter: g++ 12 destroys a temporary awaiter's captures twice.
-  AwaitRequest<Result<std::shared_ptr<const AudioClip>>> request(
-      [url, type](auto done) { AudioClip::Load(url, std::move(done), type); });
-  auto clip = co_await request;
+  auto clip = co_await AudioClip::Loaded(url, type);
   if (!clip) {
     Log::Error("Clip Song null " + url + ": " + clip.error().message);
+    TellNotConverted(path, clip.error().message);
     co_return;
   }
   if (*clip && onDone) onDone(std::move(*clip));
@@ -114,13 +109,13 @@ Task PadSoundReplacer::LoadSound(std::string path, std::function<void(std::share
 void PadSoundReplacer::SaveAudioToWav(const std::shared_ptr<const AudioClip>& clip, const std::string& idDrum,
                                       const std::string& pathAudio, bool isLoop) {
   if (!clip || (clip->channels() != 1 && clip->channels() != 2)) {
-    ShowToast("Clip not supported!!");
+    Toast::ShowText("Clip not supported!!");
     return;
   }
   const Status written = WavEncoder::Write(*clip, pathAudio);
   if (!written) {
     Log::Error("Save audio " + pathAudio + ": " + written.error().message);
-    ShowToast("Error!! " + written.error().message);
+    Toast::ShowText("Error!! " + written.error().message);
     return;
   }
   LogicDrumAudio* audio = Audio();
@@ -132,6 +127,7 @@ void PadSoundReplacer::Convert(const std::string& source, const std::string& tar
   if (Device::Instance().IsPreview()) {
     if (!UtilFile::Copy(source, target)) {
       Log::Error("Copy File Error " + source);
+      TellNotConverted(source, "cannot copy it to " + target);
       return;
     }
     if (LogicDrumAudio* audio = Audio()) audio->LoadAudio(target, idDrum, isLoop);
@@ -142,14 +138,17 @@ void PadSoundReplacer::Convert(const std::string& source, const std::string& tar
   WeakHandle<PadSoundReplacer> self(this);
   FFMpegWrapper::Mp3ToWavMono(
       source, temporary,
-      [self, temporary, target, idDrum, isLoop](const std::string& text) {
+      [self, source, temporary, target, idDrum, isLoop](const std::string& text) {
         if (text != "OK") {
           UtilFile::DeleteIfExits(temporary);
+          // A conversion the user cancelled needs no word.
+          if (text != "CANCEL") TellNotConverted(source, text);
           return;
         }
         if (const Status moved = Files::Move(temporary, target); !moved) {
           Log::Error("Replace pad sound " + target + ": " + moved.error().message);
           UtilFile::DeleteIfExits(temporary);
+          TellNotConverted(source, moved.error().message);
           return;
         }
         PadSoundReplacer* replacer = self.Get();
@@ -158,7 +157,11 @@ void PadSoundReplacer::Convert(const std::string& source, const std::string& tar
         audio->LoadAudio(target, idDrum, isLoop);
         NativeAudioAndroid::RestartAudioStream();
       },
-      [temporary](const std::string&) { UtilFile::DeleteIfExits(temporary); }, nullptr);
+      [source, temporary](const std::string& why) {
+        UtilFile::DeleteIfExits(temporary);
+        TellNotConverted(source, why);
+      },
+      nullptr);
 }
 
 }  // namespace dp

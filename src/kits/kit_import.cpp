@@ -1,6 +1,6 @@
 #include "kits/kit_import.h"
 
-#include <exception>
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -9,28 +9,21 @@
 #include "kits/kit_archive.h"
 #include "kits/kit_controller.h"
 #include "kits/util_file.h"
-#include "platform/api_ads.h"
 #include "platform/prefs.h"
+#include "platform/toast.h"
 #include "services/device/file_picker.h"
 #include "services/engine/node.h"
 #include "services/files/files.h"
 #include "services/json/json.h"
 #include "services/l10n/localization.h"
 #include "services/log/log.h"
+#include "services/zip/zip_archive.h"
 
 namespace dp {
 namespace {
 
 std::string DataFolder() { return AppUtils::PersistentDataPath(); }
 std::string ScratchFolder() { return DataFolder() + "/" + KitImport::kScratchFolder + "/"; }
-
-void Toast(const std::string& message) {
-  try {
-    ApiAds::ShowToast(message);
-  } catch (const std::exception& error) {
-    Log::Error(std::string("ShowToast: ") + error.what());
-  }
-}
 
 std::string Term(const std::string& term) { return Localization::Instance().Get(term); }
 
@@ -62,42 +55,75 @@ void KitImport::OnPicked(std::optional<std::string> path) {
   running_ = kits_.StartTask(ImportKit(std::move(*path)));
 }
 
+namespace {
+
+// The scratch folder is emptied when the import ends, whatever its outcome:
+// a refused archive leaves nothing behind, an imported one only its kit.
+class ScratchCleaner {
+ public:
+  explicit ScratchCleaner(std::string folder) : folder_(std::move(folder)) {}
+  ~ScratchCleaner() {
+    if (auto removed = Files::DeleteRecursive(folder_); !removed) Log::Error("Import kit: " + removed.error().message);
+  }
+  ScratchCleaner(const ScratchCleaner&) = delete;
+  ScratchCleaner& operator=(const ScratchCleaner&) = delete;
+
+ private:
+  std::string folder_;
+};
+
+}  // namespace
+
 Task KitImport::ImportKit(std::string path) {
+  Log::Info("Import kit " + path);
   const std::string scratch = ScratchFolder();
   UtilFile::DeleteAllFilesInDirectory(scratch);
   UtilFile::CreateDir(scratch);
+  ScratchCleaner cleaner(scratch);
   if (Files::Extension(path) != ".zip") {
-    Toast(Term("File not support"));
+    Toast::Show("File not support");
+    co_return;
+  }
+  // A file that is no archive at all was picked by mistake: it is not
+  // supported, rather than broken.
+  if (Files::IsFile(path) && !ZipArchive::IsZipArchive(path)) {
+    Log::Error("Import kit: " + path + " is not a zip archive");
+    Toast::Show("File not support");
     co_return;
   }
 
-  auto unpack = KitArchive::UnpackReplacing(path, scratch);
-  Status unpacked = co_await unpack;
+  // An archive without a kit at its root is refused before it is unpacked:
+  // a small archive of large entries never fills the disk for nothing.
+  if (auto names = ZipArchive::ListEntries(path); names && std::ranges::find(*names, "kit.txt") == names->end()) {
+    Log::Error("Import kit: " + path + " holds no kit.txt at its root");
+    Toast::Show("File not support");
+    co_return;
+  }
+
+  Status unpacked = co_await KitArchive::UnpackReplacing(path, scratch);
   if (!unpacked) {
     Log::Error("Import kit: " + unpacked.error().message);
-    Toast(Term("File error") + " " + unpacked.error().message);
+    Toast::ShowText(Term("File error") + " " + unpacked.error().message);
     co_return;
   }
 
   const std::string documentPath = scratch + "kit.txt";
   if (!Files::IsFile(documentPath)) {
-    Toast(Term("File not support"));
+    Log::Error("Import kit: " + path + " holds no kit.txt at its root");
+    Toast::Show("File not support");
     co_return;
   }
-  auto text = Files::ReadText(documentPath);
+  auto text = Files::ReadText(documentPath, JsonLimits::kSmallDocumentBytes);
   if (!text) {
     Log::Error("Import kit: " + text.error().message);
-    co_return;
-  }
-  // Text that is not JSON at all ends the import with the parser's word only;
-  // JSON that is no kit is a file the app does not support.
-  if (auto json = Json::Parse(*text); !json) {
-    Log::Error("Import kit: " + documentPath + ": " + json.error().message);
+    Toast::Show("File not support");
     co_return;
   }
   auto document = JsonData::Parse(*text);
   if (!document || !document->IsUsable()) {
-    Toast(Term("File not support"));
+    Log::Error("Import kit: " + documentPath + ": " +
+               (document ? std::string("the kit has no pads") : document.error().message));
+    Toast::Show("File not support");
     co_return;
   }
 
@@ -122,7 +148,7 @@ Task KitImport::ImportKit(std::string path) {
     entry.GetNode().Destroy();
     (void)Files::DeleteRecursive(DataFolder() + "/" + id);
     kits_.ChangePosItemKit();
-    Toast(Term("File error") + " " + copied.error().message);
+    Toast::ShowText(Term("File error") + " " + copied.error().message);
     co_return;
   }
   kits_.SaveListKitUser();

@@ -3,18 +3,21 @@
 #include <ctime>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "board/json_data.h"
 #include "board/native_audio_android.h"
 #include "kits/app_utils.h"
+#include "kits/kit_download.h"
+#include "kits/kit_import.h"
 #include "kits/packaged_folder.h"
 #include "kits/util_file.h"
 #include "platform/api_ads.h"
-#include "platform/java_call_error.h"
+#include "platform/ask_ads.h"
 #include "platform/packaged_content.h"
 #include "platform/prefs.h"
+#include "platform/toast.h"
 #include "services/device/device.h"
-#include "services/engine/await_request.h"
 #include "services/engine/engine.h"
 #include "services/engine/task_waits.h"
 #include "services/files/files.h"
@@ -22,17 +25,10 @@
 #include "services/l10n/localization.h"
 #include "services/log/log.h"
 #include "services/ui/text_label.h"
-#include "services/web/web_request.h"
+#include "services/web/web_get.h"
 
 namespace dp {
 namespace {
-
-// Awaited as a named local: g++ 12 destroys temporaries of a co_await
-// operand twice.
-AwaitRequest<Result<WebResponse>> Get(std::string url) {
-  return AwaitRequest<Result<WebResponse>>(
-      [url = std::move(url)](auto done) { WebRequest::Get(url, std::move(done)); });
-}
 
 constexpr std::string_view kDefaultKitDocument = "KitDefault/kit.txt";
 
@@ -67,8 +63,7 @@ void SplashLoader::Update() {
 
 Task SplashLoader::ReadInstallList() {
   std::string url = PackagedFolder::Url(packaged::kInstallList);
-  auto request = Get(url);
-  Result<WebResponse> response = co_await request;
+  Result<WebResponse> response = co_await WebGet(url);
   isListAsked_ = true;
   if (!response) {
     Log::Error("Install list: " + response.error().message);
@@ -132,10 +127,10 @@ Task SplashLoader::LaunchSequence() {
 
   if (isOk && boardLoad_) boardLoad_->SetAllowActivation(true);
 
-  Guarded("ShowBanner", [] { ApiAds::ShowBanner(); });
-  if (appOpen > 0 && appOpen % 2 == 0) Guarded("ShowHouseAdsInterstitial", [] { ApiAds::ShowHouseAdsInterstitial(); });
-  Guarded("ShowRateGooglePlayCore", [] { ApiAds::ShowRateGooglePlayCore(); });
-  Guarded("CheckAppUpdateVersion", [] { ApiAds::CheckAppUpdateVersion(); });
+  StartUpStep("ShowBanner", ApiAds::ShowBanner());
+  if (appOpen > 0 && appOpen % 2 == 0) StartUpStep("ShowHouseAdsInterstitial", ApiAds::ShowHouseAdsInterstitial());
+  StartUpStep("ShowRateGooglePlayCore", ApiAds::ShowRateGooglePlayCore());
+  StartUpStep("CheckAppUpdateVersion", ApiAds::CheckAppUpdateVersion());
 
   bool isIndonesian =
       Device::Instance().SystemLanguage() == Localization::kIndonesian || Device::Instance().IsPreview();
@@ -146,23 +141,38 @@ void SplashLoader::jedawaktu() {
   SettingsStore& store = Prefs::Current();
   store.SetInt("ShowRateUsDialog", 1);
   store.SetInt("AppShowGameOpen", appOpen);
-  Guarded("Init", [] { ApiAds::Init(); });
-  Guarded("SetOrientationGame", [] { ApiAds::SetOrientationGame(GameOrientation::LANDSCAPE); });
-  Guarded("NativeAudioAndroid.Init", [] { NativeAudioAndroid::Init(); });
-  Guarded("CreateBannerAds", [] { ApiAds::CreateBannerAds(TypeBanner::BANNER, BannerPosition::ATAS_KANAN); });
-  Guarded("HideBanner", [] { ApiAds::HideBanner(); });
-  Guarded("CreateRewardVideo", [] { ApiAds::CreateRewardVideo(); });
-  Guarded("CreateHouseAdsInterstitial", [] { ApiAds::CreateHouseAdsInterstitial(); });
-  Guarded("CreateInterstitialAds", [] { ApiAds::CreateInterstitialAds(); });
+  StartUpStep("Init", ApiAds::Init());
+  StartUpStep("SetOrientationGame", ApiAds::SetOrientationGame(GameOrientation::LANDSCAPE));
+  NativeAudioAndroid::Init();
+  StartUpStep("CreateBannerAds", ApiAds::CreateBannerAds(TypeBanner::BANNER, BannerPosition::ATAS_KANAN));
+  StartUpStep("HideBanner", ApiAds::HideBanner());
+  StartUpStep("CreateRewardVideo", ApiAds::CreateRewardVideo());
+  StartUpStep("CreateHouseAdsInterstitial", ApiAds::CreateHouseAdsInterstitial());
+  StartUpStep("CreateInterstitialAds", ApiAds::CreateInterstitialAds());
 }
 
 void SplashLoader::PrepareDataFolder() {
   const std::string& data = AppUtils::PersistentDataPath();
   Files::CreateFolders(data);
   // A kill between writing a temporary file and renaming it leaves it behind.
-  if (std::size_t removed = Files::RemoveStaleTemporaries(data); removed > 0) {
-    Log::Info("Removed " + std::to_string(removed) + " half-written files below " + data);
+  std::size_t removed = Files::RemoveStaleTemporaries(data);
+  // So do a killed download, import or pad sound conversion: their scratch
+  // files have names of their own, and nothing else reads them.
+  std::vector<std::string> scratch = {Files::Join(data, KitDownload::kTempFile),
+                                      Files::Join(data, KitImport::kScratchFolder)};
+  if (auto folders = Files::ListFolders(data)) {
+    // The pad sound converter's output beside a kit's sounds (PadSoundReplacer).
+    for (const std::string& folder : *folders) scratch.push_back(Files::Join(folder, "convert_pad_sound.wav"));
   }
+  for (const std::string& path : scratch) {
+    if (!Files::Exists(path)) continue;
+    if (auto deleted = Files::DeleteRecursive(path); deleted) {
+      ++removed;
+    } else {
+      Log::Error(deleted.error().message);
+    }
+  }
+  if (removed > 0) Log::Info("Removed " + std::to_string(removed) + " half-written files below " + data);
   const std::string probe = Files::Join(data, ".write-check");
   isDataWritable_ = Files::WriteText(probe, "") && Files::Delete(probe);
   if (!isDataWritable_) Log::Error("Data folder cannot be written: " + data);
@@ -195,7 +205,7 @@ void SplashLoader::TellWhatWentWrong(int entries) {
     message = terms.Get("The default kit could not be read and was restored");
   }
   if (message.empty()) return;
-  Guarded("ShowToast", [&message] { ApiAds::ShowToast(message); });
+  Toast::ShowText(message);
 }
 
 // Every copy is atomic, so a file that is there is whole: the installer never
@@ -208,8 +218,7 @@ Task SplashLoader::CopyFile(std::string source, std::string dest) {
     co_return;
   }
   UtilFile::CreateDir(FolderOf(dest));
-  auto request = Get(source);
-  Result<WebResponse> response = co_await request;
+  Result<WebResponse> response = co_await WebGet(source);
   bool isCopied = false;
   if (response) isCopied = static_cast<bool>(Files::WriteBytes(dest, response->bytes));
   if (isCopied) {

@@ -9,6 +9,7 @@
 #include "music/tab_helpers.h"
 #include "platform/list_row.h"
 #include "platform/prefs.h"
+#include "platform/toast.h"
 #include "services/audio/audio_clip.h"
 #include "services/device/file_picker.h"
 #include "services/files/files.h"
@@ -131,8 +132,14 @@ void TabSongsController::ChangePosItem() {
 void TabSongsController::PlaySong(const std::string& id) {
   const SongItem* item = Find(id);
   if (!item) return;
-  if (auto* board = boardPlayback.Get()) board->PlayMidi(PathOf(*item));
-  music_tab::Toast(Localization::Instance().Get("Playing song") + " " + item->name);
+  const std::string path = PathOf(*item);
+  if (!Files::IsFile(path)) {
+    Log::Error("Song " + item->name + " cannot be played: no file " + path);
+    Toast::ShowText(Localization::Instance().Get("The song cannot be played") + ": " + item->name);
+    return;
+  }
+  if (auto* board = boardPlayback.Get()) board->PlayMidi(path);
+  Toast::ShowText(Localization::Instance().Get("Playing song") + " " + item->name);
 }
 
 void TabSongsController::DeleteSongUser(const std::string& id) {

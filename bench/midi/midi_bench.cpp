@@ -47,11 +47,7 @@ double Percentile(std::vector<std::int64_t> values, double fraction) {
 void BM_MidiArrivalToRing(benchmark::State& state) {
   constexpr double kRunSeconds = 14;
   ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  if (state.range(0) == 0) {
-    ::setenv("SDL_RENDER_DRIVER", "software", 1);
-  } else {
-    ::unsetenv("SDL_RENDER_DRIVER");
-  }
+  ::unsetenv("SDL_RENDER_DRIVER");
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);
   const auto folder = std::filesystem::temp_directory_path() / ("drumpads_bench_midi_" + std::to_string(::getpid()));
 
@@ -69,6 +65,8 @@ void BM_MidiArrivalToRing(benchmark::State& state) {
     options.settingsFile = (folder / "settings.sqlite3").string();
     options.contentDir = std::string(DRUMPADS_BINARY_DIR) + "/content";
     options.seconds = kRunSeconds;
+    // accelerated: OpenGL even where auto would leave a software rasteriser.
+    options.renderer = state.range(0) == 0 ? "software" : "opengl";
     options.script = (folder / "slides.txt").string();
     Log::SetQuiet(true);
 

@@ -193,6 +193,25 @@ void Export(benchmark::State& state, bool isNative) {
   state.counters["touch_s"] = touches * Sounds().MeanSeconds();
 }
 
+// The main thread's part of an export: writing the command as the recordings
+// tab does and handing it to the converter, which splits and mixes it on its
+// worker (the mix itself is waited for outside the timing).
+void BM_ExportMainThreadShare(benchmark::State& state) {
+  const Take take = MakeTake(int(state.range(0)), 60);
+  BridgeMessages::SetSink([](const std::string&, const std::string&, const std::string&) {});
+  DesktopConverter converter;
+  for (auto _ : state) {
+    converter.Execute(ExportCommand(take, false));
+    state.PauseTiming();
+    MainThreadQueue::Instance().WaitForOpenWork();
+    state.ResumeTiming();
+  }
+  BridgeMessages::SetSink({});
+  // Well within a frame of the window loop.
+  bench::TimeBudget(state, 16);
+}
+BENCHMARK(BM_ExportMainThreadShare)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ExportThroughConverter(benchmark::State& state) { Export(state, true); }
 void BM_ExportThroughFfmpeg(benchmark::State& state) { Export(state, false); }
 

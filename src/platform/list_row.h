@@ -28,6 +28,8 @@ class ListRow : public Component {
   WeakHandle<Button> btnPlay;
   WeakHandle<Button> btnDelete;
   WeakHandle<Button> btnShare;
+  // A take's MIDI export.
+  WeakHandle<Button> btnExportMidi;
 };
 
 }  // namespace dp

@@ -17,6 +17,7 @@
 #include "platform/api_ads.h"
 #include "platform/list_row.h"
 #include "recording/record_controller.h"
+#include "recording/take_midi.h"
 #include "services/device/device.h"
 #include "services/device/share_sheet.h"
 #include "services/files/files.h"
@@ -72,6 +73,7 @@ TabRecordController::TabRecordController() : storePagePrefix(std::string(ads_set
   RegisterMethod("Share", [this](const std::string& id) { Share(id); });
   RegisterMethod("Play", [this](const std::string& id) { Play(id); });
   RegisterMethod("Delete", [this](const std::string& id) { Delete(id); });
+  RegisterMethod("ExportMidi", [this](const std::string& id) { ExportMidi(id); });
 }
 
 void TabRecordController::OnEnable() {
@@ -152,6 +154,11 @@ void TabRecordController::RebuildList() {
         if (auto* tab = self.Get()) tab->Share(id);
       });
     }
+    if (Button* button = parts ? parts->btnExportMidi.Get() : nullptr) {
+      button->onClick.AddListener([self, id = id] {
+        if (auto* tab = self.Get()) tab->ExportMidi(id);
+      });
+    }
     if (auto* button = row.Get<Button>()) {
       button->onClick.AddListener([self, id = id] {
         if (auto* tab = self.Get()) tab->Play(id);
@@ -211,6 +218,24 @@ void TabRecordController::Share(const std::string& id) {
   if (encoderBusy) return;
   encoderBusy = true;
   Export(*recording);
+}
+
+void TabRecordController::ExportMidi(const std::string& id) {
+  const Records* recording = FindWhole(id);
+  // The scratch folder is the running WAV export's until it ends.
+  if (!recording || encoderBusy) return;
+  const std::vector<std::uint8_t> bytes = TakeMidi::ToFile(*recording, noteMap ? noteMap() : nullptr);
+  const std::string folder = ShareFolder();
+  UtilFile::DeleteAllFilesInDirectory(folder);
+  UtilFile::CreateDir(folder);
+  const std::string output = folder + OutputName(*recording) + ".mid";
+  if (auto written = Files::WriteBytes(output, bytes); !written) {
+    Log::Error("Export Midi " + written.error().message);
+    Toast("Export Midi error!!");
+    return;
+  }
+  Log::Info("Export Midi " + recording->id + " to " + output);
+  ShareFile(output, "Share Midi Record", *recording);
 }
 
 std::string TabRecordController::getFileDrum(const Records&, const std::string& id) const {
@@ -290,9 +315,13 @@ void TabRecordController::Export(const Records& recording) {
 void TabRecordController::OnExported(const Records& recording, const std::string& output, const std::string& report) {
   encoderBusy = false;
   if (report != "OK" || !Files::IsFile(output)) return;
+  ShareFile(output, "Share Mp3 Record", recording);
+}
+
+void TabRecordController::ShareFile(const std::string& output, const std::string& subject, const Records& recording) {
   ShareRequest request{
       .filePath = output,
-      .subject = "Share Mp3 Record",
+      .subject = subject,
       .text = "Recorded : " + recording.name + "\nAuthor : User",
       .link = storePagePrefix + Device::Instance().PackageId(),
   };

@@ -1,7 +1,8 @@
 #pragma once
 
 // The Recorded tab of the play dialog: the saved recordings, each a row that
-// plays it on the board, deletes it or shares it as a mixed WAV file. Sharing
+// plays it on the board, deletes it, or shares it as a mixed WAV file or as a
+// MIDI file. Sharing
 // renders the recording offline through the audio converter: every pad touch
 // becomes one input of a mix that delays the pad's sound file by the touch's
 // time and scales it by the pad's volume; the WAV is handed to the share
@@ -25,6 +26,7 @@ namespace dp {
 
 class BoardPlayback;
 class KitController;
+class MidiNoteMap;
 class Node;
 
 class TabRecordController : public Component {
@@ -50,6 +52,9 @@ class TabRecordController : public Component {
   std::string storePagePrefix;
   // Whether the back key is held this frame (the screen's back key).
   std::function<bool()> isBackHeld;
+  // The controller map the MIDI export takes its notes from; none when it
+  // answers null.
+  std::function<const MidiNoteMap*()> noteMap;
 
   // --- state
   std::vector<std::pair<std::string, Records>> itemRecords;  // in the order read
@@ -64,6 +69,8 @@ class TabRecordController : public Component {
   void Play(const std::string& id);
   void Delete(const std::string& id);
   void Share(const std::string& id);
+  // The take as a MIDI file, through the same share sheet as the WAV.
+  void ExportMidi(const std::string& id);
 
   // The volume of pad id for recording, as the mix's decimal text.
   std::string getVolDrum(const Records& recording, const std::string& id) const;
@@ -82,6 +89,7 @@ class TabRecordController : public Component {
   const Records* FindWhole(const std::string& id);
   void Export(const Records& recording);
   void OnExported(const Records& recording, const std::string& output, const std::string& report);
+  void ShareFile(const std::string& output, const std::string& subject, const Records& recording);
   Node* LoadingOverlay() const;
 
   // Recordings listed from their head: id → file.

@@ -1,5 +1,6 @@
 // What a drummer does with a take on the real program: REC and STOP alone
-// leave nothing behind, and a take is named to the second.
+// leave nothing behind, a take is named to the second, and a take goes out
+// as a MIDI file of the controller map's notes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "e2e/program_fixture.h"
+#include "support/smf_reader.h"
 
 namespace dp {
 namespace {
@@ -59,6 +61,48 @@ TEST_F(PracticeTakesTest, AnEmptyTakeIsNotSavedAndATakeIsNamedToTheSecond) {
   EXPECT_EQ(take["itemRecord"][1]["idDrum"], "pads_2_a1");
   EXPECT_TRUE(std::regex_match(take["name"].get<std::string>(), std::regex(R"(Record \d{4}-\d\d-\d\d_\d\d-\d\d-\d\d)")))
       << take["name"];
+}
+
+TEST_F(PracticeTakesTest, ATakeOfThreeStrikesExportsAsAMidiFileThatReadsBack) {
+  std::ofstream(Path("map.txt")) << "# the test's own map\n36 pads_1_c1\n38 pads_1_b1\n40 pads_1_b1\n";
+  const std::string script =
+      "wait 6\nexpect lblKitName text Belvaro\ntap btnRecord\nwait 0.5\n"
+      "tap Groups/Pads1/c1\nwait 0.37\ntap Groups/Pads1/b1\nwait 0.81\n"
+      "tap Groups/Pads1/a0\nwait 0.5\ntap btnStop\nwait 1\n"
+      "tap TopBar/btnPlay\nwait 0.5\n"
+      "tap " +
+      kPanel +
+      "TAB left/Recorded\nwait 0.5\n"
+      "share " +
+      Path("take.mid") +
+      "\n"
+      "tap " +
+      kPanel + "TabRecord/RecordList/Content/UserRecord_1/ExportMidi\nwait 1\n";
+  const Outcome outcome =
+      Run("--start-screen SplashLoader --midi-map '" + Path("map.txt") + "' --script '" + WriteScript(script) + "'");
+  ASSERT_EQ(outcome.code, 0) << outcome.output;
+  const auto take = nlohmann::json::parse(ReadText("data/UserRecord/UserRecord_1.txt"));
+  std::vector<std::pair<std::string, double>> strikes;
+  for (const auto& event : take["itemRecord"]) {
+    if (event["Play"] && event["idDrum"].get<std::string>().starts_with("pads_"))
+      strikes.emplace_back(event["idDrum"], event["time"].get<double>());
+  }
+  ASSERT_EQ(strikes.size(), 3u) << take.dump();
+
+  const std::string bytes = ReadText("take.mid");
+  ASSERT_FALSE(bytes.empty()) << outcome.output;
+  const test::SmfFile file = test::ReadSmf(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  ASSERT_EQ(file.error, "");
+  ASSERT_EQ(file.tempos.size(), 1u);
+  EXPECT_EQ(file.tempos[0], 500000u);  // the take has no tempo: 120 BPM
+  ASSERT_EQ(file.noteOns.size(), 3u);
+  // c1 and b1 as the map has them (b1's first note), a0 the first note free.
+  const int notes[] = {36, 38, 35};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(file.noteOns[i].channel, 10) << i;
+    EXPECT_EQ(file.noteOns[i].note, notes[i]) << strikes[i].first;
+    EXPECT_NEAR(file.noteOns[i].seconds, strikes[i].second, 0.002) << strikes[i].first;
+  }
 }
 
 }  // namespace

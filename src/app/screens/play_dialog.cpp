@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/midi_hand_off.h"
 #include "app/screen_layout.h"
 #include "app/screens/dialog_layout.h"
 #include "board/board_playback.h"
@@ -91,20 +92,21 @@ std::unique_ptr<Node> BuildSongRow() {
   return row;
 }
 
-// A recording: its name and kit; "Delete", and "Share", which exports it to a
-// WAV file.
+// A recording: its name and kit; "ExportMidi" and "Share", which export it
+// to a MIDI or WAV file; and "Delete".
 std::unique_ptr<Node> BuildRecordRow() {
   auto row = std::make_unique<Node>("RecordItem");
   AddRowBase(*row, {kRowWidth, 185});
   auto& parts = row->Add<ListRow>();
-  parts.title = &AddTitle(*row, {-230, 36}, {880, 70}, 46);
-  auto& kit = AddLabel(AddBox(*row, "Title Kit", {-230, -40}, {880, 50}), "", 32, look::kDimText);
+  parts.title = &AddTitle(*row, {-320, 36}, {720, 70}, 42);
+  auto& kit = AddLabel(AddBox(*row, "Title Kit", {-320, -40}, {720, 50}), "", 32, look::kDimText);
   kit.alignment = TextAlignment::Left;
   kit.wraps = false;
   parts.subtitle = &kit;
-  AddLabel(AddBox(*row, "Hint", {290, 0}, {160, 60}), "PLAY", 34, look::kGreen, true);
-  parts.btnShare = &AddTextButton(*row, "Share", {480, 0}, {200, 110}, "EXPORT", look::kBlue, 30);
-  parts.btnDelete = &AddTextButton(*row, "Delete", {610 + 20, 0}, {80, 110}, "X", look::kRed, 36);
+  AddLabel(AddBox(*row, "Hint", {90, 0}, {100, 60}), "PLAY", 30, look::kGreen, true);
+  parts.btnExportMidi = &AddTextButton(*row, "ExportMidi", {392, 0}, {140, 110}, "MIDI", look::kBlue, 28);
+  parts.btnShare = &AddTextButton(*row, "Share", {537, 0}, {140, 110}, "EXPORT", look::kBlue, 26);
+  parts.btnDelete = &AddTextButton(*row, "Delete", {610 + 40, 0}, {70, 110}, "X", look::kRed, 36);
   return row;
 }
 
@@ -232,6 +234,10 @@ TabRecordController& BuildRecordTab(Node& panel, BoardPlayback& board, KitContro
   records.kitController = &kits;
   records.imgLoading = &spinner;
   records.isBackHeld = [] { return BackKey::IsHeldThisFrame(); };
+  records.noteMap = []() -> const MidiNoteMap* {
+    const MidiHandOff* midi = MidiHandOff::Current();
+    return midi ? &midi->Map() : nullptr;
+  };
   return records;
 }
 

@@ -28,8 +28,9 @@ class ListRow : public Component {
   WeakHandle<Button> btnPlay;
   WeakHandle<Button> btnDelete;
   WeakHandle<Button> btnShare;
-  // A take's MIDI export.
+  // A take's MIDI export and quantize.
   WeakHandle<Button> btnExportMidi;
+  WeakHandle<Button> btnQuantize;
 };
 
 }  // namespace dp

@@ -74,6 +74,7 @@ TabRecordController::TabRecordController() : storePagePrefix(std::string(ads_set
   RegisterMethod("Play", [this](const std::string& id) { Play(id); });
   RegisterMethod("Delete", [this](const std::string& id) { Delete(id); });
   RegisterMethod("ExportMidi", [this](const std::string& id) { ExportMidi(id); });
+  RegisterMethod("Quantize", [this](const std::string& id) { Quantize(id); });
 }
 
 void TabRecordController::OnEnable() {
@@ -159,6 +160,11 @@ void TabRecordController::RebuildList() {
         if (auto* tab = self.Get()) tab->ExportMidi(id);
       });
     }
+    if (Button* button = parts ? parts->btnQuantize.Get() : nullptr) {
+      button->onClick.AddListener([self, id = id] {
+        if (auto* tab = self.Get()) tab->Quantize(id);
+      });
+    }
     if (auto* button = row.Get<Button>()) {
       button->onClick.AddListener([self, id = id] {
         if (auto* tab = self.Get()) tab->Play(id);
@@ -236,6 +242,23 @@ void TabRecordController::ExportMidi(const std::string& id) {
   }
   Log::Info("Export Midi " + recording->id + " to " + output);
   ShareFile(output, "Share Midi Record", *recording);
+}
+
+void TabRecordController::Quantize(const std::string& id) {
+  const Records* recording = FindWhole(id);
+  if (!recording) return;
+  auto saved = RecordController::SaveNewTake(TakeQuantizer::Quantize(*recording, quantize));
+  if (!saved) {
+    const std::string& message = saved.error().message;
+    const auto colon = message.rfind(": ");
+    Toast(RecordController::kNotSavedToast + (colon == std::string::npos ? message : message.substr(colon + 2)));
+    return;
+  }
+  auto original =
+      std::find_if(itemRecords.begin(), itemRecords.end(), [&id](const auto& entry) { return entry.first == id; });
+  const std::string newId = saved->id;
+  itemRecords.emplace(original == itemRecords.end() ? original : std::next(original), newId, std::move(*saved));
+  RebuildList();
 }
 
 std::string TabRecordController::getFileDrum(const Records&, const std::string& id) const {

@@ -1,8 +1,11 @@
 // What a drummer does with a take on the real program: REC and STOP alone
 // leave nothing behind, a take is named to the second, and a take goes out
-// as a MIDI file of the controller map's notes.
+// as a MIDI file of the controller map's notes or is quantized into a new
+// take beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -102,6 +105,55 @@ TEST_F(PracticeTakesTest, ATakeOfThreeStrikesExportsAsAMidiFileThatReadsBack) {
     EXPECT_EQ(file.noteOns[i].channel, 10) << i;
     EXPECT_EQ(file.noteOns[i].note, notes[i]) << strikes[i].first;
     EXPECT_NEAR(file.noteOns[i].seconds, strikes[i].second, 0.002) << strikes[i].first;
+  }
+}
+
+TEST_F(PracticeTakesTest, QuantizeMakesANewTakeOnTheGridAndLeavesTheOriginal) {
+  const std::string take =
+      "wait 6\nexpect lblKitName text Belvaro\ntap btnRecord\nwait 0.5\n"
+      "tap Groups/Pads1/c1\nwait 0.37\ntap Groups/Pads1/b1\nwait 0.81\n"
+      "tap Groups/Pads1/a0\nwait 0.5\ntap btnStop\nwait 1\n";
+  const Outcome recorded = Run("--start-screen SplashLoader --script '" + WriteScript(take) + "'");
+  ASSERT_EQ(recorded.code, 0) << recorded.output;
+  const std::string original = ReadText("data/UserRecord/UserRecord_1.txt");
+  ASSERT_FALSE(original.empty()) << recorded.output;
+
+  const std::string row = kPanel + "TabRecord/RecordList/Content/UserRecord_1/Quantize";
+  const std::string quantize = "wait 6\ntap TopBar/btnPlay\nwait 0.5\ntap " + kPanel + "TAB left/Recorded\nwait 0.5\n" +
+                               "tap " + row + "\nwait 0.5\n" + "tap " + kPanel +
+                               "TabRecord/btnQuantizeGrid\nwait 0.3\n" + "expect " + kPanel +
+                               "TabRecord/btnQuantizeGrid/Label text GRID 1/32\n" + "tap " + row + "\nwait 0.5\n";
+  const Outcome outcome = Run("--start-screen SplashLoader --script '" + WriteScript(quantize) + "'");
+  ASSERT_EQ(outcome.code, 0) << outcome.output;
+  EXPECT_EQ(ReadText("data/UserRecord/UserRecord_1.txt"), original);
+  EXPECT_EQ(TakeFiles(), (std::vector<std::string>{"UserRecord_1.txt", "UserRecord_2.txt", "UserRecord_3.txt"}));
+
+  const auto played = nlohmann::json::parse(original);
+  struct Grid {
+    const char* file;
+    const char* suffix;
+    double line;  // seconds at 120 BPM, the tempo of a take without one
+  };
+  for (const Grid& grid : {Grid{"data/UserRecord/UserRecord_2.txt", " (quantized 1/16)", 0.125},
+                           Grid{"data/UserRecord/UserRecord_3.txt", " (quantized 1/32)", 0.0625}}) {
+    const auto moved = nlohmann::json::parse(ReadText(grid.file));
+    EXPECT_EQ(moved["name"], played["name"].get<std::string>() + grid.suffix);
+    ASSERT_EQ(moved["itemRecord"].size(), played["itemRecord"].size()) << grid.file;
+    int strikes = 0;
+    for (std::size_t i = 0; i < moved["itemRecord"].size(); ++i) {
+      const auto& event = moved["itemRecord"][i];
+      const double time = event["time"].get<double>();
+      const double lines = time / grid.line;
+      EXPECT_NEAR(time, std::round(lines) * grid.line, 0.001) << grid.file << " " << event;
+      if (event["Play"] && event["idDrum"].get<std::string>().starts_with("pads_")) {
+        ++strikes;
+        // The strike is the one played, on its nearest line.
+        const auto& was = played["itemRecord"][i];
+        EXPECT_EQ(event["idDrum"], was["idDrum"]);
+        EXPECT_LE(std::abs(time - was["time"].get<double>()), grid.line / 2 + 0.001) << event;
+      }
+    }
+    EXPECT_EQ(strikes, 3) << grid.file;
   }
 }
 

@@ -116,6 +116,7 @@ class RecordingsTab : public BoardTest {
       parts.btnDelete = &row->AddChild("Delete").Add<Button>();
       parts.btnShare = &row->AddChild("Share").Add<Button>();
       parts.btnExportMidi = &row->AddChild("ExportMidi").Add<Button>();
+      parts.btnQuantize = &row->AddChild("Quantize").Add<Button>();
       return row;
     });
     tab->boardPlayback = &board->playback;
@@ -385,6 +386,42 @@ TEST_F(RecordingsTab, ExportMidiSharesTheTakeAsAMidiFileOfTheMapsNotes) {
   tab->encoderBusy = true;
   tab->ExportMidi("UserRecord_1");
   EXPECT_EQ(shares->Requests().size(), 1u);
+}
+
+// Quantize saves a new take after the original, which stays byte for byte
+// as it was; the new one has an id of its own and says its grid.
+TEST_F(RecordingsTab, QuantizeListsANewTakeBesideAnUnchangedOriginal) {
+  Build();
+  Save("UserRecord_1", "DefaultKit", {{0, "PADS_1", false, true}, {0.14f, "pads_1_a0", false, true}});
+  Save("UserRecord_2", "DefaultKit", {{0.3f, "pads_1_a1", false, true}, {0.61f, "pads_1_a2", false, true}});
+  store->SetInt("CounterRecorded", 2);
+  const std::string original = *Files::ReadText(dataDir + "/UserRecord/UserRecord_1.txt");
+  Show();
+  content->Child(0).FindChild("Quantize")->Get<Button>()->Click();
+  Step();
+  EXPECT_EQ(*Files::ReadText(dataDir + "/UserRecord/UserRecord_1.txt"), original);
+  ASSERT_EQ(content->ChildCount(), 3u);
+  EXPECT_EQ(content->Child(0).Name(), "UserRecord_1");
+  EXPECT_EQ(content->Child(1).Name(), "UserRecord_3");
+  EXPECT_EQ(content->Child(2).Name(), "UserRecord_2");
+  EXPECT_EQ(content->Child(1).FindChild("Title")->Get<TextLabel>()->text, "Record UserRecord_1 (quantized 1/16)");
+  auto saved = Records::Read(dataDir + "/UserRecord/UserRecord_3.txt");
+  ASSERT_TRUE(saved) << saved.error().message;
+  EXPECT_EQ(saved->id, "UserRecord_3");
+  EXPECT_FLOAT_EQ(saved->itemRecord.at(1).time, 0.125f);
+  EXPECT_EQ(store->GetInt("CounterRecorded"), 3);
+
+  // A take that cannot be written says why and lists nothing new.
+  tab->quantize.grid = QuantizeGrid::Eighth;
+  std::filesystem::rename(dataDir + "/UserRecord", dataDir + "/aside");
+  ASSERT_TRUE(Files::WriteText(dataDir + "/UserRecord", "in the way"));
+  LogCapture log;
+  Log::SetQuiet(true);
+  tab->Quantize("UserRecord_2");
+  Log::SetQuiet(false);
+  EXPECT_EQ(content->ChildCount(), 3u);
+  ASSERT_FALSE(Toasts().empty());
+  EXPECT_TRUE(Toasts().back().starts_with("Record not saved!! ")) << Toasts().back();
 }
 
 }  // namespace

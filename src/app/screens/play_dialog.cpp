@@ -92,8 +92,9 @@ std::unique_ptr<Node> BuildSongRow() {
   return row;
 }
 
-// A recording: its name and kit; "ExportMidi" and "Share", which export it
-// to a MIDI or WAV file; and "Delete".
+// A recording: its name and kit; "Quantize", which makes a new take of it on
+// the grid; "ExportMidi" and "Share", which export it to a MIDI or WAV file;
+// and "Delete".
 std::unique_ptr<Node> BuildRecordRow() {
   auto row = std::make_unique<Node>("RecordItem");
   AddRowBase(*row, {kRowWidth, 185});
@@ -104,6 +105,7 @@ std::unique_ptr<Node> BuildRecordRow() {
   kit.wraps = false;
   parts.subtitle = &kit;
   AddLabel(AddBox(*row, "Hint", {90, 0}, {100, 60}), "PLAY", 30, look::kGreen, true);
+  parts.btnQuantize = &AddTextButton(*row, "Quantize", {232, 0}, {164, 110}, "QUANTIZE", look::kGreen, 26);
   parts.btnExportMidi = &AddTextButton(*row, "ExportMidi", {392, 0}, {140, 110}, "MIDI", look::kBlue, 28);
   parts.btnShare = &AddTextButton(*row, "Share", {537, 0}, {140, 110}, "EXPORT", look::kBlue, 26);
   parts.btnDelete = &AddTextButton(*row, "Delete", {610 + 40, 0}, {70, 110}, "X", look::kRed, 36);
@@ -234,6 +236,21 @@ TabRecordController& BuildRecordTab(Node& panel, BoardPlayback& board, KitContro
   records.kitController = &kits;
   records.imgLoading = &spinner;
   records.isBackHeld = [] { return BackKey::IsHeldThisFrame(); };
+  // Which grid the rows' Quantize moves a take to; each tap the next one.
+  Button& grid = AddTextButton(tab, "btnQuantizeGrid", {560, kTabY}, {300, 96},
+                               "GRID " + TakeQuantizer::GridName(records.quantize.grid), look::kGreen, 34);
+  WeakHandle<TabRecordController> tabHandle(&records);
+  WeakHandle<Node> gridHandle(&grid.GetNode());
+  grid.onClick.AddListener([tabHandle, gridHandle] {
+    TabRecordController* controller = tabHandle.Get();
+    Node* button = gridHandle.Get();
+    if (!controller || !button) return;
+    controller->quantize.grid = TakeQuantizer::NextGrid(controller->quantize.grid);
+    if (Node* label = button->FindChild("Label")) {
+      if (auto* text = label->Get<TextLabel>())
+        text->text = "GRID " + TakeQuantizer::GridName(controller->quantize.grid);
+    }
+  });
   records.noteMap = []() -> const MidiNoteMap* {
     const MidiHandOff* midi = MidiHandOff::Current();
     return midi ? &midi->Map() : nullptr;

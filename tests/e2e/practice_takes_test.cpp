@@ -157,5 +157,17 @@ TEST_F(PracticeTakesTest, QuantizeMakesANewTakeOnTheGridAndLeavesTheOriginal) {
   }
 }
 
+// F5, F6 and Space are REC, PLAY and STOP on the real program's keyboard.
+TEST_F(PracticeTakesTest, TheTransportHasKeysOfItsOwn) {
+  const std::string script =
+      "wait 6\nexpect lblKitName text Belvaro\nkey F5\nwait 0.3\nexpect btnStop active true\n"
+      "key 1\nwait 0.3\nkey Space\nwait 0.5\nexpect btnPlay active true\n"
+      "key F6\nwait 0.5\nexpect PlayDialog active true\n";
+  const Outcome outcome = Run("--start-screen SplashLoader --script '" + WriteScript(script) + "'");
+  ASSERT_EQ(outcome.code, 0) << outcome.output;
+  const auto take = nlohmann::json::parse(ReadText("data/UserRecord/UserRecord_1.txt"));
+  EXPECT_EQ(take["itemRecord"][1]["idDrum"], "pads_1_a0");
+}
+
 }  // namespace
 }  // namespace dp

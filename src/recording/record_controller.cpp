@@ -12,6 +12,7 @@
 #include "platform/api_ads.h"
 #include "platform/ask_ads.h"
 #include "platform/prefs.h"
+#include "platform/toast.h"
 #include "services/device/device.h"
 #include "services/engine/engine.h"
 #include "services/files/files.h"
@@ -122,7 +123,7 @@ void RecordController::StartRecord() {
       startKitName_ = kit->nameKit;
     }
   }
-  AskAds("toast", [] { ApiAds::ShowToast("Start Recording.."); });
+  Toast::ShowText("Start Recording..");
 }
 
 void RecordController::StopRecording() {
@@ -131,8 +132,8 @@ void RecordController::StopRecording() {
   EndTake();
   const bool isSaved = WriteTakes();
   const std::string toast = !isSaved ? kNotSavedToast + writeFailure_ : isEmpty ? kEmptyToast : kSavedToast;
-  AskAds("toast", [&toast] { ApiAds::ShowToast(toast); });
-  AskAds("interstitial", [] { ApiAds::ShowInterstitialAds(); });
+  Toast::ShowText(toast);
+  AskAds("interstitial", ApiAds::ShowInterstitialAds());
 }
 
 bool RecordController::SaveBeforeExit() {

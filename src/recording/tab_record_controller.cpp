@@ -14,8 +14,8 @@
 #include "kits/kit_controller.h"
 #include "kits/util_file.h"
 #include "platform/ads_settings.h"
-#include "platform/api_ads.h"
 #include "platform/list_row.h"
+#include "platform/toast.h"
 #include "recording/record_controller.h"
 #include "recording/take_midi.h"
 #include "services/device/device.h"
@@ -34,14 +34,6 @@ namespace {
 constexpr std::size_t kMinRecordChars = 5;
 // Some 16 000 events, read in a few milliseconds.
 constexpr std::size_t kHeadOnlyBytes = 1u << 20;
-
-void Toast(const std::string& message) {
-  try {
-    ApiAds::ShowToast(message);
-  } catch (const std::exception& error) {
-    Log::Error(std::string("ShowToast: ") + error.what());
-  }
-}
 
 void SetText(const WeakHandle<TextLabel>& part, const std::string& text) {
   if (TextLabel* label = part.Get()) label->text = text;
@@ -218,7 +210,7 @@ void TabRecordController::Share(const std::string& id) {
   const Records* recording = FindWhole(id);
   if (!recording) return;
   if (Device::Instance().TotalMemoryMB() < kMinMemoryMB) {
-    Toast("Device not support!!");
+    Toast::ShowText("Device not support!!");
     return;
   }
   if (encoderBusy) return;
@@ -237,7 +229,7 @@ void TabRecordController::ExportMidi(const std::string& id) {
   const std::string output = folder + OutputName(*recording) + ".mid";
   if (auto written = Files::WriteBytes(output, bytes); !written) {
     Log::Error("Export Midi " + written.error().message);
-    Toast("Export Midi error!!");
+    Toast::ShowText("Export Midi error!!");
     return;
   }
   Log::Info("Export Midi " + recording->id + " to " + output);
@@ -251,7 +243,8 @@ void TabRecordController::Quantize(const std::string& id) {
   if (!saved) {
     const std::string& message = saved.error().message;
     const auto colon = message.rfind(": ");
-    Toast(RecordController::kNotSavedToast + (colon == std::string::npos ? message : message.substr(colon + 2)));
+    Toast::ShowText(RecordController::kNotSavedToast +
+                    (colon == std::string::npos ? message : message.substr(colon + 2)));
     return;
   }
   auto original =
@@ -330,7 +323,7 @@ void TabRecordController::Export(const Records& recording) {
       [self](const std::string& error) {
         Log::Error(error);
         if (auto* tab = self.Get()) tab->encoderBusy = false;
-        Toast("Encode file to mp3 error!!");
+        Toast::ShowText("Encode file to mp3 error!!");
       },
       nullptr);
 }

@@ -99,13 +99,16 @@ std::unique_ptr<Node> BuildRecordRow() {
   auto row = std::make_unique<Node>("RecordItem");
   AddRowBase(*row, {kRowWidth, 185});
   auto& parts = row->Add<ListRow>();
-  parts.title = &AddTitle(*row, {-320, 36}, {720, 70}, 42);
+  // Two lines: a quantized copy says its grid after the original's name.
+  TextLabel& title = AddTitle(*row, {-320, 36}, {720, 100}, 36);
+  title.wraps = true;
+  parts.title = &title;
   auto& kit = AddLabel(AddBox(*row, "Title Kit", {-320, -40}, {720, 50}), "", 32, look::kDimText);
   kit.alignment = TextAlignment::Left;
   kit.wraps = false;
   parts.subtitle = &kit;
   AddLabel(AddBox(*row, "Hint", {90, 0}, {100, 60}), "PLAY", 30, look::kGreen, true);
-  parts.btnQuantize = &AddTextButton(*row, "Quantize", {232, 0}, {164, 110}, "QUANTIZE", look::kGreen, 26);
+  parts.btnQuantize = &AddTextButton(*row, "Quantize", {232, 0}, {164, 110}, "QUANTIZE", look::kGreen, 22);
   parts.btnExportMidi = &AddTextButton(*row, "ExportMidi", {392, 0}, {140, 110}, "MIDI", look::kBlue, 28);
   parts.btnShare = &AddTextButton(*row, "Share", {537, 0}, {140, 110}, "EXPORT", look::kBlue, 26);
   parts.btnDelete = &AddTextButton(*row, "Delete", {610 + 40, 0}, {70, 110}, "X", look::kRed, 36);

@@ -34,6 +34,9 @@ class ListRow : public Component {
   // The item's video and social pages.
   WeakHandle<Button> btnYoutube;
   WeakHandle<Button> btnFacebook;
+  // A take's MIDI export and quantize.
+  WeakHandle<Button> btnExportMidi;
+  WeakHandle<Button> btnQuantize;
 };
 
 }  // namespace dp

@@ -87,7 +87,7 @@ std::vector<ffmpeg_command::MixInput> ShapedMixInputs::Build(const std::vector<S
   }
   for (std::size_t i = 0; i < strikes.size(); ++i) {
     const Strike& strike = strikes[i];
-    const std::string delay = ffmpeg_command::FormatNumber(strike.seconds * 1000.0f);
+    const std::string delay = ffmpeg_command::FormatMilliseconds(static_cast<double>(strike.seconds) * 1000.0);
     const JsonItemPad* pad = entryOf(strike.id);
     if (!pad) {
       inputs.push_back({strike.file, ffmpeg_command::FormatNumber(strike.volume), delay});

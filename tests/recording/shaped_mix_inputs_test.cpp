@@ -29,13 +29,13 @@ TEST(ShapedMixInputsTest, AChokedStrikeLastsUntilAnotherPadOfItsNumberIsStruck) 
   const auto strike = [&kit](const char* id, float seconds) {
     return ShapedMixInputs::Strike{id, kit + "/" + id + ".wav", 0.5f, seconds};
   };
-  const std::vector<ShapedMixInputs::Strike> strikes = {strike("pads_1_a0", 0),     strike("pads_1_a0", 0.01f),
-                                                        strike("pads_1_a2", 0.02f), strike("pads_1_a3", 0.03f),
-                                                        strike("pads_1_a1", 0.05f), strike("pads_1_a0", 0.1f)};
+  const std::vector<ShapedMixInputs::Strike> strikes = {strike("pads_1_a0", 0),       strike("pads_1_a0", 0.01f),
+                                                        strike("pads_1_a2", 0.02f),   strike("pads_1_a3", 0.03f),
+                                                        strike("pads_1_a1", 0.0625f), strike("pads_1_a0", 0.1f)};
   const auto inputs = ShapedMixInputs::Build(strikes, &document, kit);
   ASSERT_EQ(inputs.size(), strikes.size());
   constexpr std::int64_t kFade = 132;
-  const std::int64_t expected[] = {2205 + kFade, 1764 + kFade, 44100, 44100, 2205 + kFade, 44100};
+  const std::int64_t expected[] = {2756 + kFade, 2315 + kFade, 44100, 44100, 1654 + kFade, 44100};
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     SCOPED_TRACE(i);
     auto clip = AudioClip::Decode(inputs[i].file);
@@ -44,7 +44,7 @@ TEST(ShapedMixInputsTest, AChokedStrikeLastsUntilAnotherPadOfItsNumberIsStruck) 
     EXPECT_EQ(inputs[i].volume, "0.5");
   }
   EXPECT_EQ(inputs[3].file, kit + "/pads_1_a3.wav") << "an unshaped pad mixes its own file";
-  EXPECT_EQ(inputs[4].delay, "50");
+  EXPECT_EQ(inputs[4].delay, "62.5");
 }
 
 }  // namespace

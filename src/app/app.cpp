@@ -22,9 +22,11 @@
 #include "kits/app_utils.h"
 #include "kits/content_mirrors.h"
 #include "kits/packaged_folder.h"
+#include "platform/api_ads.h"
 #include "platform/cross_promo_controller.h"
 #include "platform/packaged_content.h"
 #include "platform/prefs.h"
+#include "services/audio/audio_drivers.h"
 #include "services/audio/mixer.h"
 #include "services/audio/paced_device.h"
 #include "services/bridge/bridge.h"
@@ -152,16 +154,22 @@ Status App::Setup() {
   }
 
   // Headless runs pull the mixer one frame at a time, so time is counted in samples.
+  const std::string driver = options_.audioDriver.value_or(AudioDrivers::kDefault);
   mixer_ = std::make_unique<Mixer>(
-      MixerConfig{.sampleRate = kSampleRate, .bufferFrames = options_.audioBuffer.value_or(kBufferFrames)});
+      MixerConfig{.sampleRate = kSampleRate, .bufferFrames = options_.audioBuffer.value_or(kBufferFrames)},
+      AudioDrivers::Make(driver, !options_.noAutoConnect));
   if (!options_.headless) {
-    const char* driver = std::getenv("SDL_AUDIODRIVER");
-    if (driver != nullptr && std::string(driver) == "dummy") {
+    const char* sdlDriver = std::getenv("SDL_AUDIODRIVER");
+    if (driver == AudioDrivers::kDefault && sdlDriver != nullptr && std::string(sdlDriver) == "dummy") {
       // SDL's dummy card keeps no time; this one does.
       paced_ = std::make_unique<PacedDevice>(*mixer_);
-    } else {
-      // Without a sound card it says so once and goes on.
-      (void)mixer_->OpenDevice(options_.audioDevice.value_or(""));
+    } else if (auto opened = mixer_->OpenDevice(options_.audioDevice.value_or("")); !opened) {
+      // The run goes on silently; the player hears nothing, so the screen says
+      // why as well as the log.
+      audioFailure_ = "No sound: " + AudioDrivers::Label(driver) + " output, device " +
+                      (options_.audioDevice ? "\"" + *options_.audioDevice + "\"" : std::string("default")) +
+                      ", did not start (" + opened.error().message + ")";
+      Log::Warning(audioFailure_);
     }
   }
   Mixer::SetCurrent(mixer_.get());
@@ -218,6 +226,10 @@ Status App::Setup() {
       host.soundClock = [this](std::int64_t mixerNs) {
         return static_cast<double>(mixerNs - paced_->OriginNs()) / 1e9;
       };
+    } else if (mixer_->HasDevice() && options_.audioDriver == "jack") {
+      // The output keeps a clock of its own (a JACK server's frames): taps are
+      // logged on it, so what another client records can be set beside them.
+      host.soundClock = [this](std::int64_t mixerNs) { return mixer_->DeviceSecondsAt(mixerNs); };
     }
     host.picker = picker_;
     host.shareSheet = shareSheet_;
@@ -298,6 +310,11 @@ void App::HandleEvent(const void* sdlEvent, bool& isRunning) {
 }
 
 Result<bool> App::AfterFrame() {
+  // The toast waits for the platform layer, which the first screen starts.
+  if (!audioFailure_.empty() && ApiAds::isInit()) {
+    ApiAds::ShowToast(audioFailure_);
+    audioFailure_.clear();
+  }
   if (script_) {
     if (auto ran = script_->RunDue(); !ran) return Fail(ran.error().message);
   }

@@ -73,6 +73,8 @@ class App {
   std::unique_ptr<Window> window_;
   std::unique_ptr<Mixer> mixer_;
   std::unique_ptr<PacedDevice> paced_;
+  // Why the sound output did not start; shown once the first screen is up.
+  std::string audioFailure_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<UiInput> ui_;
   std::unique_ptr<InputRouter> router_;

@@ -8,6 +8,8 @@
 install(TARGETS drumpads RUNTIME DESTINATION bin)
 install(DIRECTORY ${PROJECT_BINARY_DIR}/content/ DESTINATION share/drumpads/content
         PATTERN desktop EXCLUDE)
+# The content-server tree: the program's mirror while none is configured.
+install(DIRECTORY ${PROJECT_BINARY_DIR}/server/ DESTINATION share/drumpads/server)
 install(FILES ${PROJECT_BINARY_DIR}/content/desktop/drumpads.png
         DESTINATION share/icons/hicolor/256x256/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/desktop/org.drumpads.drumpads.metainfo.xml DESTINATION share/metainfo)

@@ -104,6 +104,11 @@ RunPaths App::ResolvePaths(const ProgramOptions& options) {
   const std::string installed = ProgramFolder() + "/../share/drumpads/content";
   paths.contentDir =
       options.contentDir.value_or(!Files::IsFolder(beside) && Files::IsFolder(installed) ? installed : beside);
+  for (const std::string& server : {ProgramFolder() + "/server", ProgramFolder() + "/../share/drumpads/server"}) {
+    if (!Files::IsFolder(server)) continue;
+    paths.serverDir = std::filesystem::absolute(server).lexically_normal().string();
+    break;
+  }
   return paths;
 }
 
@@ -125,8 +130,21 @@ Status App::Setup() {
   CrossPromoController::SetStoredIntReader(
       [](const std::string& key, int fallback) { return Prefs::Current().GetInt(key, fallback); });
 
-  WebClient::Instance().SetAllowedRoots({paths_.contentDir, paths_.dataDir});
-  if (!options_.mirrors.empty()) ContentMirrors::SetRoots(options_.mirrors);
+  std::vector<std::string> readable = {paths_.contentDir, paths_.dataDir};
+  if (!options_.mirrors.empty()) {
+    ContentMirrors::SetRoots(options_.mirrors);
+    // A file:// mirror the user names is theirs to read.
+    for (const std::string& mirror : options_.mirrors) {
+      if (mirror.starts_with("file://")) readable.push_back(mirror.substr(std::string_view("file://").size()));
+    }
+  } else if (!paths_.serverDir.empty()) {
+    // Nothing configured: the tree shipped beside the program is the mirror,
+    // so every kit and pack downloads with no server and no network.
+    ContentMirrors::SetDefaultRoots({"file://" + paths_.serverDir + "/"});
+    readable.push_back(paths_.serverDir);
+    Log::Info("Mirror: the content tree shipped at " + paths_.serverDir);
+  }
+  WebClient::Instance().SetAllowedRoots(readable);
 
   auto window =
       Window::Create(options_.headless, paths_.contentDir, options_.windowSize ? options_.windowSize->first : 0,

@@ -27,6 +27,9 @@ struct RunPaths {
   std::string dataDir;
   std::string settingsFile;
   std::string contentDir;
+  // The content-server tree shipped with the program (empty: none): the
+  // mirror while none is configured.
+  std::string serverDir;
 };
 
 // One run of the program: sets up every service from the flags, opens the

@@ -49,6 +49,11 @@ TEST_F(InstallTest, TheInstalledProgramStartsFromItsPrefix) {
                             "/bin/drumpads' --headless --script '" + script + "'");
   ASSERT_EQ(run.code, 0) << run.output;
   EXPECT_NE(run.output.find("content " + prefix + "/bin/../share/drumpads/content"), std::string::npos) << run.output;
+  // The content tree installed with it is its mirror.
+  EXPECT_TRUE(std::filesystem::exists(prefix + "/share/drumpads/server/midis/kits/pads/Data_Kits_Tovrin2.txt"));
+  EXPECT_NE(run.output.find("Mirror: the content tree shipped at " + prefix + "/share/drumpads/server\n"),
+            std::string::npos)
+      << run.output;
   EXPECT_TRUE(std::filesystem::exists(Path("xdg_data") + "/drumpads/KitDefault/kit.txt"));
   EXPECT_TRUE(std::filesystem::exists(Path("xdg_config") + "/drumpads/settings.sqlite3"));
   EXPECT_TRUE(std::filesystem::exists(Path("xdg_config") + "/drumpads/midi_map.txt"));

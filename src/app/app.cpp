@@ -26,12 +26,15 @@
 #include "platform/cross_promo_controller.h"
 #include "platform/packaged_content.h"
 #include "platform/prefs.h"
+#include "platform/toast.h"
 #include "services/audio/audio_drivers.h"
+#include "services/audio/audio_format.h"
 #include "services/audio/mixer.h"
 #include "services/audio/paced_device.h"
 #include "services/bridge/bridge.h"
 #include "services/bridge/bridge_messages.h"
 #include "services/bridge/bridge_registry.h"
+#include "services/device/app_version.h"
 #include "services/device/back_key.h"
 #include "services/device/device.h"
 #include "services/device/scripted_file_picker.h"
@@ -174,7 +177,8 @@ Status App::Setup() {
   // Headless runs pull the mixer one frame at a time, so time is counted in samples.
   const std::string driver = options_.audioDriver.value_or(AudioDrivers::kDefault);
   mixer_ = std::make_unique<Mixer>(
-      MixerConfig{.sampleRate = kSampleRate, .bufferFrames = options_.audioBuffer.value_or(kBufferFrames)},
+      MixerConfig{.sampleRate = kSampleRate,
+                  .bufferFrames = options_.audioBuffer.value_or(AudioFormat::kDefaultBufferFrames)},
       AudioDrivers::Make(driver, !options_.noAutoConnect));
   if (!options_.headless) {
     const char* sdlDriver = std::getenv("SDL_AUDIODRIVER");
@@ -330,7 +334,7 @@ void App::HandleEvent(const void* sdlEvent, bool& isRunning) {
 Result<bool> App::AfterFrame() {
   // The toast waits for the platform layer, which the first screen starts.
   if (!audioFailure_.empty() && ApiAds::isInit()) {
-    ApiAds::ShowToast(audioFailure_);
+    Toast::ShowText(audioFailure_);
     audioFailure_.clear();
   }
   if (script_) {

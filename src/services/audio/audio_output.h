@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "services/audio/audio_format.h"
 #include "services/result.h"
 
 namespace dp {
@@ -20,10 +21,10 @@ class AudioOutput {
   using Render = void (*)(void* user, float* stereo, int frames);
 
   struct Format {
-    int sampleRate = 48000;
-    int bufferFrames = 256;
-    // How much later than its period a rendered buffer is heard (the playback
-    // latency the back end reports beyond that; 0 where it reports none).
+    int sampleRate = AudioFormat::kDefaultSampleRate;
+    int bufferFrames = AudioFormat::kDefaultBufferFrames;
+    // How long after its callback began a rendered buffer is heard (the
+    // playback latency the back end reports; 0 where it reports none).
     int latencyFrames = 0;
   };
 

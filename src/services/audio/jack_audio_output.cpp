@@ -15,6 +15,7 @@ namespace {
 constexpr const char* kAudioType = JACK_DEFAULT_AUDIO_TYPE;
 // Larger than any period a server runs, so the process thread never allocates.
 constexpr std::uint32_t kMaxFrames = 8192;
+constexpr int kLibraryMessages = 20;
 
 std::int64_t MonotonicNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -37,11 +38,16 @@ std::vector<std::string> PlaybackPorts(jack_client_t* client, const std::string&
 }
 
 // The library writes its complaints to stderr on its own; they go to the log,
-// beside the one line that says what they meant for the program.
+// beside the one line that says what they meant for the program. A server
+// gone for good is asked for again every second, so only the first few are
+// kept.
 void RouteLibraryMessages() {
   static std::once_flag once;
   std::call_once(once, [] {
-    jack_set_error_function([](const char* message) { Log::Info(std::string("JACK: ") + message); });
+    jack_set_error_function([](const char* message) {
+      static std::atomic<int> logged{0};
+      if (logged.fetch_add(1, std::memory_order_relaxed) < kLibraryMessages) Log::Info(std::string("JACK: ") + message);
+    });
     jack_set_info_function([](const char*) {});
   });
 }

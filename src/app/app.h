@@ -27,6 +27,9 @@ struct RunPaths {
   std::string dataDir;
   std::string settingsFile;
   std::string contentDir;
+  // The content-server tree shipped with the program (empty: none): the
+  // mirror while none is configured.
+  std::string serverDir;
 };
 
 // One run of the program: sets up every service from the flags, opens the
@@ -71,6 +74,8 @@ class App {
   std::unique_ptr<Window> window_;
   std::unique_ptr<Mixer> mixer_;
   std::unique_ptr<PacedDevice> paced_;
+  // Why the sound output did not start; shown once the first screen is up.
+  std::string audioFailure_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<UiInput> ui_;
   std::unique_ptr<InputRouter> router_;

@@ -29,6 +29,9 @@ struct ProgramOptions {
   // The output device by name (see --audio-devices), and frames per buffer.
   std::optional<std::string> audioDevice;
   std::optional<int> audioBuffer;
+  // The audio back end (AudioDrivers::Names); JACK's ports left unconnected.
+  std::optional<std::string> audioDriver;
+  bool noAutoConnect = false;
   bool listAudioDevices = false;
   std::optional<std::string> screenshot;
   std::optional<std::string> script;

@@ -6,14 +6,41 @@ namespace dp {
 namespace {
 
 TEST(ProgramOptions, ReadsEveryFlag) {
-  auto options = ProgramOptions::Parse({"--data-dir",      "/d",         "--settings",      "/s.sqlite3",
-                                        "--content-dir",   "/c",         "--mirror",        "http://127.0.0.1:8080/",
-                                        "--preview",       "--headless", "--seconds",       "2.5",
-                                        "--audio-capture", "a.wav",      "--screenshot",    "s.png",
-                                        "--script",        "run.txt",    "--audio-device",  "USB Audio",
-                                        "--audio-buffer",  "64",         "--audio-devices", "--midi-list",
-                                        "--midi-input",    "nanoPAD",    "--midi-map",      "m.txt",
-                                        "--no-midi",       "--window",   "1280x720",        "--renderer",
+  auto options = ProgramOptions::Parse({"--data-dir",
+                                        "/d",
+                                        "--settings",
+                                        "/s.sqlite3",
+                                        "--content-dir",
+                                        "/c",
+                                        "--mirror",
+                                        "http://127.0.0.1:8080/",
+                                        "--preview",
+                                        "--headless",
+                                        "--seconds",
+                                        "2.5",
+                                        "--audio-capture",
+                                        "a.wav",
+                                        "--screenshot",
+                                        "s.png",
+                                        "--script",
+                                        "run.txt",
+                                        "--audio-device",
+                                        "USB Audio",
+                                        "--audio-buffer",
+                                        "64",
+                                        "--audio-devices",
+                                        "--midi-list",
+                                        "--midi-input",
+                                        "nanoPAD",
+                                        "--midi-map",
+                                        "m.txt",
+                                        "--no-midi",
+                                        "--window",
+                                        "1280x720",
+                                        "--audio-driver",
+                                        "jack",
+                                        "--no-auto-connect",
+                                        "--renderer",
                                         "software"});
   ASSERT_TRUE(options) << options.error().message;
   EXPECT_EQ(options->dataDir, "/d");
@@ -36,6 +63,8 @@ TEST(ProgramOptions, ReadsEveryFlag) {
   EXPECT_TRUE(options->noMidi);
   EXPECT_EQ(options->renderer, "software");
   EXPECT_EQ(ProgramOptions::Parse({})->renderer, "auto");
+  EXPECT_EQ(options->audioDriver, "jack");
+  EXPECT_TRUE(options->noAutoConnect);
 }
 
 TEST(ProgramOptions, RefusesUnknownFlagsAndBadValuesNamingThem) {
@@ -58,6 +87,9 @@ TEST(ProgramOptions, RefusesUnknownFlagsAndBadValuesNamingThem) {
       {{"--audio-device"}, "--audio-device"},
       {{"--renderer", "vulkan"}, "\"vulkan\""},
       {{"--renderer"}, "--renderer"},
+      {{"--audio-driver"}, "--audio-driver"},
+      {{"--audio-driver", "oss"}, "unknown audio driver \"oss\" (default, jack, pipewire, pulseaudio, alsa)"},
+      {{"--audio-driver", "JACK"}, "\"JACK\""},
   };
   for (const auto& [args, named] : cases) {
     auto options = ProgramOptions::Parse(args);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "app/sdl_backend.h"
 #include "services/log/log.h"
 
 namespace dp {

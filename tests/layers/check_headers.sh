@@ -8,25 +8,20 @@
 # Prints every offending line; fails when there is one.
 set -euo pipefail
 src=${1:?usage: check_headers.sh SRC_DIR}
-status=0
-offend() {
-  echo "$1: $2"
-  status=1
-}
-while IFS= read -r -d '' file; do
-  relative=${file#"$src"/}
-  code=$(sed -e 's://.*$::' "$file")
-  while IFS= read -r line; do
-    [ -n "$line" ] && offend "$relative" "climbs out of its folder: $line"
-  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"\.\./' <<<"$code" || true)
-  [[ $file == *.h ]] || continue
-  [ "$relative" = app/sdl_backend.h ] && continue
-  while IFS= read -r line; do
-    [ -n "$line" ] && offend "$relative" "includes SDL: $line"
-  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](SDL2/)?SDL' <<<"$code" || true)
-  [ "$relative" = app/sdl_handles.h ] && continue
-  while IFS= read -r line; do
-    [ -n "$line" ] && offend "$relative" "names an SDL type: $line"
-  done < <(grep -nE '\b(SDL_[A-Za-z]|TTF_[A-Za-z]|SDLK_|KMOD_|[SU]int(8|16|32|64)\b)' <<<"$code" || true)
-done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
-exit $status
+cd "$src"
+found=$(
+  find . -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | xargs -0 -r perl -ne '
+    (my $file = $ARGV) =~ s{^\./}{};
+    s{//.*}{};
+    print "$file:$.: climbs out of its folder: $_" if /^\s*#\s*include\s*"\.\.\//;
+    if ($file =~ /\.h$/ && $file ne "app/sdl_backend.h") {
+      print "$file:$.: includes SDL: $_" if /^\s*#\s*include\s*[<"](SDL2\/)?SDL/;
+      print "$file:$.: names an SDL type: $_"
+        if $file ne "app/sdl_handles.h" && /\b(SDL_[A-Za-z]|TTF_[A-Za-z]|SDLK_|KMOD_|[SU]int(8|16|32|64)\b)/;
+    }
+    close ARGV if eof;'
+)
+if [ -n "$found" ]; then
+  printf '%s\n' "$found"
+  exit 1
+fi

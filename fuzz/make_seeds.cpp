@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "board/json_data.h"
+#include "board/records.h"
 #include "content/art.h"
 #include "content/kits.h"
 #include "content/writers.h"
 #include "kits/list_kit_default.h"
 #include "kits/list_kit_user.h"
-#include "recording/records.h"
 #include "services/image/image.h"
 #include "services/json/json.h"
 #include "services/zip/zip_archive.h"

@@ -10,7 +10,7 @@
 #include "content/jobs.h"
 #include "content/kits.h"
 #include "content/packs.h"
-#include "kits/packaged_content.h"
+#include "platform/packaged_content.h"
 #include "services/zip/zip_archive.h"
 
 namespace {

@@ -19,11 +19,12 @@
 #include "app/signal_exit.h"
 #include "app/window.h"
 #include "host/media_player/desktop_media_player.h"
+#include "kits/app_utils.h"
 #include "kits/content_mirrors.h"
-#include "kits/packaged_content.h"
 #include "kits/packaged_folder.h"
-#include "kits/prefs.h"
 #include "platform/cross_promo_controller.h"
+#include "platform/packaged_content.h"
+#include "platform/prefs.h"
 #include "services/audio/mixer.h"
 #include "services/audio/paced_device.h"
 #include "services/bridge/bridge.h"
@@ -109,7 +110,8 @@ Status App::Setup() {
   if (auto made = Files::CreateFolders(paths_.dataDir); !made) {
     return Fail("Data folder " + paths_.dataDir + " not made: " + made.error().message);
   }
-  if (!Log::OpenFile(paths_.dataDir + "/drumpads.log")) Log::Warning("No log file in " + paths_.dataDir);
+  if (!Log::OpenFile(paths_.dataDir + "/" + std::string(AppUtils::kLogFileName)))
+    Log::Warning("No log file in " + paths_.dataDir);
   AppPaths::SetPersistentDataPath(paths_.dataDir);
   if (!Files::IsFolder(paths_.contentDir)) Log::Warning("No packaged content folder at " + paths_.contentDir);
   PackagedFolder::SetPath(paths_.contentDir);

@@ -46,6 +46,27 @@ Result<ScriptStep> ParseStep(const std::string& word, const std::string& rest) {
     if (rest.empty()) return wants("a node");
     step.kind = word == "tap" ? Kind::Tap : word == "down" ? Kind::Down : Kind::Up;
     step.node = rest;
+    if (step.kind == Kind::Up) return step;
+    // The node may hold blanks: a point, when given, is the last two words,
+    // both numbers.
+    std::string node = rest;
+    float fraction[2] = {0.5f, 0.5f};
+    for (int i = 1; i >= 0; --i) {
+      const auto blank = node.find_last_of(" \t");
+      if (blank == std::string::npos) return step;
+      const std::string number = node.substr(blank + 1);
+      auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), fraction[i]);
+      if (error != std::errc() || end != number.data() + number.size()) return step;
+      node = Trim(std::string_view(node).substr(0, blank));
+    }
+    if (node.empty()) return step;
+    for (float value : fraction) {
+      if (!std::isfinite(value) || value < 0 || value > 1)
+        return wants("a node and, if given, a point FX FY inside it (fractions 0..1 of its box)");
+    }
+    step.node = node;
+    step.fx = fraction[0];
+    step.fy = fraction[1];
     return step;
   }
   if (word == "drag") {

@@ -16,6 +16,8 @@ struct ScriptStep {
   double seconds = 0;     // wait
   std::string node;       // tap, down, up, drag, expect; send: the object
   float dx = 0, dy = 0;   // drag: canvas pixels, right and down
+  float fx = 0.5f;        // tap, down: where in the node's box, 0 … 1 from
+  float fy = 0.5f;        // its left and top edge (the centre unless given)
   std::string text;       // key name, typed text, picked path, file, expected value
   std::string property;   // expect; send: the method
   bool isCancel = false;  // pick cancel, share cancel
@@ -27,6 +29,9 @@ struct ScriptStep {
 // '#' skipped.
 //   wait SECONDS                   engine time
 //   tap NODE | down NODE | up NODE a finger on the node's centre
+//   tap NODE FX FY | down NODE FX FY
+//                                  a finger at FX, FY of the node's box:
+//                                  fractions 0..1 from its left and top edge
 //   drag NODE DX DY                a finger from the node's centre moved by
 //                                  DX, DY canvas pixels (right, down), as a
 //                                  list is scrolled

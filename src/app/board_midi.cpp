@@ -1,6 +1,6 @@
 #include "app/board_midi.h"
 
-#include "services/audio/input_stamp.h"
+#include "board/pad_touch.h"
 
 namespace dp {
 
@@ -32,20 +32,11 @@ void BoardMidi::OnTouch(const MidiPadTouch& touch) {
   DrumItem* pad = FindPad(touch.padId);
   if (!pad) return;
   held = pad;
-  const InputStamp::Scope stamp(touch.arrivalNs);
-  DrumManager* drums = board.Get();
-  if (drums && drums->isEdit) {
-    // In edit mode the touch selects the pad and the dialog shows its volume:
-    // that must be the pad's own.
-    pad->OnPointerDown();
-    return;
-  }
-  // The touch plays at the pad gain; a softer note is the same touch at a
-  // smaller pad volume for exactly this one call.
-  const float volume = pad->volume;
-  pad->volume = volume * static_cast<float>(touch.velocity) / 127.0f;
-  pad->OnPointerDown();
-  pad->volume = volume;
+  // The velocity is the strike's strength; in edit mode the strike only
+  // selects the pad, whose dialog shows the pad's own volume.
+  pad->Strike({.source = PadTouch::Source::Midi,
+               .strength = static_cast<float>(touch.velocity) / 127.0f,
+               .arrivalNs = touch.arrivalNs});
 }
 
 }  // namespace dp

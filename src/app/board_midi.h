@@ -13,8 +13,8 @@ namespace dp {
 // MIDI as a third way to touch the board, beside fingers and keys: a note-on is
 // a touch of its pad in every respect (it sounds, lights, is recorded, starts
 // the ripple, selects the pad in edit mode), its note-off the finger leaving.
-// Both groups play, whichever is shown. The note's velocity scales the pad gain
-// by velocity / 127, and the sound is stamped with the note's arrival. Lives on
+// Both groups play, whichever is shown. The note's velocity / 127 is the
+// strike's strength (it scales the pad gain), and the note's arrival its time. Lives on
 // the board screen's board node and listens to MidiPads while enabled. Main
 // thread only.
 class BoardMidi : public Component {

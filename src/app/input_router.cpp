@@ -57,11 +57,11 @@ void InputRouter::OnPushedTouch(const SDL_UserEvent& touch) {
   const auto phase = static_cast<TouchPhase>(touch.code & 3);
   // The mixer's clock need not be the monotonic one (a headless run counts
   // samples): the touch is as far back on it as it is on ours.
-  std::optional<Mixer::RequestTime> stamp;
-  if (Mixer* mixer = Mixer::Current()) stamp.emplace(mixer->NowNs() - std::max<std::int64_t>(0, NowNs() - arrivalNs));
+  std::optional<std::int64_t> arrivalOnMixer;
+  if (Mixer* mixer = Mixer::Current()) arrivalOnMixer = mixer->NowNs() - std::max<std::int64_t>(0, NowNs() - arrivalNs);
   switch (phase) {
     case TouchPhase::Down:
-      ui_.PointerDown(pointer, point);
+      ui_.PointerDown(pointer, point, 0, arrivalOnMixer);
       break;
     case TouchPhase::Move:
       ui_.PointerMove(pointer, point);
@@ -162,7 +162,7 @@ bool InputRouter::Dispatch(const SDL_Event& event) {
       const int pointer = FingerPointer(event.tfinger.fingerId, event.type == SDL_FINGERDOWN);
       if (pointer < 0) return true;
       if (event.type == SDL_FINGERDOWN) {
-        ui_.PointerDown(pointer, point);
+        ui_.PointerDown(pointer, point, event.tfinger.pressure);
       } else if (event.type == SDL_FINGERMOTION) {
         ui_.PointerMove(pointer, point);
       } else {

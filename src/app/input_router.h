@@ -20,10 +20,12 @@ class KeyInput;
 // BackKey. Mouse events that SDL makes up from touches are dropped, since the
 // finger itself already arrived.
 //
-// Touches can also come from other threads (MIDI input, benchmarks) as SDL
-// user events that carry the moment they arrived: PushTouch queues one, and
-// Dispatch hands it on with the mixer stamping whatever it plays at that
-// moment, not at the moment the window loop got round to it.
+// A finger's press carries the pressure the device measured.
+//
+// Touches can also come from other threads (benchmarks) as SDL user events
+// that carry the moment they arrived: PushTouch queues one, and Dispatch hands
+// it on with that moment on the mixer's clock, so what it plays is placed
+// after its arrival, not after the moment the window loop got round to it.
 //
 // Main thread only, apart from PushTouch and NowNs.
 class InputRouter {

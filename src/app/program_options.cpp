@@ -163,6 +163,8 @@ std::string ProgramOptions::Usage() {
          "\n"
          "script steps, one a line, '#' starts a comment line:\n"
          "  wait SECONDS | tap NODE | down NODE | up NODE | drag NODE DX DY (canvas pixels)\n"
+         "  tap NODE FX FY | down NODE FX FY   (at fractions 0..1 of the node's box from its\n"
+         "                                     left and top edge; without them its centre)\n"
          "  key NAME (Escape, Back, q, Tab, F1...)\n"
          "  midi on NOTE VELOCITY | midi off NOTE   (a note as if a controller sent it)\n"
          "  type TEXT | pick PATH | pick cancel | share PATH | share cancel\n"

@@ -105,7 +105,8 @@ Result<Vec2> ScriptRunner::PointOf(const ScriptStep& step, Node*& node) {
   if (!found) return Fail(found.error().message);
   node = *found;
   if (!node->IsActiveInHierarchy()) return Fail("node \"" + step.node + "\" is not shown");
-  return RectTransform::CanvasRectOf(*node).Center();
+  const CanvasRect box = RectTransform::CanvasRectOf(*node);
+  return Vec2{box.x + step.fx * box.width, box.y + step.fy * box.height};
 }
 
 Result<bool> ScriptRunner::Run(const ScriptStep& step) {
@@ -133,11 +134,7 @@ Result<bool> ScriptRunner::Run(const ScriptStep& step) {
         // it, so writing it holds up nothing.
         Mixer* mixer = Mixer::Current();
         const std::int64_t stampNs = mixer ? mixer->NowNs() : 0;
-        {
-          std::optional<Mixer::RequestTime> stamp;
-          if (mixer) stamp.emplace(stampNs);
-          ui_.PointerDown(tapPointer_, tapPoint_);
-        }
+        ui_.PointerDown(tapPointer_, tapPoint_, 0, mixer ? std::optional<std::int64_t>(stampNs) : std::nullopt);
         if (host_.soundClock && mixer) {
           std::snprintf(seconds, sizeof seconds, "%.6f", host_.soundClock(stampNs));
           line += std::string(" (sound clock ") + seconds + " s)";

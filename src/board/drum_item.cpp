@@ -1,12 +1,14 @@
 #include "board/drum_item.h"
 
+#include <algorithm>
+
 #include "board/drum_manager.h"
 #include "board/logic_drum_audio.h"
 #include "board/pad.h"
 #include "board/skin_pad.h"
-#include "kits/item_kit.h"
-#include "kits/kit_controller.h"
-#include "recording/record_controller.h"
+#include "board/strike_recorder.h"
+#include "board/strike_strength.h"
+#include "platform/prefs.h"
 #include "services/engine/node.h"
 #include "services/engine/task_waits.h"
 #include "services/log/log.h"
@@ -14,6 +16,7 @@
 #include "services/ui/button.h"
 #include "services/ui/image_view.h"
 #include "services/ui/pointer_events.h"
+#include "services/ui/rect_transform.h"
 #include "services/ui/text_label.h"
 
 namespace dp {
@@ -21,6 +24,8 @@ namespace dp {
 namespace {
 constexpr double kTouchLight = 0.1;
 }  // namespace
+
+float DrumItem::volMasterDrum = 1.0f;
 
 DrumItem::DrumItem() {
   RegisterMethod("OnPointerDown", [this] { OnPointerDown(); });
@@ -32,12 +37,10 @@ void DrumItem::BindInput() {
   if (isBound_) return;
   isBound_ = true;
   if (auto* touch = GetNode().Get<PointerEvents>()) {
-    touch->onPointerDown.AddListener([this](const PointerEvent&) { OnPointerDown(); });
+    touch->onPointerDown.AddListener([this](const PointerEvent& event) { Strike(TouchOf(event)); });
     touch->onPointerUp.AddListener([this](const PointerEvent&) { OnPointerUp(); });
   }
-  if (Node* loopOff = GetNode().Find("Loop/btnLoopOff")) {
-    if (auto* button = loopOff->Get<Button>()) button->onClick.AddListener([this] { OnClickLoopOff(); });
-  }
+  if (Button* button = btnLoopOff.Get()) button->onClick.AddListener([this] { OnClickLoopOff(); });
 }
 
 void DrumItem::SetId(const std::string& value) {
@@ -50,9 +53,8 @@ void DrumItem::SetColor(int value) {
   auto* skin = GetNode().Get<ImageView>();
   if (!skin) return;
   DrumManager* board = drumManager.Get();
-  KitController* kits = board ? board->kitController.Get() : nullptr;
-  ItemKit* kit = kits ? kits->GetKitInUse() : nullptr;
-  std::shared_ptr<const Image> own = kit ? kit->GetTextureSkin(idColor) : nullptr;
+  BoardKit* kits = board ? board->kitController.Get() : nullptr;
+  std::shared_ptr<const Image> own = kits ? kits->KitInUseSkin(idColor) : nullptr;
   if (own) {
     skin->image = std::move(own);
     return;
@@ -62,41 +64,37 @@ void DrumItem::SetColor(int value) {
 }
 
 std::string DrumItem::text() const {
-  Node* label = GetNode().FindChild("text");
-  auto* view = label ? label->Get<TextLabel>() : nullptr;
+  const TextLabel* view = textLabel.Get();
   return view ? view->text : std::string();
 }
 
 void DrumItem::SetText(const std::string& value) {
-  Node* label = GetNode().FindChild("text");
-  if (auto* view = label ? label->Get<TextLabel>() : nullptr) view->text = value;
+  if (TextLabel* view = textLabel.Get()) view->text = value;
 }
 
 bool DrumItem::loop() const {
-  Node* loopNode = GetNode().FindChild("Loop");
+  const Node* loopNode = loopIndicator.Get();
   return loopNode && loopNode->IsActiveInHierarchy();
 }
 
 void DrumItem::SetLoop(bool value) {
-  if (Node* loopNode = GetNode().FindChild("Loop")) loopNode->SetActive(value);
+  if (Node* loopNode = loopIndicator.Get()) loopNode->SetActive(value);
   isSoundLoop = false;
   RefreshLoopIndicator();
 }
 
 bool DrumItem::isNumber() const {
-  Node* number = GetNode().FindChild("number");
-  return number && number->IsActiveInHierarchy();
+  const ImageView* number = numberImage.Get();
+  return number && number->GetNode().IsActiveInHierarchy();
 }
 
 void DrumItem::SetIsNumber(bool value) {
-  if (Node* number = GetNode().FindChild("number")) {
-    number->SetActive(value);
+  if (ImageView* number = numberImage.Get()) {
+    number->GetNode().SetActive(value);
     const auto index = static_cast<std::size_t>(NumberIndex());
-    if (value && index < sprNumber.size()) {
-      if (auto* image = number->Get<ImageView>()) image->resource = sprNumber[index];
-    }
+    if (value && index < sprNumber.size()) number->resource = sprNumber[index];
   }
-  if (Node* label = GetNode().FindChild("text")) label->SetActive(!value);
+  if (TextLabel* label = textLabel.Get()) label->GetNode().SetActive(!value);
 }
 
 int DrumItem::NumberIndex() const {
@@ -107,22 +105,42 @@ int DrumItem::NumberIndex() const {
 
 float DrumItem::GetVolume() const { return volume / 100.0f * DrumManager::volMasterDrum; }
 
-void DrumItem::OnPointerDown() {
+void DrumItem::OnPointerDown() { Strike(PadTouch::Now(PadTouch::Source::Pointer)); }
+
+PadTouch DrumItem::TouchOf(const PointerEvent& event) const {
+  const bool isFromTouch = !Prefs::HasCurrent() || Prefs::Current().GetInt(StrikeStrength::kSettingKey, 1) != 0;
+  return {.source = PadTouch::Source::Pointer,
+          .strength = isFromTouch ? StrikeStrength::OfPress(RectTransform::CanvasRectOf(GetNode()), event.pressPosition,
+                                                            event.pressure)
+                                  : 1.0f,
+          .arrivalNs = event.arrivalNs.value_or(PadTouch::NowNs())};
+}
+
+void DrumItem::Strike(const PadTouch& touch) {
+  const bool isTake = touch.source == PadTouch::Source::Take;
   DrumManager* board = drumManager.Get();
-  if (board) board->CloseAllDialog();
-  if (board && board->isEdit) {
+  if (!isTake && board) board->CloseAllDialog();
+  if (!isTake && board && board->isEdit) {
     board->drumEdit = this;
     board->OnDrumItemEdit();
     Log::Info("Edit " + idDrum);
     return;
   }
+  if (isTake) Log::Info("Reac " + idWithGroup());
+  // The pad's loop flag of today decides, also for a take, so a pad made a
+  // loop pad after recording plays as a loop.
+  const bool isLoop = loop();
+  const float gain = GetVolume() * std::clamp(touch.strength, 0.0f, 1.0f);
+  if (auto* audio = logicDrumAudio.Get()) audio->OneShot(idWithGroup(), gain, isLoop, touch.arrivalNs);
   if (!isSoundLoop) {
     isSoundLoop = true;
     RefreshLoopIndicator();
   }
-  const bool isLoop = loop();
-  if (auto* audio = logicDrumAudio.Get()) audio->OneShot(idWithGroup(), GetVolume(), isLoop);
   SetAnimBool("Touch", true);
+  if (isTake) {
+    StartTask(DelayTouchEnd());
+    return;
+  }
   if (auto* recorder = recordController.Get()) recorder->AddDrumTouched(idWithGroup(), isLoop);
   if (isAnimTouch && board) board->OnDrumTouchAnim(idDrum);
 }
@@ -145,21 +163,10 @@ void DrumItem::Stop() {
 }
 
 void DrumItem::PlaySound() {
-  if (auto* audio = logicDrumAudio.Get()) audio->OneShot(idWithGroup(), GetVolume(), loop());
+  if (auto* audio = logicDrumAudio.Get()) audio->OneShot(idWithGroup(), GetVolume(), loop(), PadTouch::NowNs());
 }
 
-void DrumItem::SendTouchRec(bool) {
-  Log::Info("Reac " + idWithGroup());
-  // The pad's loop flag of today decides, not the one of the recording, so
-  // a pad made a loop pad after recording plays as a loop.
-  if (auto* audio = logicDrumAudio.Get()) audio->OneShot(idWithGroup(), GetVolume(), loop());
-  if (!isSoundLoop) {
-    isSoundLoop = true;
-    RefreshLoopIndicator();
-  }
-  SetAnimBool("Touch", true);
-  StartTask(DelayTouchEnd());
-}
+void DrumItem::SendTouchRec(bool) { Strike(PadTouch::Now(PadTouch::Source::Take)); }
 
 void DrumItem::SendStopTouchRec() {
   Log::Info("Stop Rec " + idWithGroup());
@@ -178,12 +185,11 @@ Task DrumItem::DelayTouchEnd() {
 }
 
 void DrumItem::RefreshLoopIndicator() {
-  Node* loopNode = GetNode().FindChild("Loop");
-  if (!loopNode) return;
-  if (Node* off = loopNode->FindChild("iconLoopOff")) off->SetActive(!isSoundLoop);
-  for (const char* name : {"iconLoopOn", "btnLoopOff", "LoopOn"}) {
-    if (Node* on = loopNode->FindChild(name)) on->SetActive(isSoundLoop);
-  }
+  if (!loopIndicator) return;
+  if (Node* off = iconLoopOff.Get()) off->SetActive(!isSoundLoop);
+  if (Node* on = iconLoopOn.Get()) on->SetActive(isSoundLoop);
+  if (Button* stop = btnLoopOff.Get()) stop->GetNode().SetActive(isSoundLoop);
+  if (Node* bar = loopOnBar.Get()) bar->SetActive(isSoundLoop);
 }
 
 Animator* DrumItem::GetAnimator() const { return GetNode().Get<Animator>(); }

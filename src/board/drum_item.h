@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "board/pad_touch.h"
 #include "services/engine/component.h"
 #include "services/engine/task.h"
 #include "services/engine/weak_handle.h"
@@ -10,18 +11,23 @@
 namespace dp {
 
 class Animator;
+class Button;
 class DrumManager;
+class ImageView;
 class LogicDrumAudio;
-class RecordController;
+class Node;
+class StrikeRecorder;
+class TextLabel;
+struct PointerEvent;
 
 // One pad of the board: a touch target showing a skin, a number image or a
 // label, and on loop pads a loop indicator with a loop-off button. A touch
 // plays the pad's sound, lights it, reports the touch to the recorder and may
 // start the touch ripple. The board builds the pads from its pad template,
 // whose node carries this component with an ImageView (the skin), an
-// Animator ("Touch", "Edit", "OnAnimTouch") and PointerEvents, and the
-// children "Loop" ("iconLoopOff", "iconLoopOn", "btnLoopOff", "LoopOn"),
-// "number" and "text". Main thread only.
+// Animator ("Touch", "Edit", "OnAnimTouch") and PointerEvents; the template
+// hands the pad its loop indicator, number image and label below. Main
+// thread only.
 class DrumItem : public Component {
  public:
   std::string idDrum;   // position name, a0 … c4
@@ -32,13 +38,27 @@ class DrumItem : public Component {
   int idColor = 0;
   bool isAnimTouch = false;
   float volume = 100;  // percent
+  // The drum master gain of every pad, 1.0 = full; the board reads it from
+  // "VolumeDrum" at start-up and the volume dialog changes it.
+  static float volMasterDrum;
   // The thirty number images (resource names): 0 … 14 for group 1, 15 … 29
   // for group 2, each group in a0 … c4 order.
   std::vector<std::string> sprNumber;
 
+  // --- the pad's own nodes, set by the template that builds it
+  // Shown on loop pads; holds the four below.
+  WeakHandle<Node> loopIndicator;
+  WeakHandle<Node> iconLoopOff;
+  // Shown while the loop sounds, with the stop button and the bar.
+  WeakHandle<Node> iconLoopOn;
+  WeakHandle<Node> loopOnBar;
+  WeakHandle<Button> btnLoopOff;
+  WeakHandle<ImageView> numberImage;
+  WeakHandle<TextLabel> textLabel;
+
   WeakHandle<LogicDrumAudio> logicDrumAudio;
   WeakHandle<DrumManager> drumManager;
-  WeakHandle<RecordController> recordController;
+  WeakHandle<StrikeRecorder> recordController;
 
   DrumItem();
 
@@ -55,7 +75,7 @@ class DrumItem : public Component {
   void SetColor(int value);
   std::string text() const;
   void SetText(const std::string& value);
-  // The pad loops when its "Loop" child is shown.
+  // The pad loops when its loop indicator is shown.
   bool loop() const;
   void SetLoop(bool value);
   bool isNumber() const;
@@ -65,13 +85,25 @@ class DrumItem : public Component {
   // volume / 100 × the board's master volume.
   float GetVolume() const;
 
+  // The one road of a strike, whatever struck the pad: in edit mode it
+  // selects the pad; otherwise the pad sounds at its gain × the strike's
+  // strength, heard the mixer's fixed delay after the strike arrived, and
+  // lights. A live strike (not a take played back) also closes the dialogs,
+  // is reported to the recorder and may start the ripple; a take's strike
+  // lights the pad only briefly.
+  void Strike(const PadTouch& touch);
+  // A full-strength strike arriving now.
   void OnPointerDown();
+  // The strike a press on this pad's node makes: its strength from where it
+  // landed and how firmly, unless the "TouchStrength" setting is 0.
+  PadTouch TouchOf(const PointerEvent& event) const;
   void OnPointerUp();
   void OnClickLoopOff();
   void Stop();
   // Plays the pad as a touch would, without light, loop state, recording or ripple.
   void PlaySound();
-  // A touch and a stop from recording playback: no report, no ripple.
+  // A touch and a stop from recording playback: no report, no ripple. The take
+  // holds no strength, so its strikes play at full strength.
   void SendTouchRec(bool isLoop);
   void SendStopTouchRec();
   void SetOnAnim();

@@ -74,12 +74,12 @@ Task LogicDrumAudio::LoadAudioPath(std::string pathx, ClipDone onDone) {
   onDone(std::move(*clip));
 }
 
-void LogicDrumAudio::OneShot(const std::string& id, float vol, bool isLoop) {
+void LogicDrumAudio::OneShot(const std::string& id, float vol, bool isLoop, std::int64_t arrivalNs) {
   if (!isPreview_) {
     if (isLoop) {
-      NativeAudioAndroid::PlayLoop(id, vol);
+      NativeAudioAndroid::PlayLoop(id, vol, arrivalNs);
     } else {
-      NativeAudioAndroid::Play(id, vol);
+      NativeAudioAndroid::Play(id, vol, arrivalNs);
     }
     return;
   }
@@ -87,17 +87,17 @@ void LogicDrumAudio::OneShot(const std::string& id, float vol, bool isLoop) {
     auto it = onEditorAudios.find(id);
     if (it == onEditorAudios.end()) return;
     AudioSource& source = *it->second;
-    source.SetVolume(vol);
+    source.SetVolume(vol, arrivalNs);
     if (source.IsPlaying()) {
-      source.SetTimeSamples(0);
+      source.SetTimeSamples(0, arrivalNs);
     } else {
-      source.Play();
+      source.PlayAt(arrivalNs);
     }
     return;
   }
   auto it = onEditorClip.find(id);
   if (it == onEditorClip.end() || !ownSource_) return;
-  ownSource_->PlayOneShot(it->second, vol);
+  ownSource_->PlayOneShotAt(it->second, vol, arrivalNs);
 }
 
 void LogicDrumAudio::StopAudio(const std::string& id) {

@@ -26,7 +26,9 @@ class LogicDrumAudio : public Component {
 
   // True when the sound was (or, in preview mode, is being) loaded.
   bool LoadAudio(const std::string& path, const std::string& id, bool isLoop);
-  void OneShot(const std::string& id, float vol, bool isLoop);
+  // Plays id at gain vol, heard the mixer's fixed delay after arrivalNs (on
+  // the mixer's clock).
+  void OneShot(const std::string& id, float vol, bool isLoop, std::int64_t arrivalNs);
   void StopAudio(const std::string& id);
   void OneShootTest(const std::string& path);
   void ClearClipData();

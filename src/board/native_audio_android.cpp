@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "kits/app_utils.h"
 #include "services/bridge/bridge.h"
 #include "services/device/device.h"
 #include "services/files/app_paths.h"
@@ -55,9 +54,13 @@ bool NativeAudioAndroid::LoadAudio(const std::string& path, const std::string& i
   return *loaded;
 }
 
-void NativeAudioAndroid::Play(const std::string& id, float vol) { Call("Play", {id, vol}); }
+void NativeAudioAndroid::Play(const std::string& id, float vol, std::int64_t arrivalNs) {
+  Call("Play", {id, vol, arrivalNs});
+}
 
-void NativeAudioAndroid::PlayLoop(const std::string& id, float vol) { Call("PlayLoop", {id, vol}); }
+void NativeAudioAndroid::PlayLoop(const std::string& id, float vol, std::int64_t arrivalNs) {
+  Call("PlayLoop", {id, vol, arrivalNs});
+}
 
 void NativeAudioAndroid::Stop(const std::string& id) { Call("Stop", {id}); }
 
@@ -74,9 +77,7 @@ void NativeAudioAndroid::OnResume() { Call("OnResume"); }
 void NativeAudioAndroid::OnPause() { Call("OnPause"); }
 
 bool NativeAudioAndroid::InitDeafaultById(const std::string& id) {
-  // The default kit folder, built from its parts (as AppUtils::GetDefaultKitFolder
-  // does) so the bridge stays free of the kit library's code.
-  const std::string folder = Files::Join(AppPaths::PersistentDataPath(), AppUtils::kit_default_folder) + "/";
+  const std::string folder = Files::Join(AppPaths::PersistentDataPath(), kDefaultKitFolder) + "/";
   return LoadAudio(folder + id + ".wav", id);
 }
 

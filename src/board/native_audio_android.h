@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace dp {
 
@@ -25,8 +27,10 @@ class NativeAudioAndroid {
   // True when the file at path is loaded under id (always true in preview
   // mode, false before Init).
   static bool LoadAudio(const std::string& path, const std::string& id);
-  static void Play(const std::string& id, float vol);
-  static void PlayLoop(const std::string& id, float vol);
+  // arrivalNs: when the strike arrived, on the mixer's clock; the player
+  // places the sound after it rather than after the call.
+  static void Play(const std::string& id, float vol, std::int64_t arrivalNs);
+  static void PlayLoop(const std::string& id, float vol, std::int64_t arrivalNs);
   static void Stop(const std::string& id);
   // Plays the file at path once, without loading it under an id.
   static void PlayTes(const std::string& path);
@@ -36,6 +40,9 @@ class NativeAudioAndroid {
   static void StartAudioStream();
   static void OnResume();
   static void OnPause();
+  // The default kit's folder in the data folder; the kit library names it
+  // from here, below which it sits.
+  static constexpr std::string_view kDefaultKitFolder = "kit0";
   // Loads the default kit's sound file of id under id.
   static bool InitDeafaultById(const std::string& id);
 };

@@ -7,8 +7,9 @@
 #include <iterator>
 #include <utility>
 
+#include "board/board_edit_mode.h"
+#include "board/board_pads.h"
 #include "board/drum_item.h"
-#include "board/drum_manager.h"
 #include "board/skin_pad.h"
 #include "kits/item_kit.h"
 #include "kits/panel_edit_kit_controller.h"
@@ -65,17 +66,17 @@ void ChangePadsSkinController::ShowSkin(Node& image, int index, bool ownFirst) c
     return;
   }
   view->image.reset();
-  if (DrumManager* board = drumManager.Get(); board && index >= 0 && index < kSkinPadCount)
+  if (BoardPads* board = boardPads.Get(); board && index >= 0 && index < kSkinPadCount)
     view->resource = board->skinPadsDefault[static_cast<std::size_t>(index)];
 }
 
 void ChangePadsSkinController::Open(ItemKit* kit) {
-  DrumManager* board = drumManager.Get();
+  const BoardEditMode* board = boardEditMode.Get();
   if (isShow || !board || !board->isEdit || !kit) return;
   kitEdit = kit;
   GetNode().SetActive(true);
   if (auto* animator = GetNode().Get<Animator>()) animator->SetTrigger("Open");
-  if (Node* images = GetNode().FindDescendant("PadsImage")) {
+  if (Node* images = padsImage.Get()) {
     for (std::size_t i = 0; i < images->ChildCount(); ++i) ShowSkin(images->Child(i), static_cast<int>(i), true);
   }
   isShow = true;
@@ -94,9 +95,7 @@ void ChangePadsSkinController::OnCloseComplete() {
   GetNode().SetActive(false);
   isShow = false;
   // The kit edit panel shows the kit's skins too.
-  if (DrumManager* board = drumManager.Get()) {
-    if (PanelEditKitController* panel = board->panelEditKitController.Get()) panel->ShowSkinIcon();
-  }
+  if (PanelEditKitController* panel = panelEditKitController.Get()) panel->ShowSkinIcon();
 }
 
 void ChangePadsSkinController::OnClickPadsImage(int id) {
@@ -141,15 +140,14 @@ void ChangePadsSkinController::OnPicked(const std::string& path, int id) {
         Log::Error("Save skin " + saved.error().message);
     }
   }
-  if (Node* images = GetNode().FindDescendant("PadsImage");
-      images && static_cast<std::size_t>(id) < images->ChildCount())
+  if (Node* images = padsImage.Get(); images && static_cast<std::size_t>(id) < images->ChildCount())
     ShowSkin(images->Child(static_cast<std::size_t>(id)), id, true);
   RefreshPads(id);
 }
 
 void ChangePadsSkinController::OnClickDefault() {
   ItemKit* kit = kitEdit.Get();
-  if (Node* images = GetNode().FindDescendant("PadsImage")) {
+  if (Node* images = padsImage.Get()) {
     for (std::size_t i = 0; i < images->ChildCount(); ++i) {
       ShowSkin(images->Child(i), static_cast<int>(i), false);
       if (kit && i < static_cast<std::size_t>(kSkinPadCount))
@@ -163,7 +161,7 @@ void ChangePadsSkinController::OnClickDefault() {
 
 // Pads show the kit in use's skins; setting a pad's colour again reloads it.
 void ChangePadsSkinController::RefreshPads(int onlyIndex) {
-  DrumManager* board = drumManager.Get();
+  BoardPads* board = boardPads.Get();
   if (!board) return;
   for (const auto& [id, pad] : board->drumList) {
     DrumItem* item = pad;

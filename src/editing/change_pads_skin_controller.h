@@ -7,8 +7,10 @@
 
 namespace dp {
 
-class DrumManager;
+class BoardEditMode;
+class BoardPads;
 class ItemKit;
+class PanelEditKitController;
 class Node;
 
 // The pad skin picker: shows the eight skins of the kit in use, replaces one
@@ -16,15 +18,20 @@ class Node;
 // refreshes every pad that shows a changed skin. The kit document is not
 // touched: pads keep their skin index, only the images behind it change.
 //
-// Sits on the dialog's node, whose child "PadsImage" holds eight images in
-// skin-index order. The node's Animator plays "Open" and "Close"; the end of
+// Sits on the dialog's node; the screen hands it the eight skin images. The
+// node's Animator plays "Open" and "Close"; the end of
 // "Close" calls OnCloseComplete (without an Animator the picker closes at
 // once). Main thread only.
 class ChangePadsSkinController : public Component {
  public:
   static constexpr int kScaledSize = 177;
 
-  WeakHandle<DrumManager> drumManager;
+  WeakHandle<BoardPads> boardPads;
+  WeakHandle<BoardEditMode> boardEditMode;
+  // Shows the kit's skins too, once the picker closes.
+  WeakHandle<PanelEditKitController> panelEditKitController;
+  // The eight skin images in skin-index order.
+  WeakHandle<Node> padsImage;
   WeakHandle<ItemKit> kitEdit;
   bool isShow = false;
 

@@ -5,19 +5,20 @@
 #include <random>
 #include <utility>
 
-#include "board/drum_manager.h"
+#include "board/board_edit_mode.h"
 #include "board/logic_drum_audio.h"
 #include "editing/pad_sound_replacer.h"
 #include "kits/app_utils.h"
 #include "kits/content_mirrors.h"
 #include "kits/item_kit.h"
 #include "kits/kit_controller.h"
-#include "kits/packaged_content.h"
 #include "kits/packaged_folder.h"
-#include "kits/prefs.h"
 #include "kits/util_file.h"
 #include "platform/api_ads.h"
 #include "platform/ask_ads.h"
+#include "platform/list_row.h"
+#include "platform/packaged_content.h"
+#include "platform/prefs.h"
 #include "services/engine/await_request.h"
 #include "services/engine/node.h"
 #include "services/files/files.h"
@@ -45,9 +46,8 @@ void ToastTerm(const std::string& term) {
 }
 
 void SetText(Node& item, const std::string& text) {
-  if (Node* child = item.FindChild("Text")) {
-    if (auto* label = child->Get<TextLabel>()) label->text = text;
-  }
+  const ListRow* parts = item.Get<ListRow>();
+  if (TextLabel* label = parts ? parts->title.Get() : nullptr) label->text = text;
 }
 
 void Place(Node& item, float y) {
@@ -169,14 +169,13 @@ void ChangeSoundDialogController::BuildPackList() {
     const ItemSoundPack& pack = itemSoundPacks[i];
     Node& item = objSoundPack.Instantiate(*list);
     item.SetName(pack.id);
-    if (Node* lock = item.FindChild("Lock")) lock->SetActive(pack.locked);
-    if (Node* loading = item.FindChild("Loading")) loading->SetActive(false);
-    if (Node* icon = item.FindChild("Icon")) {
-      if (auto* image = icon->Get<ImageView>()) {
-        const std::string own = packaged::PackIconPath(pack.id);
-        const bool hasOwn = PackagedFolder::Path().empty() || Files::IsFile(Files::Join(PackagedFolder::Path(), own));
-        image->resource = hasOwn ? own : std::string(packaged::kFallbackPackIcon);
-      }
+    const ListRow* parts = item.Get<ListRow>();
+    if (Node* lock = parts ? parts->lock.Get() : nullptr) lock->SetActive(pack.locked);
+    if (Node* loading = parts ? parts->loading.Get() : nullptr) loading->SetActive(false);
+    if (ImageView* image = parts ? parts->icon.Get() : nullptr) {
+      const std::string own = packaged::PackIconPath(pack.id);
+      const bool hasOwn = PackagedFolder::Path().empty() || Files::IsFile(Files::Join(PackagedFolder::Path(), own));
+      image->resource = hasOwn ? own : std::string(packaged::kFallbackPackIcon);
     }
     SetText(item, pack.name);
     Place(item, -84.0f - 172.0f * static_cast<float>(i));
@@ -192,8 +191,7 @@ void ChangeSoundDialogController::BuildKitList() {
   Node* list = contentKit.Get();
   if (!list) return;
   list->DestroyChildrenImmediate();
-  DrumManager* board = drumManager.Get();
-  KitController* kits = board ? board->kitController.Get() : nullptr;
+  KitController* kits = kitController.Get();
   if (!kits || !objSoundKit.IsSet()) return;
   int count = 0;
   for (const auto& [id, kit] : kits->listKitUser.Entries()) {
@@ -240,10 +238,11 @@ void ChangeSoundDialogController::SelectItem(Node* list, const std::string& name
   }
 }
 
-void ChangeSoundDialogController::ShowChild(const std::string& packId, const char* child, bool show) {
+void ChangeSoundDialogController::ShowChild(const std::string& packId, WeakHandle<Node> ListRow::*part, bool show) {
   Node* list = contentPack.Get();
   Node* item = list ? list->FindChild(packId) : nullptr;
-  if (Node* node = item ? item->FindChild(child) : nullptr) node->SetActive(show);
+  const ListRow* parts = item ? item->Get<ListRow>() : nullptr;
+  if (Node* node = parts ? (parts->*part).Get() : nullptr) node->SetActive(show);
 }
 
 void ChangeSoundDialogController::OnClickItemPack(const std::string& id) {
@@ -290,19 +289,19 @@ void ChangeSoundDialogController::OnClickItemPack(const std::string& id) {
           Log::Error("Save settings " + flushed.error().message);
       }
       unlocked->locked = false;
-      picker->ShowChild(id, "Lock", false);
+      picker->ShowChild(id, &ListRow::lock, false);
       picker->StartDownload(id);
     });
   });
 }
 
 void ChangeSoundDialogController::StartDownload(const std::string& id) {
-  ShowChild(id, "Loading", true);
+  ShowChild(id, &ListRow::loading, true);
   WeakHandle<ChangeSoundDialogController> self(this);
   StartTask(DownloadSoundPackZip(id, [self, id](bool isSuccess) {
     ChangeSoundDialogController* picker = self.Get();
     if (!picker) return;
-    picker->ShowChild(id, "Loading", false);
+    picker->ShowChild(id, &ListRow::loading, false);
     ItemSoundPack* pack = picker->FindPack(id);
     if (!isSuccess || !pack) {
       ToastTerm("Donwload data error");
@@ -323,8 +322,7 @@ void ChangeSoundDialogController::OnClickItemKit(const std::string& id) {
     ToastTerm("Please wait");
     return;
   }
-  DrumManager* board = drumManager.Get();
-  KitController* kits = board ? board->kitController.Get() : nullptr;
+  KitController* kits = kitController.Get();
   ItemKit* const* listed = kits ? kits->listKitUser.Find(id) : nullptr;
   ItemKit* kit = listed ? *listed : nullptr;
   if (!kit) return;
@@ -425,13 +423,14 @@ Task ChangeSoundDialogController::LoadFolderGroup(std::string path) {
         SetText(item, LabelOf(name));
         Place(item, -55.0f - 120.0f * static_cast<float>(count));
         WeakHandle<ChangeSoundDialogController> self(this);
-        if (Node* use = item.FindChild("Use")) {
-          OnClick(*use, [self, name] {
+        const ListRow* parts = item.Get<ListRow>();
+        if (Button* use = parts ? parts->btnUse.Get() : nullptr) {
+          OnClick(use->GetNode(), [self, name] {
             if (auto* picker = self.Get()) picker->OnClickUse(name);
           });
         }
-        if (Node* play = item.FindChild("Play")) {
-          OnClick(*play, [self, name] {
+        if (Button* play = parts ? parts->btnPlay.Get() : nullptr) {
+          OnClick(play->GetNode(), [self, name] {
             if (auto* picker = self.Get()) picker->OnClickPlay(name);
           });
         }
@@ -457,13 +456,12 @@ void ChangeSoundDialogController::OnClickUse(const std::string& name) {
 
 void ChangeSoundDialogController::OnClickPlay(const std::string& name) {
   auto found = listPathClip.find(name);
-  DrumManager* board = drumManager.Get();
-  LogicDrumAudio* audio = board ? board->logicDrumAudio.Get() : nullptr;
+  LogicDrumAudio* audio = logicDrumAudio.Get();
   if (found != listPathClip.end() && audio) audio->OneShootTest(found->second);
 }
 
 void ChangeSoundDialogController::ChangeSound(const std::string& path) {
-  DrumManager* board = drumManager.Get();
+  const BoardEditMode* board = boardEditMode.Get();
   if (!board || !board->drumEdit) return;
   if (!Files::IsFile(path)) return;
   if (PadSoundReplacer* replacer = padSoundReplacer.Get()) replacer->Replace(path);

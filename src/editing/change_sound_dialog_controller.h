@@ -15,7 +15,10 @@
 
 namespace dp {
 
-class DrumManager;
+class BoardEditMode;
+class KitController;
+class LogicDrumAudio;
+class ListRow;
 class Node;
 class PadSoundReplacer;
 class Toggle;
@@ -37,16 +40,19 @@ class ChangeSoundDialogController : public Component {
   static void SetWebOptions(WebOptions options);
 
   // --- links set up with the screen
-  WeakHandle<DrumManager> drumManager;
+  WeakHandle<BoardEditMode> boardEditMode;
+  WeakHandle<KitController> kitController;
+  WeakHandle<LogicDrumAudio> logicDrumAudio;
   WeakHandle<PadSoundReplacer> padSoundReplacer;
   WeakHandle<Node> content;      // the sound list
   WeakHandle<Node> contentPack;  // the pack list
   WeakHandle<Node> contentKit;   // the kit list
-  // Children "Text", "Use", "Play".
+  // A sound row; its ListRow links the title and the use and play buttons.
   NodeTemplate objItemmp3;
-  // Children "Lock", "Loading", "Icon", "Text".
+  // A pack row; its ListRow links the title, the icon and the lock and
+  // loading marks.
   NodeTemplate objSoundPack;
-  // Child "Text".
+  // A kit row; its ListRow links the title.
   NodeTemplate objSoundKit;
   WeakHandle<Toggle> togglePack;
   WeakHandle<Toggle> toggleKit;
@@ -93,7 +99,7 @@ class ChangeSoundDialogController : public Component {
   void SwitchTabs();
   void SelectItem(Node* list, const std::string& name);
   void StartDownload(const std::string& id);
-  void ShowChild(const std::string& packId, const char* child, bool show);
+  void ShowChild(const std::string& packId, WeakHandle<Node> ListRow::*part, bool show);
   bool UnpackPack(const std::string& archive, const ItemSoundPack& pack);
 
   bool isBuilt_ = false;

@@ -5,8 +5,9 @@
 #include <exception>
 #include <utility>
 
+#include "board/board_edit_mode.h"
+#include "board/board_pads.h"
 #include "board/drum_item.h"
-#include "board/drum_manager.h"
 #include "board/json_data_ext.h"
 #include "board/logic_drum_audio.h"
 #include "board/native_audio_android.h"
@@ -44,13 +45,12 @@ DialogEditItemController::DialogEditItemController() {
 }
 
 DrumItem* DialogEditItemController::EditedPad() const {
-  DrumManager* board = drumManager.Get();
+  const BoardEditMode* board = boardEditMode.Get();
   return board ? board->drumEdit.Get() : nullptr;
 }
 
 ItemKit* DialogEditItemController::KitInUse() const {
-  DrumManager* board = drumManager.Get();
-  KitController* kits = board ? board->kitController.Get() : nullptr;
+  KitController* kits = kitController.Get();
   return kits ? kits->GetKitInUse() : nullptr;
 }
 
@@ -66,12 +66,12 @@ void DialogEditItemController::ShowSkin(Node* image, int index) const {
     return;
   }
   view->image.reset();
-  if (DrumManager* board = drumManager.Get(); board && index >= 0 && index < kSkinCount)
+  if (const BoardPads* board = boardPads.Get(); board && index >= 0 && index < kSkinCount)
     view->resource = board->skinPadsDefault[static_cast<std::size_t>(index)];
 }
 
 void DialogEditItemController::ShowLoopMark() {
-  Node* button = GetNode().FindDescendant("btnLoopSound");
+  Node* button = btnLoopSound.Get();
   if (!button || button->ChildCount() < 2) return;
   Node& mark = button->Child(1);
   if (auto* image = mark.Get<ImageView>()) image->color = isLoop ? cekSprite : nocekSprite;
@@ -79,29 +79,28 @@ void DialogEditItemController::ShowLoopMark() {
 }
 
 void DialogEditItemController::Open() {
-  DrumManager* board = drumManager.Get();
+  const BoardEditMode* board = boardEditMode.Get();
   DrumItem* pad = EditedPad();
   if (!board || !board->isEdit || !pad || isShow) return;
   Node& node = GetNode();
   node.SetActive(true);
   if (auto* animator = node.Get<Animator>()) animator->SetTrigger("Open");
-  if (Node* title = node.FindDescendant("txtTitile")) {
-    if (auto* label = title->Get<TextLabel>()) label->text = Upper(pad->idWithGroup());
-  }
+  if (TextLabel* label = txtTitile.Get()) label->text = Upper(pad->idWithGroup());
   if (TextInput* input = inputText.Get()) input->SetTextWithoutNotify(pad->text());
   idColor = pad->color();
   isLoop = pad->loop();
-  ShowSkin(node.FindDescendant("ImageSkin"), idColor);
+  ShowSkin(imageSkin.Get(), idColor);
   if (Slider* slider = slideVolume.Get()) slider->SetValueWithoutNotify(pad->volume);
   ShowLoopMark();
   isShow = true;
-  if (Node* images = node.FindDescendant("PadsImage")) {
+  if (Node* images = padsImage.Get()) {
     for (std::size_t i = 0; i < images->ChildCount(); ++i) ShowSkin(&images->Child(i), static_cast<int>(i));
   }
 }
 
 void DialogEditItemController::Close() {
   if (!isShow) return;
+  StopTestLoop();
   DrumItem* pad = EditedPad();
   ItemKit* kit = KitInUse();
   std::optional<JsonData> document = kit ? kit->GetDataKitJson() : std::nullopt;
@@ -121,9 +120,8 @@ void DialogEditItemController::Close() {
     pad->SetColor(idColor);
     pad->volume = static_cast<float>(vol);
     kit->SaveKitJson(document);
-    DrumManager* board = drumManager.Get();
-    KitController* kits = board ? board->kitController.Get() : nullptr;
-    LogicDrumAudio* audio = board ? board->logicDrumAudio.Get() : nullptr;
+    KitController* kits = kitController.Get();
+    LogicDrumAudio* audio = logicDrumAudio.Get();
     if (kits && audio) {
       const std::string id = pad->idWithGroup();
       audio->LoadAudio(kits->GetClipDrumKitActive(id).value_or(""), id, pad->loop());
@@ -155,11 +153,20 @@ void DialogEditItemController::OnClickCekLoop() {
 
 void DialogEditItemController::OnClickPadsImage(int id) {
   idColor = id;
-  ShowSkin(GetNode().FindDescendant("ImageSkin"), idColor);
+  ShowSkin(imageSkin.Get(), idColor);
 }
 
 void DialogEditItemController::OnClickPlay() {
-  if (DrumItem* pad = EditedPad()) pad->PlaySound();
+  DrumItem* pad = EditedPad();
+  if (!pad) return;
+  pad->PlaySound();
+  if (pad->loop()) testLoop_ = pad;
+}
+
+void DialogEditItemController::StopTestLoop() {
+  DrumItem* pad = testLoop_.Get();
+  testLoop_ = {};
+  if (pad) pad->Stop();
 }
 
 void DialogEditItemController::OnClickLoadFromFolder() {

@@ -8,30 +8,43 @@
 
 namespace dp {
 
+class BoardEditMode;
+class BoardPads;
 class DrumItem;
-class DrumManager;
 class ItemKit;
+class KitController;
+class LogicDrumAudio;
 class Node;
 class PadSoundReplacer;
 class Slider;
 class TextInput;
+class TextLabel;
 
 // The pad edit dialog: in edit mode it edits the pad the user tapped — its
 // volume, label, loop flag and skin — plays it for a test and replaces its
 // sound with a file picked on the device. Volume, label, loop and skin reach
 // the kit document when the dialog closes; a new sound is written at once.
 //
-// Sits on the dialog's node, whose children are "txtTitile", "PanelRight"
-// with "ImageSkin", "PadsImage" (eight skin images in skin-index order) and
-// "btnLoopSound" (its second child shows the loop mark). The node's Animator
+// Sits on the dialog's node; the screen hands it the title, the chosen skin,
+// the eight skin images and the loop button below. The node's Animator
 // plays "Open" and "Close"; the end of "Close" calls OnCloseComplete (without
 // an Animator the dialog closes at once). Main thread only.
 class DialogEditItemController : public Component {
  public:
-  WeakHandle<DrumManager> drumManager;
+  WeakHandle<BoardEditMode> boardEditMode;
+  WeakHandle<KitController> kitController;
+  WeakHandle<LogicDrumAudio> logicDrumAudio;
+  // The built-in skins.
+  WeakHandle<BoardPads> boardPads;
   WeakHandle<PadSoundReplacer> padSoundReplacer;
   WeakHandle<Slider> slideVolume;
   WeakHandle<TextInput> inputText;
+  WeakHandle<TextLabel> txtTitile;
+  // The chosen skin, and the eight skin images in skin-index order.
+  WeakHandle<Node> imageSkin;
+  WeakHandle<Node> padsImage;
+  // Its second child shows the loop mark.
+  WeakHandle<Node> btnLoopSound;
   // The loop button's mark when on and when off.
   Color cekSprite = Color::FromBytes(40, 150, 80);
   Color nocekSprite = Color::FromBytes(14, 15, 24);
@@ -57,6 +70,11 @@ class DialogEditItemController : public Component {
   void ShowSkin(Node* image, int index) const;
   void ShowLoopMark();
   void OnPicked(const std::string& path);
+  void StopTestLoop();
+
+  // A loop pad played with PLAY loops until it is stopped, and the dialog
+  // hides the pad's STOP: the dialog stops it when it closes.
+  WeakHandle<DrumItem> testLoop_;
 };
 
 }  // namespace dp

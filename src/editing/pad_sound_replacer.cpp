@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "board/board_edit_mode.h"
 #include "board/drum_item.h"
-#include "board/drum_manager.h"
 #include "board/logic_drum_audio.h"
 #include "board/native_audio_android.h"
 #include "editing/ffmpeg_wrapper.h"
@@ -56,15 +56,12 @@ const char* DecoderName(AudioClip::Type type) {
 
 }  // namespace
 
-LogicDrumAudio* PadSoundReplacer::Audio() const {
-  DrumManager* board = drumManager.Get();
-  return board ? board->logicDrumAudio.Get() : nullptr;
-}
+LogicDrumAudio* PadSoundReplacer::Audio() const { return logicDrumAudio.Get(); }
 
 void PadSoundReplacer::Replace(const std::string& source) {
-  DrumManager* board = drumManager.Get();
+  const BoardEditMode* board = boardEditMode.Get();
   DrumItem* pad = board ? board->drumEdit.Get() : nullptr;
-  KitController* kits = board ? board->kitController.Get() : nullptr;
+  KitController* kits = kitController.Get();
   ItemKit* kit = kits ? kits->GetKitInUse() : nullptr;
   if (!pad || !kit) return;
   const std::string idDrum = pad->idWithGroup();

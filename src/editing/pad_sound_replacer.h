@@ -11,7 +11,8 @@
 
 namespace dp {
 
-class DrumManager;
+class BoardEditMode;
+class KitController;
 class LogicDrumAudio;
 
 // Makes an audio file the sound of the pad being edited: the file becomes
@@ -33,7 +34,9 @@ class PadSoundReplacer : public Component {
   // The converter's output beside the pad sounds; no pad sound has this name.
   static constexpr const char* kTemporaryFile = "convert_pad_sound.wav";
 
-  WeakHandle<DrumManager> drumManager;
+  WeakHandle<BoardEditMode> boardEditMode;
+  WeakHandle<KitController> kitController;
+  WeakHandle<LogicDrumAudio> logicDrumAudio;
 
   // Replaces the edited pad's sound from source; without an edited pad or a
   // kit in use nothing happens.

@@ -2,8 +2,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "board/json_data.h"
+#include "board/native_audio_android.h"
 #include "services/result.h"
 
 namespace dp {
@@ -16,7 +18,9 @@ class AppUtils {
   static inline const std::string fileSaveSementara = "kit_save_temp.txt";
   static inline const std::string kit_data = "kit.txt";
   static inline const std::string kit_thumbnail = "thumbnail.png";
-  static inline const std::string kit_default_folder = "kit0";
+  static inline const std::string kit_default_folder{NativeAudioAndroid::kDefaultKitFolder};
+  // The program's log, directly in the data folder.
+  static constexpr std::string_view kLogFileName = "drumpads.log";
 
   // The data folder, without a trailing separator (set once at start-up).
   static void SetPersistentDataPath(const std::string& path);

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "kits/packaged_content.h"
+#include "platform/packaged_content.h"
 
 namespace dp {
 namespace {

@@ -2,7 +2,6 @@
 
 #include "kits/app_utils.h"
 #include "kits/kit_controller.h"
-#include "kits/util_file.h"
 #include "services/device/device.h"
 #include "services/engine/await_request.h"
 #include "services/engine/node.h"
@@ -101,16 +100,25 @@ std::optional<float> ItemKitURL::Progress() const {
 void ItemKitURL::OnClickYoutube() { OpenAddress(urlYoutube); }
 void ItemKitURL::OnClickFB() { OpenAddress(facebook); }
 
-std::string ItemKitURL::getFullPath() const {
-  std::string path = AppUtils::PersistentDataPath() + "/" + path_ + "/";
-  UtilFile::CreateDir(path);
-  return path;
-}
+std::string ItemKitURL::getFullPath() const { return AppUtils::PersistentDataPath() + "/" + path_ + "/"; }
 
 void ItemKitURL::Init() {
-  getFullPath();
   SetThumnail();
   GetNode().SetActive(true);
+}
+
+void ItemKitURL::SetInView(bool inView) {
+  if (isInView == inView) return;
+  isInView = inView;
+  if (inView) {
+    SetThumnail();
+    return;
+  }
+  iconFetch_.Stop();
+  if (imageisLoaded) {
+    ShowIcon(iconDef);
+    imageisLoaded = false;
+  }
 }
 
 void ItemKitURL::OnEnable() {
@@ -123,9 +131,14 @@ void ItemKitURL::ShowIcon(std::shared_ptr<const Image> image) {
 }
 
 void ItemKitURL::SetThumnail() {
-  // A row being built has no folder yet; Init looks again.
+  // A row being built has no path yet; Init looks again.
   if (path_.empty()) return;
-  std::string iconPath = AppUtils::PersistentDataPath() + "/" + path_ + "/icon.png";
+  if (urlImage.empty() && !Files::IsFile(getFullPath() + "icon.png")) {
+    ShowIcon(iconDef);
+    return;
+  }
+  if (!isInView || imageisLoaded) return;
+  std::string iconPath = getFullPath() + "icon.png";
   if (Files::IsFile(iconPath)) {
     auto image = LoadImageFile(iconPath);
     if (!image) {
@@ -136,18 +149,20 @@ void ItemKitURL::SetThumnail() {
     imageisLoaded = true;
     return;
   }
-  if (urlImage.empty()) {
-    ShowIcon(iconDef);
-    return;
+  if (iconCache) {
+    if (auto cached = iconCache->Find(urlImage)) {
+      ShowIcon(std::move(cached));
+      imageisLoaded = true;
+      return;
+    }
   }
-  if (GetNode().IsActiveInHierarchy() && IsLive() && !imageisLoaded) {
+  if (GetNode().IsActiveInHierarchy() && IsLive()) {
     iconFetch_.Stop();
     iconFetch_ = StartTask(FetchIcon());
   }
 }
 
 Task ItemKitURL::FetchIcon() {
-  std::string target = getFullPath() + "icon.png";
   AwaitRequest<Result<WebResponse>> request(
       [address = urlImage](auto done) { WebRequest::Get(address, KitController::GetWebOptions(), std::move(done)); });
   Result<WebResponse> response = co_await request;
@@ -156,18 +171,14 @@ Task ItemKitURL::FetchIcon() {
     Log::Warning("Kit icon " + id + ": " + response.error().message);
     co_return;
   }
-  if (auto written = Files::WriteBytes(target, response->bytes); !written) {
-    Log::Error("Kit icon " + id + ": " + written.error().message);
-    UtilFile::DeleteIfExits(target);
-    co_return;
-  }
   auto image = DecodeImage(response->bytes);
   if (!image) {
-    Log::Error("Kit icon " + id + ": " + image.error().message);
-    UtilFile::DeleteIfExits(target);
+    Log::Error("Kit icon " + id + " from " + urlImage + ": " + image.error().message);
     co_return;
   }
-  ShowIcon(std::make_shared<const Image>(std::move(*image)));
+  auto icon = std::make_shared<const Image>(std::move(*image));
+  if (iconCache) iconCache->Put(urlImage, icon);
+  ShowIcon(std::move(icon));
   imageisLoaded = true;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "kits/kit_icon_cache.h"
 #include "kits/kit_user.h"
 #include "services/engine/component.h"
 #include "services/engine/task.h"
@@ -22,9 +23,12 @@ namespace dp {
 // list). GetState and Progress are what a row's look follows; the children
 // "Download", "Used" and "Loading" are shown to match.
 //
-// The icon is fetched from the server only once the row has been shown (it
-// and its parents active), and kept as the kit folder's "icon.png"; after
-// that it is read from the file. Main thread only.
+// The icon is looked for only while the row is in view (SetInView: on
+// screen or near it in the server list) and shown (it and its parents
+// active): the kit folder's "icon.png" once the kit is downloaded, else the
+// screen's icon cache, else a fetch from the server, kept in the cache. The
+// kit folder is made only by the download. A row out of view holds no image.
+// Main thread only.
 class ItemKitURL : public Component {
  public:
   enum class State { Download, Loading, Used };
@@ -40,6 +44,9 @@ class ItemKitURL : public Component {
   bool imageisLoaded = false;
   bool isUsed = false;
   bool isLoading = false;
+  bool isInView = false;
+  // The icons fetched on this screen, shared by its rows; none without it.
+  std::shared_ptr<KitIconCache> iconCache;
 
   void Id(const std::string& value);
   void NameKit(const std::string& value);
@@ -63,14 +70,18 @@ class ItemKitURL : public Component {
   // The transfer of this row's archive, for Progress.
   void SetDownloadRequest(WebRequest request) { download_ = std::move(request); }
 
-  // data folder + "/" + Path + "/", created when missing: every listed
-  // server kit has a folder.
+  // data folder + "/" + Path + "/". Not created here: a listed kit has no
+  // folder until its archive is unpacked into it.
   std::string getFullPath() const;
-  // getFullPath, SetThumnail, show the row.
+  // SetThumnail, show the row.
   void Init();
-  // The icon from the kit folder; else the default icon when there is no
-  // icon address; else, when the row is shown and has no icon yet, a fetch.
+  // The default icon when there is no icon address. Else, in view: the icon
+  // from the kit folder, from the cache, or when the row is shown and has
+  // no icon yet, a fetch.
   void SetThumnail();
+  // In view the row looks for its icon; out of view it gives it up and
+  // stops its fetch.
+  void SetInView(bool inView);
   KitUser ToKitUser() const;
 
   // The row became shown (the server list opened): the icon is looked for again.

@@ -13,14 +13,15 @@
 #include "kits/content_mirrors.h"
 #include "kits/kit_download.h"
 #include "kits/kit_import.h"
+#include "kits/kit_list_window.h"
 #include "kits/kit_share.h"
 #include "kits/list_kit_default.h"
 #include "kits/list_kit_user.h"
-#include "kits/packaged_content.h"
 #include "kits/packaged_folder.h"
-#include "kits/prefs.h"
 #include "kits/util_file.h"
 #include "platform/api_ads.h"
+#include "platform/packaged_content.h"
+#include "platform/prefs.h"
 #include "services/device/device.h"
 #include "services/engine/await_request.h"
 #include "services/files/files.h"
@@ -72,6 +73,8 @@ Status CheckFolderName(std::string_view what, const std::string& value) {
   for (std::string_view owned : kOwnedFolders) {
     if (value == owned) return Fail(std::string(what) + " \"" + value + "\" names a folder of the app");
   }
+  // A download into a folder of that name would replace the program's log.
+  if (value == AppUtils::kLogFileName) return Fail(std::string(what) + " \"" + value + "\" names the app's log file");
   return {};
 }
 
@@ -208,6 +211,8 @@ void KitController::Start() {
   if (store.Has("CountUserKit")) CountUserKit = store.GetInt("CountUserKit");
   if (urlServerKit.empty()) urlServerKit = ContentMirrors::KitBases();
 
+  serverWindow_ = std::make_shared<KitListWindow>(-kFirstRowY, kRowStep, kBaseHeight);
+  serverWindow_->Follow(scrollKitList);
   CreateObjUserItem({kDefaultKitId, "Belvaro", "Admin", kDefaultKitPath, "", ""});
   LoadStoredLists();
 
@@ -257,8 +262,8 @@ bool KitController::IsUsableServerKit(const KitDef& kit) {
   Status safe = CheckServerKit(kit.id, kit.path);
   if (safe) {
     // Two kits in one folder would overwrite each other's files.
-    for (const auto& [id, entry] : listKitURL.Entries()) {
-      if (id != kit.id && entry->Path() == kit.path) safe = Fail("path \"" + kit.path + "\" is the folder of " + id);
+    if (auto taken = serverKitFolders_.find(kit.path); taken != serverKitFolders_.end() && taken->second != kit.id) {
+      safe = Fail("path \"" + kit.path + "\" is the folder of " + taken->second);
     }
     for (const auto& [id, entry] : listKitUser.Entries()) {
       if (id != kit.id && entry->Path() == kit.path) safe = Fail("path \"" + kit.path + "\" is the folder of " + id);
@@ -272,6 +277,7 @@ void KitController::OnDestroy() {
   isReleased_ = true;
   listKitUser.Clear();
   listKitURL.Clear();
+  serverKitFolders_.clear();
 }
 
 ItemKit* KitController::GetKitInUse() {
@@ -417,6 +423,7 @@ ItemKitURL& KitController::CreateObjURLItem(const KitDef& kitDef) {
   item->url = MirrorPrefixed(kitDef.url);
   item->urlImage = MirrorPrefixed(kitDef.url_image);
   if (!item->iconDef) item->iconDef = iconDef;
+  item->iconCache = iconCache_;
   item->Init();
 
   WeakHandle<KitController> self(this);
@@ -430,6 +437,7 @@ ItemKitURL& KitController::CreateObjURLItem(const KitDef& kitDef) {
     }
   });
   listKitURL.Add(id, item);
+  serverKitFolders_.emplace(kitDef.path, id);
   return *item;
 }
 
@@ -444,10 +452,13 @@ void KitController::ChangePosItemKit() {
 
 void KitController::ChangePosItemKitURL() {
   auto entries = listKitURL.Entries();
+  std::vector<WeakHandle<ItemKitURL>> rows;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     RectTransform::Of(entries[i].second->GetNode()).localPosition = {0, kFirstRowY - kRowStep * static_cast<float>(i)};
     entries[i].second->SetInUse(listKitUser.Contains(entries[i].first));
+    rows.emplace_back(entries[i].second);
   }
+  if (serverWindow_) serverWindow_->SetRows(std::move(rows));
   if (Node* info = contentKitInfo.Get()) {
     info->SetActive(true);
     RectTransform::Of(*info).localPosition = {0, kFirstRowY - kRowStep * static_cast<float>(entries.size())};

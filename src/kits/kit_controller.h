@@ -1,12 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "board/board_kit.h"
 #include "board/json_data.h"
 #include "kits/item_kit.h"
 #include "kits/item_kit_url.h"
@@ -25,6 +27,7 @@ namespace dp {
 
 class KitDownload;
 class KitImport;
+class KitListWindow;
 
 // The kit catalogue of the board screen: the user kits (the default kit, new
 // kits, downloaded and imported ones) with the active kit, and the kits the
@@ -37,7 +40,7 @@ class KitImport;
 // are bare nodes under the controller's own node. The board waits for isInit.
 //
 // Main thread only.
-class KitController : public Component {
+class KitController : public Component, public BoardKit {
  public:
   static constexpr const char* kDefaultKitId = ItemKit::kDefaultKitId;
   static constexpr const char* kDefaultKitPath = "KitDefault";
@@ -112,9 +115,23 @@ class KitController : public Component {
   ItemKit* GetKitInUse();
   ItemKit* GetKitFromID(const std::string& id);
   // The active kit's document when it has a pad group, else the default's.
-  std::optional<JsonData> GetJsonDataDrumKitActive();
+  std::optional<JsonData> GetJsonDataDrumKitActive() override;
   // The sound file of a combined id in the active kit, when it exists.
-  std::optional<std::string> GetClipDrumKitActive(const std::string& id);
+  std::optional<std::string> GetClipDrumKitActive(const std::string& id) override;
+  // The board's view of the kit in use (BoardKit).
+  bool IsKitListReady() const override { return isInit; }
+  std::optional<BoardKitInfo> KitInUseInfo() override {
+    const ItemKit* kit = GetKitInUse();
+    if (!kit) return std::nullopt;
+    return BoardKitInfo{kit->nameKit, kit->autor, kit->urlYoutube, kit->urlFB};
+  }
+  std::shared_ptr<const Image> KitInUseSkin(int skinPad) override {
+    const ItemKit* kit = GetKitInUse();
+    return kit ? kit->GetTextureSkin(skinPad) : nullptr;
+  }
+  void ShowKitInUseIcon(ImageView& image, const std::shared_ptr<const Image>& iconDef) override {
+    if (const ItemKit* kit = GetKitInUse()) kit->SetIconToRaw(image, iconDef);
+  }
 
   // --- commands
   void OnClickUse(const std::string& id);
@@ -164,6 +181,11 @@ class KitController : public Component {
 
   bool isReleased_ = false;
   bool hasStoredUrlList_ = false;
+  // The server rows near the view of the server list, and their icons.
+  std::shared_ptr<KitListWindow> serverWindow_;
+  std::shared_ptr<KitIconCache> iconCache_ = std::make_shared<KitIconCache>();
+  // Folder → id of the server kits listed, so a second kit cannot take a folder.
+  std::map<std::string, std::string> serverKitFolders_;
   std::mt19937 random_{std::random_device{}()};
   std::unique_ptr<KitDownload> download_;
   std::unique_ptr<KitImport> import_;

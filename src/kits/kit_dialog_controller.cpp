@@ -5,10 +5,10 @@
 #include <exception>
 
 #include "kits/kit_controller.h"
-#include "kits/prefs.h"
 #include "platform/ads_settings.h"
 #include "platform/api_ads.h"
 #include "platform/ask_ads.h"
+#include "platform/prefs.h"
 #include "platform/utils.h"
 #include "services/device/device.h"
 #include "services/engine/node.h"
@@ -150,10 +150,8 @@ void KitDialogController::AskDeleteKit(const std::string& id) {
   Node* confirm = objConfirmDelete.Get();
   if (!kit || !confirm) return;
   idDelete = id;
-  if (Node* message = confirm->FindDescendant("Message")) {
-    if (auto* label = message->Get<TextLabel>()) {
-      label->text = "Delete the kit \"" + kit->nameKit + "\" and all its sounds?";
-    }
+  if (TextLabel* label = txtConfirmDelete.Get()) {
+    label->text = "Delete the kit \"" + kit->nameKit + "\" and all its sounds?";
   }
   confirm->SetActive(true);
 }

@@ -11,6 +11,7 @@ namespace dp {
 
 class KitController;
 class Node;
+class TextLabel;
 
 // The kit dialog: the user kit list and the server kit list of the catalogue
 // as two tabs, the new-kit and import buttons, a four-step first-use tutorial
@@ -26,8 +27,9 @@ class KitDialogController : public Component {
   WeakHandle<KitController> kitController;
   // A button whose first child shows the title; the button shows the image.
   WeakHandle<Node> objPromo;
-  // The delete confirmation over the dialog; its child "Message" asks.
+  // The delete confirmation over the dialog, and the line where it asks.
   WeakHandle<Node> objConfirmDelete;
+  WeakHandle<TextLabel> txtConfirmDelete;
 
   // The store's app-details page; a promoted package id follows it.
   static std::string storeDetailsPrefix;

@@ -1,8 +1,8 @@
 #include "kits/loading_scene.h"
 
-#include "kits/prefs.h"
 #include "platform/api_ads.h"
 #include "platform/java_call_error.h"
+#include "platform/prefs.h"
 #include "services/engine/engine.h"
 #include "services/log/log.h"
 

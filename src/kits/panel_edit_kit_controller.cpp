@@ -4,13 +4,15 @@
 #include <optional>
 #include <string>
 
+#include "board/board_edit_mode.h"
+#include "board/board_pads.h"
 #include "board/drum_item.h"
-#include "board/drum_manager.h"
+#include "board/kit_info_panel.h"
 #include "kits/item_kit.h"
 #include "kits/kit_controller.h"
-#include "kits/prefs.h"
 #include "platform/api_ads.h"
 #include "platform/ask_ads.h"
+#include "platform/prefs.h"
 #include "services/device/file_picker.h"
 #include "services/engine/node.h"
 #include "services/files/files.h"
@@ -65,6 +67,11 @@ void PanelEditKitController::Show(ItemKit* kit) {
   ShowSkinIcon();
 }
 
+void PanelEditKitController::ShowKitInUse() {
+  KitController* kits = kitController.Get();
+  Show(kits ? kits->GetKitInUse() : nullptr);
+}
+
 void PanelEditKitController::ShowCheckBoxes() {
   ShowBox(btnCekUseNumber, isUseNumber, cekSprite, nocekSprite);
   ShowBox(btnCekUseTouchAnim, isUseTouchAnim, cekSprite, nocekSprite);
@@ -73,8 +80,8 @@ void PanelEditKitController::ShowCheckBoxes() {
 void PanelEditKitController::ShowSkinIcon() {
   ItemKit* kit = kitEdit.Get();
   if (!kit) return;
-  const DrumManager* board = drumManager.Get();
-  if (Node* skins = GetNode().FindChild("IconSkin")) {
+  const BoardPads* board = boardPads.Get();
+  if (Node* skins = iconSkin.Get()) {
     for (std::size_t i = 0; i < skins->ChildCount(); ++i) {
       auto* view = skins->Child(i).GetInChildren<ImageView>();
       if (!view) continue;
@@ -89,7 +96,7 @@ void PanelEditKitController::OnClickUseNumber() {
   isUseNumber = !isUseNumber;
   StoreFlag("CekUseNumber", isUseNumber);
   ShowCheckBoxes();
-  if (DrumManager* board = drumManager.Get()) {
+  if (BoardPads* board = boardPads.Get()) {
     for (const auto& [id, pad] : board->drumList) pad->SetIsNumber(isUseNumber);
   }
 }
@@ -98,7 +105,7 @@ void PanelEditKitController::OnClickCekUseTouchAnim() {
   isUseTouchAnim = !isUseTouchAnim;
   StoreFlag("CekUseTouchAnim", isUseTouchAnim);
   ShowCheckBoxes();
-  if (DrumManager* board = drumManager.Get()) {
+  if (BoardPads* board = boardPads.Get()) {
     for (const auto& [id, pad] : board->drumList) pad->isAnimTouch = isUseTouchAnim;
   }
 }
@@ -142,11 +149,11 @@ void PanelEditKitController::OnIconPicked(const std::string& path) {
   }
   if (ImageView* icon = iconKit.Get()) kit->SetIconToRaw(*icon, iconDef);
   kit->SetThumnail();
-  if (DrumManager* board = drumManager.Get()) board->OnChangeIconKit();
+  if (KitInfoPanel* board = kitInfo.Get()) board->OnChangeIconKit();
 }
 
 void PanelEditKitController::OnFinishEdit() {
-  DrumManager* board = drumManager.Get();
+  BoardEditMode* board = boardEditMode.Get();
   if (!board || !board->isEdit) return;
   ItemKit* kit = kitEdit.Get();
   const TextInput* input = inputKitName.Get();

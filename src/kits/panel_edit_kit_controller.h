@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "board/board_edit_panel.h"
 #include "services/engine/component.h"
 #include "services/engine/weak_handle.h"
 #include "services/image/color.h"
@@ -9,8 +10,11 @@
 
 namespace dp {
 
+class BoardEditMode;
+class BoardPads;
 class Button;
-class DrumManager;
+class KitInfoPanel;
+class Node;
 class ImageView;
 class ItemKit;
 class KitController;
@@ -22,16 +26,21 @@ class TextInput;
 // ("CekUseTouchAnim"). Finishing the edit writes a changed name to the stored
 // list and the kit document and leaves edit mode. Kits by "Admin" keep their
 // name and icon. Main thread only.
-class PanelEditKitController : public Component {
+class PanelEditKitController : public Component, public BoardEditPanel {
  public:
   // --- links set up with the screen
   WeakHandle<TextInput> inputKitName;
   // Check boxes: child 1 of each shows the state.
   WeakHandle<Button> btnCekUseNumber;
   WeakHandle<Button> btnCekUseTouchAnim;
-  WeakHandle<DrumManager> drumManager;
+  // The parts of the board the panel changes.
+  WeakHandle<BoardPads> boardPads;
+  WeakHandle<BoardEditMode> boardEditMode;
+  WeakHandle<KitInfoPanel> kitInfo;
   WeakHandle<KitController> kitController;
   WeakHandle<ImageView> iconKit;
+  // The kit's eight skins in skin order, each child showing one.
+  WeakHandle<Node> iconSkin;
   std::shared_ptr<const Image> iconDef;
   // The look of a set and of a cleared box.
   Color cekSprite = Color::FromBytes(60, 200, 110);
@@ -47,6 +56,8 @@ class PanelEditKitController : public Component {
 
   // Opens the panel for kit (nullptr: nothing to edit, nothing opens).
   void Show(ItemKit* kit);
+  // Edit mode opens the panel for the catalogue's kit in use.
+  void ShowKitInUse() override;
   void ShowSkinIcon();
   void OnClickUseNumber();
   void OnClickCekUseTouchAnim();

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "board/drum_manager.h"
+#include "board/board_playback.h"
 #include "services/bridge/bridge.h"
 #include "services/device/device.h"
 #include "services/log/log.h"
@@ -99,7 +99,7 @@ void MidiPlayerController::ChangeVolume(float vol) {
 
 void MidiPlayerController::ReceiveFromAndroid(const std::string& message) {
   Log::Info("Player Message " + message);
-  if (auto* board = drumManager.Get()) board->EventMidiPlayer(message);
+  if (auto* board = boardPlayback.Get()) board->EventMidiPlayer(message);
 }
 
 }  // namespace dp

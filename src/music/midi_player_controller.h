@@ -11,7 +11,7 @@
 // The player reports its status ("PLAY", "PAUSE", "RESUME", "STOP", "FINISH",
 // "ERROR") by a message "ReceiveFromAndroid" to the object hosting this
 // controller, which the screen names kReceiverName; the board follows those
-// words (DrumManager::EventMidiPlayer). When the app goes to the background the
+// words (BoardPlayback::EventMidiPlayer). When the app goes to the background the
 // player pauses, when it comes back it resumes, and the board screen's end
 // releases it.
 //
@@ -21,15 +21,16 @@
 #include <optional>
 #include <string>
 
+#include "board/board_music.h"
 #include "services/bridge/bridge_value.h"
 #include "services/engine/component.h"
 #include "services/engine/weak_handle.h"
 
 namespace dp {
 
-class DrumManager;
+class BoardPlayback;
 
-class MidiPlayerController : public Component {
+class MidiPlayerController : public Component, public BoardMusic {
  public:
   // The name of the node that hosts the controller, where the player's
   // status messages go.
@@ -41,20 +42,20 @@ class MidiPlayerController : public Component {
   static std::string comMediaPlayer;
 
   // --- links set up with the screen
-  WeakHandle<DrumManager> drumManager;
+  WeakHandle<BoardPlayback> boardPlayback;
 
   MidiPlayerController();
 
   void OnDestroy() override;
 
-  void Init();
+  void Init() override;
   // Plays the file at path at vol (1.0 = full), replacing what plays.
-  void Play(const std::string& path, float vol);
-  void Stop();
+  void Play(const std::string& path, float vol) override;
+  void Stop() override;
   void Pause();
   void Resume();
-  bool isPlaying();
-  void ChangeVolume(float vol);
+  bool isPlaying() override;
+  void ChangeVolume(float vol) override;
   // A status word from the player.
   void ReceiveFromAndroid(const std::string& message);
 

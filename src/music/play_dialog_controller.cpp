@@ -78,9 +78,8 @@ void PlayDialogController::ShowTabNode(Node* tab, bool shown) {
   if (tab) tab->SetActive(shown);
 }
 
-void PlayDialogController::TintTabButton(const char* name, bool selected) {
-  Node* strip = GetNode().FindDescendant("TAB left");
-  Node* button = strip ? strip->FindChild(name) : nullptr;
+void PlayDialogController::TintTabButton(const WeakHandle<Node>& tabButton, bool selected) {
+  Node* button = tabButton.Get();
   if (!button) return;
   ImageView* image = button->Get<ImageView>();
   if (!image) image = button->GetInChildren<ImageView>();
@@ -114,9 +113,9 @@ void PlayDialogController::ShowTab(const std::string& tab) {
   ShowTabNode(midi, false);
   ShowTabNode(shown == OpenTab::Song ? song : shown == OpenTab::Recorded ? recorded : midi, true);
   if (Node* import = btnOpenSongLocal.Get()) import->SetActive(shown == OpenTab::Song);
-  TintTabButton("Songs", shown == OpenTab::Song);
-  TintTabButton("Recorded", shown == OpenTab::Recorded);
-  TintTabButton("Midi", shown == OpenTab::Midi);
+  TintTabButton(btnTabSongs, shown == OpenTab::Song);
+  TintTabButton(btnTabRecorded, shown == OpenTab::Recorded);
+  TintTabButton(btnTabMidi, shown == OpenTab::Midi);
 }
 
 void PlayDialogController::ShowCrossPromo() {

@@ -7,8 +7,8 @@
 // closes ("Please wait").
 //
 // The controller sits on the dialog's root node, which holds an Animator
-// with the triggers "Open" and "Close" and the tab strip "TAB left" with the
-// tab buttons "Songs", "Recorded" and "Midi", each tinted by its image.
+// with the triggers "Open" and "Close"; the screen hands it the three tab
+// buttons, each tinted by its image.
 //
 // Main thread only.
 
@@ -34,6 +34,9 @@ class PlayDialogController : public Component {
   // --- links set up with the screen
   WeakHandle<TabSongsController> tabSongsController;
   WeakHandle<Node> btnOpenSongLocal;
+  WeakHandle<Node> btnTabSongs;
+  WeakHandle<Node> btnTabRecorded;
+  WeakHandle<Node> btnTabMidi;
   WeakHandle<TabRecordController> tabRecordController;
   WeakHandle<TabMidiController> tabMidiController;
   // A clickable image whose first child is a text.
@@ -59,7 +62,7 @@ class PlayDialogController : public Component {
   bool IsMidiBusy() const;
   void Trigger(const char* name);
   void ShowTabNode(Node* tab, bool shown);
-  void TintTabButton(const char* name, bool selected);
+  static void TintTabButton(const WeakHandle<Node>& tabButton, bool selected);
 
   bool isPromoBound_ = false;
 };

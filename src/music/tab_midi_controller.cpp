@@ -5,14 +5,15 @@
 #include <cctype>
 #include <random>
 
-#include "board/drum_manager.h"
+#include "board/board_playback.h"
 #include "kits/app_utils.h"
 #include "kits/content_mirrors.h"
-#include "kits/prefs.h"
 #include "kits/util_file.h"
 #include "music/midi_filler.h"
 #include "music/tab_helpers.h"
 #include "platform/api_ads.h"
+#include "platform/list_row.h"
+#include "platform/prefs.h"
 #include "services/engine/await_request.h"
 #include "services/files/files.h"
 #include "services/l10n/localization.h"
@@ -65,9 +66,12 @@ std::string FileName(const std::string& path) {
 }
 
 void SetTitle(Node& node, const std::string& text) {
-  if (Node* title = node.FindChild("Title")) {
-    if (auto* label = title->Get<TextLabel>()) label->text = text;
-  }
+  const ListRow* parts = node.Get<ListRow>();
+  if (TextLabel* label = parts ? parts->title.Get() : nullptr) label->text = text;
+}
+
+void ShowPart(const WeakHandle<Node>& part, bool shown) {
+  if (Node* node = part.Get()) node->SetActive(shown);
 }
 
 void Tint(Node& node, Color color) {
@@ -133,8 +137,10 @@ void TabMidiController::StartUp() {
       button.SetActive(true);
       button.SetName(group.id);
       SetTitle(button, group.name);
-      if (Node* lock = button.FindChild("Lock")) lock->SetActive(group.locked);
-      if (Node* loading = button.FindChild("Loading")) loading->SetActive(false);
+      if (const ListRow* parts = button.Get<ListRow>()) {
+        ShowPart(parts->lock, group.locked);
+        ShowPart(parts->loading, false);
+      }
       if (auto* click = button.Get<Button>()) {
         click->onClick.AddListener([self, id = group.id] {
           if (auto* tab = self.Get()) tab->OnClickGroup(id);
@@ -151,10 +157,9 @@ Node* TabMidiController::PackButton(const std::string& id) const {
   return content ? content->FindChild(id) : nullptr;
 }
 
-void TabMidiController::SetChildShown(const std::string& id, const char* child, bool shown) {
-  if (Node* button = PackButton(id)) {
-    if (Node* node = button->FindChild(child)) node->SetActive(shown);
-  }
+void TabMidiController::SetChildShown(const std::string& id, WeakHandle<Node> ListRow::*part, bool shown) {
+  Node* button = PackButton(id);
+  if (const ListRow* parts = button ? button->Get<ListRow>() : nullptr) ShowPart(parts->*part, shown);
 }
 
 void TabMidiController::OnClickGroup(const std::string& id) {
@@ -186,7 +191,7 @@ void TabMidiController::OnClickGroup(const std::string& id) {
     LoadFilesGroup(id);
     return;
   }
-  SetChildShown(id, "Loading", true);
+  SetChildShown(id, &ListRow::loading, true);
   StartDownload(id);
 }
 
@@ -201,8 +206,8 @@ void TabMidiController::OnRewardClosed(const std::string& id, bool isReward) {
   store.SetInt("LockedMidi_" + id, 1);
   if (auto flushed = store.Flush(); !flushed) Log::Error("LockedMidi_" + id + ": " + flushed.error().message);
   group->locked = false;
-  SetChildShown(id, "Lock", false);
-  SetChildShown(id, "Loading", true);
+  SetChildShown(id, &ListRow::lock, false);
+  SetChildShown(id, &ListRow::loading, true);
   StartDownload(id);
 }
 
@@ -214,7 +219,7 @@ void TabMidiController::StartDownload(const std::string& id) {
 }
 
 void TabMidiController::OnDownloadDone(const std::string& id, bool ok) {
-  SetChildShown(id, "Loading", false);
+  SetChildShown(id, &ListRow::loading, false);
   MidiGroup* group = FindGroup(id);
   if (!group) return;
   if (!ok) {
@@ -329,7 +334,7 @@ void TabMidiController::OnClickItemMidi(const std::string& idGroup, const std::s
     auto midi = midi_filler::Remove(*stored);
     if (!midi) throw std::runtime_error(name + ": " + midi.error().message);
     if (auto written = Files::WriteBytes(temp, *midi); !written) throw std::runtime_error(written.error().message);
-    if (auto* board = drumManager.Get()) board->PlayMidi(temp);
+    if (auto* board = boardPlayback.Get()) board->PlayMidi(temp);
     ApiAds::ShowBanner();
     ApiAds::ShowToast(Term("Playing song") + " midi " + WithoutSuffix(name));
   } catch (const std::exception& error) {

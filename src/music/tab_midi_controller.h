@@ -30,7 +30,8 @@
 
 namespace dp {
 
-class DrumManager;
+class BoardPlayback;
+class ListRow;
 class Node;
 
 class TabMidiController : public Component {
@@ -50,14 +51,14 @@ class TabMidiController : public Component {
   static inline WebOptions webOptions{.maxBodyBytes = std::size_t{64} << 20, .noProxy = {}};
 
   // --- links set up with the screen
-  // A pack button: clickable, with an image tinted for selection and children
-  // "Title", "Lock" and "Loading".
+  // A pack button: clickable, with an image tinted for selection and a
+  // ListRow linking its title, lock and loading marks.
   NodeTemplate objGroup;
   WeakHandle<Node> contentGroup;
-  // A song button: clickable, with a child "Title".
+  // A song button: clickable, with a ListRow linking its title.
   NodeTemplate objItemGroup;
   WeakHandle<Node> contentItemGroup;
-  WeakHandle<DrumManager> drumManager;
+  WeakHandle<BoardPlayback> boardPlayback;
   Color colorNormal{1, 1, 1, 1};
   Color colorSelected = Color::FromBytes(255, 190, 60);
   // The MIDI mirror base addresses, each ending with "midis/"; the content
@@ -89,7 +90,7 @@ class TabMidiController : public Component {
  private:
   void StartUp();
   Node* PackButton(const std::string& id) const;
-  void SetChildShown(const std::string& id, const char* child, bool shown);
+  void SetChildShown(const std::string& id, WeakHandle<Node> ListRow::*part, bool shown);
   void OnRewardClosed(const std::string& id, bool isReward);
   void OnDownloadDone(const std::string& id, bool ok);
   void StartDownload(const std::string& id);

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "board/drum_manager.h"
+#include "board/board_playback.h"
 #include "kits/app_utils.h"
-#include "kits/prefs.h"
 #include "kits/util_file.h"
 #include "music/tab_helpers.h"
+#include "platform/list_row.h"
+#include "platform/prefs.h"
 #include "services/audio/audio_clip.h"
 #include "services/device/file_picker.h"
 #include "services/files/files.h"
@@ -23,9 +24,8 @@ constexpr const char* kStoredList = "SaveItemUser";
 constexpr const char* kCounter = "CounterOpenSong";
 
 void SetTitle(Node& row, const std::string& text) {
-  if (Node* title = row.FindChild("Title")) {
-    if (auto* label = title->Get<TextLabel>()) label->text = text;
-  }
+  const ListRow* parts = row.Get<ListRow>();
+  if (TextLabel* label = parts ? parts->title.Get() : nullptr) label->text = text;
 }
 
 // Every ".mp3" taken out of the file name; other extensions stay.
@@ -69,9 +69,10 @@ Node* TabSongsController::MakeRow(const std::string& id, const std::string& titl
   row.SetName(id);
   SetTitle(row, title);
   WeakHandle<TabSongsController> self(this);
-  if (Node* remove = row.FindChild("Delete")) {
-    remove->SetActive(isUser);
-    if (auto* button = remove->Get<Button>(); button && isUser) {
+  const ListRow* parts = row.Get<ListRow>();
+  if (Button* button = parts ? parts->btnDelete.Get() : nullptr) {
+    button->GetNode().SetActive(isUser);
+    if (isUser) {
       button->onClick.AddListener([self, id] {
         if (auto* tab = self.Get()) tab->DeleteSongUser(id);
       });
@@ -130,7 +131,7 @@ void TabSongsController::ChangePosItem() {
 void TabSongsController::PlaySong(const std::string& id) {
   const SongItem* item = Find(id);
   if (!item) return;
-  if (auto* board = drumManager.Get()) board->PlayMidi(PathOf(*item));
+  if (auto* board = boardPlayback.Get()) board->PlayMidi(PathOf(*item));
   music_tab::Toast(Localization::Instance().Get("Playing song") + " " + item->name);
 }
 

@@ -26,7 +26,7 @@
 namespace dp {
 
 class AudioClip;
-class DrumManager;
+class BoardPlayback;
 class Node;
 
 class TabSongsController : public Component {
@@ -41,9 +41,10 @@ class TabSongsController : public Component {
   std::vector<std::string> songResource = {"Hadirmu Bagai Mimpi", "Kandas", "Sebujur Bangkai", "Tabir Kepalsuan",
                                            "Tepung Kanji"};
   WeakHandle<Node> content;
-  // A row: clickable (a Button), children "Title" (text) and "Delete" (button).
+  // A row: clickable (a Button), with a ListRow linking its title and its
+  // delete button.
   NodeTemplate objItem;
-  WeakHandle<DrumManager> drumManager;
+  WeakHandle<BoardPlayback> boardPlayback;
 
   // --- state
   std::vector<SongItem> songItems;  // in insertion order

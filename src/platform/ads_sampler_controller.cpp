@@ -3,8 +3,8 @@
 #include <map>
 #include <utility>
 
-#include "kits/packaged_content.h"
 #include "platform/banner_sizer.h"
+#include "platform/packaged_content.h"
 #include "services/device/device.h"
 #include "services/engine/engine.h"
 #include "services/engine/task_waits.h"
@@ -252,8 +252,9 @@ void AdsSamplerController::ShowRewardAds(std::function<void(bool isReward)> onRe
   sampler->objReward.Reset();
   sampler->CountReward = kCountdownTicks;
   const bool isLandscape = CurrentOrientation() == Orientation::Landscape;
-  sampler->objReward =
-      sampler->Place(kFolder + "Rewarded/" + (isLandscape ? "1024x768" : "768x1024"), "RewardSample", true);
+  Node* reward = sampler->Place(kFolder + "Rewarded/" + (isLandscape ? "1024x768" : "768x1024"), "RewardSample", true);
+  sampler->objReward = reward;
+  sampler->objRewardText = reward ? reward->GetInChildren<TextLabel>() : nullptr;
   sampler->OnRewardClose = std::move(onRewardClosed);
   sampler->countdown_.Stop();
   sampler->countdown_ = sampler->StartTask(sampler->Countdown());
@@ -274,9 +275,7 @@ Task AdsSamplerController::Countdown() {
     --CountReward;
     if (Node* reward = objReward.Get()) {
       reward->SetSiblingIndex(reward->Parent()->ChildCount() - 1);
-      if (Node* text = reward->Find("Ad/Text")) {
-        if (auto* label = text->Get<TextLabel>()) label->text = std::to_string(CountReward) + " second(s) remaining";
-      }
+      if (TextLabel* label = objRewardText.Get()) label->text = std::to_string(CountReward) + " second(s) remaining";
     }
     if (CountReward <= 0) break;
   }

@@ -13,6 +13,8 @@
 
 namespace dp {
 
+class TextLabel;
+
 // Stands in for the Java ads component in preview mode: puts placeholder
 // banners, interstitials and rewarded videos on screen, made from the
 // templates under "DummyAds/", and grants a rewarded video after a one-second
@@ -29,6 +31,8 @@ class AdsSamplerController : public Component {
   WeakHandle<Node> objBanner;
   WeakHandle<Node> objInter;
   WeakHandle<Node> objReward;
+  // The rewarded video's countdown line.
+  WeakHandle<TextLabel> objRewardText;
   int CountReward = kCountdownTicks;
   std::function<void(bool isReward)> OnRewardClose;
 

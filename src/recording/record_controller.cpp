@@ -9,12 +9,14 @@
 #include "kits/app_utils.h"
 #include "kits/item_kit.h"
 #include "kits/kit_controller.h"
-#include "kits/prefs.h"
 #include "platform/api_ads.h"
 #include "platform/ask_ads.h"
+#include "platform/prefs.h"
+#include "services/device/device.h"
 #include "services/engine/engine.h"
 #include "services/files/files.h"
 #include "services/log/log.h"
+#include "services/store/settings_store.h"
 #include "services/ui/image_view.h"
 
 namespace dp {
@@ -63,6 +65,19 @@ Result<Records> RecordController::ReadRecord(const std::string& id) {
   return Records::Read(FilePath(id));
 }
 
+void RecordController::Start() {
+  WeakHandle<RecordController> self(this);
+  quitListener_ = Device::Instance().OnQuit([self] {
+    if (RecordController* recorder = self.Get()) recorder->SaveBeforeExit();
+  });
+}
+
+void RecordController::OnDestroy() {
+  if (quitListener_ != 0) Device::Instance().RemoveListener(quitListener_);
+  quitListener_ = 0;
+  SaveBeforeExit();
+}
+
 void RecordController::Update() {
   if (!isRecording) return;
   const auto frame = static_cast<float>(Engine::Current().DeltaTime());
@@ -81,20 +96,43 @@ void RecordController::StartRecord() {
   timeRecording = 0;
   timeChangeIcon = 0;
   listItemRecord.clear();
+  isEventCapLogged_ = false;
+  startKitId_.clear();
+  startKitName_.clear();
+  if (KitController* kits = kitController.Get()) {
+    if (ItemKit* kit = kits->GetKitInUse()) {
+      startKitId_ = kit->id;
+      startKitName_ = kit->nameKit;
+    }
+  }
   AskAds("toast", [] { ApiAds::ShowToast("Start Recording.."); });
 }
 
 void RecordController::StopRecording() {
   if (!isRecording) return;
-  colorIconRed = false;
-  isRecording = false;
-  PaintIcon(false);
-  if (!listItemRecord.empty()) Save();
-  AskAds("toast", [] { ApiAds::ShowToast("Stop Recording.."); });
+  EndTake();
+  const std::string toast = WriteTakes() ? kSavedToast : kNotSavedToast + writeFailure_;
+  AskAds("toast", [&toast] { ApiAds::ShowToast(toast); });
   AskAds("interstitial", [] { ApiAds::ShowInterstitialAds(); });
 }
 
-void RecordController::Save() {
+bool RecordController::SaveBeforeExit() {
+  if (isRecording) EndTake();
+  if (unsaved_.empty()) return true;
+  const bool isSaved = WriteTakes();
+  if (!isSaved) Log::Error("Save Record: " + std::to_string(unsaved_.size()) + " take(s) could not be written");
+  return isSaved;
+}
+
+void RecordController::EndTake() {
+  colorIconRed = false;
+  isRecording = false;
+  PaintIcon(false);
+  if (!listItemRecord.empty()) unsaved_.push_back(BuildTake());
+  listItemRecord.clear();
+}
+
+int RecordController::SpendId() {
   SettingsStore* store = Prefs::HasCurrent() ? &Prefs::Current() : nullptr;
   int counter = store ? store->GetInt(kCounterKey, 0) : 0;
   if (counter < 0 || counter == std::numeric_limits<int>::max()) {
@@ -102,50 +140,76 @@ void RecordController::Save() {
     Log::Warning(std::string(kCounterKey) + " " + std::to_string(counter) + " is out of range, counting from 0");
     counter = 0;
   }
-  const std::string folder = FolderPath();
-  if (auto made = Files::CreateFolders(folder); !made) Log::Error("Save Record " + made.error().message);
-
   // The counter lives in the settings and the files in the data folder; when
   // the settings were lost but the recordings kept, the counter starts low
   // again, and an id whose file is still there is passed over rather than
-  // written over.
+  // written over; nor is a place that something else holds.
   int n = counter + 1;
-  while (Files::IsFile(FilePath(kIdPrefix + std::to_string(n)))) ++n;
+  while (Files::Exists(FilePath(kIdPrefix + std::to_string(n)))) ++n;
+  // The id is spent also when the write fails, so it is never given twice.
+  if (store) {
+    store->SetInt(kCounterKey, n);
+    if (auto flushed = store->Flush(); !flushed) Log::Error("Save Record counter: " + flushed.error().message);
+  }
+  return n;
+}
 
+Records RecordController::BuildTake() {
   Records take;
-  take.id = kIdPrefix + std::to_string(n);
+  take.id = kIdPrefix + std::to_string(SpendId());
   take.timeLength = timeRecording;
   take.name = "Record " + Now();
-  take.itemRecord = listItemRecord;
+  take.itemRecord = std::move(listItemRecord);
   std::stable_sort(take.itemRecord.begin(), take.itemRecord.end(),
                    [](const Record& a, const Record& b) { return a.time < b.time; });
+  take.kitId = startKitId_;
+  take.kitName = startKitName_;
   if (KitController* kits = kitController.Get()) {
     if (ItemKit* kit = kits->GetKitInUse()) {
       take.kitId = kit->id;
       take.kitName = kit->nameKit;
     }
   }
-  // The file is written beside its place and renamed over it: a failed write
-  // leaves no half file and every older recording as it was.
-  if (auto written = Files::WriteText(FilePath(take.id), take.ToJson()); !written) {
-    Log::Error("Save Record " + written.error().message);
-  } else {
-    Log::Info("Save Record " + take.id + " with " + std::to_string(take.itemRecord.size()) + " events");
+  return take;
+}
+
+bool RecordController::WriteTakes() {
+  const std::string folder = FolderPath();
+  if (auto made = Files::CreateFolders(folder); !made) Log::Error("Save Record " + made.error().message);
+  for (auto take = unsaved_.begin(); take != unsaved_.end();) {
+    // A kept take whose place was taken meanwhile gets an id of its own.
+    if (Files::Exists(FilePath(take->id))) take->id = kIdPrefix + std::to_string(SpendId());
+    // The file is written beside its place and renamed over it: a failed
+    // write leaves no half file and every older recording as it was.
+    if (auto written = Files::WriteText(FilePath(take->id), take->ToJson()); !written) {
+      Log::Error("Save Record " + written.error().message);
+      // The message ends with the system's reason, after the path.
+      const std::string& message = written.error().message;
+      const auto colon = message.rfind(": ");
+      writeFailure_ = colon == std::string::npos ? message : message.substr(colon + 2);
+      ++take;
+      continue;
+    }
+    Log::Info("Save Record " + take->id + " with " + std::to_string(take->itemRecord.size()) + " events");
+    take = unsaved_.erase(take);
   }
-  // The id is spent also when the write failed, so it is never given twice.
-  if (store) {
-    store->SetInt(kCounterKey, n);
-    if (auto flushed = store->Flush(); !flushed) Log::Error("Save Record counter: " + flushed.error().message);
-  }
+  return unsaved_.empty();
 }
 
 void RecordController::AddDrumTouched(const std::string& id, bool isLoop) {
   if (!isRecording) return;
+  if (listItemRecord.size() >= Records::kMaxEvents) {
+    // More would make a file that no reader takes.
+    if (!isEventCapLogged_) Log::Warning("Record holds " + std::to_string(Records::kMaxEvents) + " events, no more");
+    isEventCapLogged_ = true;
+    return;
+  }
   listItemRecord.push_back({timeRecording, id, isLoop, true});
 }
 
 void RecordController::AddStopDrum(const std::string& id) {
   if (!isRecording) return;
+  if (listItemRecord.size() >= Records::kMaxEvents) return;
   listItemRecord.push_back({timeRecording, id, false, false});
 }
 

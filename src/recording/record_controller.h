@@ -8,7 +8,13 @@
 // one recording file in the data folder, "UserRecord/UserRecord_" + n +
 // ".txt", with n one more than the stored "CounterRecorded", which only ever
 // grows. The record icon blinks red and white about once a second while a
-// recording runs. The board plays recordings back (DrumManager::PlayItemRecorded).
+// recording runs. The board plays recordings back (BoardPlayback::PlayItemRecorded).
+//
+// A take is never lost on the way out: a quit of the app (its exit button,
+// the window's close, SIGTERM and SIGINT all end in the quit notice) and the
+// end of the board screen save a running take first, with the same save as
+// STOP. A take whose file cannot be written (a full or read-only disk) is
+// said to be unsaved and kept, and every later save writes it first.
 //
 // Main thread only.
 
@@ -16,8 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "recording/record.h"
-#include "recording/records.h"
+#include "board/record.h"
+#include "board/records.h"
+#include "board/strike_recorder.h"
 #include "services/engine/component.h"
 #include "services/engine/weak_handle.h"
 #include "services/result.h"
@@ -27,12 +34,15 @@ namespace dp {
 class ImageView;
 class KitController;
 
-class RecordController : public Component {
+class RecordController : public Component, public StrikeRecorder {
  public:
   static constexpr const char* kFolderName = "UserRecord";
   static constexpr const char* kIdPrefix = "UserRecord_";
   static constexpr const char* kCounterKey = "CounterRecorded";
   static constexpr float kIconBlink = 1.0f;
+  static constexpr const char* kSavedToast = "Stop Recording..";
+  // Followed by why, as the system says it ("No space left on device").
+  static constexpr const char* kNotSavedToast = "Record not saved!! ";
 
   // --- links set up with the screen
   WeakHandle<ImageView> iconRecord;
@@ -61,19 +71,44 @@ class RecordController : public Component {
   // The recording saved under id; an id that fails CheckId is refused.
   static Result<Records> ReadRecord(const std::string& id);
 
+  void Start() override;
   void Update() override;
+  void OnDestroy() override;
 
   // Starts a new recording; nothing while one runs.
-  void StartRecord();
+  void StartRecord() override;
   // Ends the recording and saves it when it has events; nothing when none runs.
-  void StopRecording();
+  void StopRecording() override;
   // Both are kept only while recording.
-  void AddDrumTouched(const std::string& id, bool isLoop);
-  void AddStopDrum(const std::string& id);
+  void AddDrumTouched(const std::string& id, bool isLoop) override;
+  void AddStopDrum(const std::string& id) override;
+  bool IsTakeRunning() const override { return isRecording; }
+  Result<Records> ReadTake(const std::string& id) const override { return ReadRecord(id); }
+  // Ends a running take and saves it, and writes the takes an earlier save
+  // could not, without a toast or an ad: the app is on its way out. True when
+  // no take is left unsaved.
+  bool SaveBeforeExit();
+  // Takes that are kept because their file could not be written.
+  const std::vector<Records>& UnsavedTakes() const { return unsaved_; }
 
  private:
-  void Save();
+  // Ends the take; one with events joins the takes to write.
+  void EndTake();
+  Records BuildTake();
+  int SpendId();
+  // Writes every take waiting to be written; true when none is left.
+  bool WriteTakes();
   void PaintIcon(bool red);
+
+  std::vector<Records> unsaved_;
+  // Why the last write failed, for the toast.
+  std::string writeFailure_;
+  // The kit of the take's start, for a take that ends with the screen, when
+  // the catalogue may already be gone.
+  std::string startKitId_;
+  std::string startKitName_;
+  bool isEventCapLogged_ = false;
+  int quitListener_ = 0;
 };
 
 }  // namespace dp

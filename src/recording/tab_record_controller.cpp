@@ -1,8 +1,11 @@
 #include "recording/tab_record_controller.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 
-#include "board/drum_manager.h"
+#include "board/board_playback.h"
+#include "board/drum_item.h"
 #include "board/json_data_ext.h"
 #include "editing/ffmpeg_command.h"
 #include "editing/ffmpeg_wrapper.h"
@@ -12,6 +15,7 @@
 #include "kits/util_file.h"
 #include "platform/ads_settings.h"
 #include "platform/api_ads.h"
+#include "platform/list_row.h"
 #include "recording/record_controller.h"
 #include "services/device/device.h"
 #include "services/device/share_sheet.h"
@@ -27,6 +31,8 @@ namespace {
 
 // Recordings too short to hold one event are not recordings.
 constexpr std::size_t kMinRecordChars = 5;
+// Some 16 000 events, read in a few milliseconds.
+constexpr std::size_t kHeadOnlyBytes = 1u << 20;
 
 void Toast(const std::string& message) {
   try {
@@ -36,10 +42,8 @@ void Toast(const std::string& message) {
   }
 }
 
-void SetText(Node& row, const char* child, const std::string& text) {
-  if (Node* node = row.FindChild(child)) {
-    if (auto* label = node->Get<TextLabel>()) label->text = text;
-  }
+void SetText(const WeakHandle<TextLabel>& part, const std::string& text) {
+  if (TextLabel* label = part.Get()) label->text = text;
 }
 
 void SetListHeight(Node& content, float height) {
@@ -90,9 +94,21 @@ void TabRecordController::ReadRecords() {
     return;
   }
   for (const std::string& path : *files) {
-    auto text = Files::ReadText(path);
-    if (!text || text->size() <= kMinRecordChars) continue;
-    auto recording = Records::Parse(*text);
+    // A take is read once a board: its file is named after its id, and one
+    // listed already keeps the copy read first, so a big take is not parsed
+    // again each time the tab is shown.
+    const std::string stem = std::filesystem::path(path).stem().string();
+    if (std::filesystem::path(path).extension() == ".txt" && Find(stem)) continue;
+    auto text = Files::ReadText(path, Records::kLimits.maxBytes);
+    if (!text) {
+      Log::Warning("Recording " + path + " skipped: " + text.error().message);
+      continue;
+    }
+    if (text->size() <= kMinRecordChars) continue;
+    // A long take is listed from its head, its events read when it is played
+    // or shared: the list costs a frame no more for it than for a short one.
+    bool isWhole = true;
+    auto recording = text->size() > kHeadOnlyBytes ? Records::ParseHead(*text, isWhole) : Records::Parse(*text);
     if (!recording) {
       Log::Warning("Recording " + path + " skipped: " + recording.error().message);
       continue;
@@ -100,6 +116,7 @@ void TabRecordController::ReadRecords() {
     // An id that cannot name a file of the folder could not be deleted or
     // played back by id either.
     if (!RecordController::CheckId(recording->id) || recording->itemRecord.empty() || Find(recording->id)) continue;
+    if (!isWhole) heads_.emplace(recording->id, path);
     itemRecords.emplace_back(recording->id, std::move(*recording));
   }
 }
@@ -108,7 +125,7 @@ void TabRecordController::RebuildList() {
   Node* list = content.Get();
   if (!list) return;
   for (Node* child : list->Children()) child->DestroyImmediate();
-  KitController* kits = drumManager ? drumManager->kitController.Get() : nullptr;
+  KitController* kits = kitController.Get();
   WeakHandle<TabRecordController> self(this);
   int i = 0;
   for (const auto& [id, recording] : itemRecords) {
@@ -116,25 +133,24 @@ void TabRecordController::RebuildList() {
     Node& row = objItem.Instantiate(*list);
     row.SetActive(true);
     row.SetName(id);
-    SetText(row, "Title", recording.name);
+    ListRow* parts = row.Get<ListRow>();
     ItemKit* kit = kits ? kits->GetKitFromID(recording.kitId) : nullptr;
-    SetText(row, "Title Kit", "Kit: " + (kit ? kit->nameKit : std::string("NULL")));
+    if (parts) {
+      SetText(parts->title, recording.name);
+      SetText(parts->subtitle, "Kit: " + (kit ? kit->nameKit : std::string("NULL")));
+    }
     RectTransform::Of(row).localPosition.y = kFirstRowY - kRowStep * static_cast<float>(i);
     WeakHandle<Node> rowHandle(&row);
-    if (Node* remove = row.FindChild("Delete")) {
-      if (auto* button = remove->Get<Button>()) {
-        button->onClick.AddListener([self, rowHandle, id = id] {
-          if (auto* tab = self.Get()) tab->Delete(id);
-          if (Node* item = rowHandle.Get()) item->Destroy();
-        });
-      }
+    if (Button* button = parts ? parts->btnDelete.Get() : nullptr) {
+      button->onClick.AddListener([self, rowHandle, id = id] {
+        if (auto* tab = self.Get()) tab->Delete(id);
+        if (Node* item = rowHandle.Get()) item->Destroy();
+      });
     }
-    if (Node* share = row.FindChild("Share")) {
-      if (auto* button = share->Get<Button>()) {
-        button->onClick.AddListener([self, id = id] {
-          if (auto* tab = self.Get()) tab->Share(id);
-        });
-      }
+    if (Button* button = parts ? parts->btnShare.Get() : nullptr) {
+      button->onClick.AddListener([self, id = id] {
+        if (auto* tab = self.Get()) tab->Share(id);
+      });
     }
     if (auto* button = row.Get<Button>()) {
       button->onClick.AddListener([self, id = id] {
@@ -146,10 +162,31 @@ void TabRecordController::RebuildList() {
   SetListHeight(*list, kBaseHeight + kRowHeight * static_cast<float>(itemRecords.size()));
 }
 
+const Records* TabRecordController::FindWhole(const std::string& id) {
+  auto head = heads_.find(id);
+  if (head == heads_.end()) return Find(id);
+  const std::string path = head->second;
+  heads_.erase(head);
+  auto found =
+      std::find_if(itemRecords.begin(), itemRecords.end(), [&id](const auto& entry) { return entry.first == id; });
+  if (found == itemRecords.end()) return nullptr;
+  auto whole = Records::Read(path);
+  if (whole && whole->id == id && !whole->itemRecord.empty()) {
+    found->second = std::move(*whole);
+    return &found->second;
+  }
+  // Its head was whole, its tail is not: it goes off the list like any
+  // recording that does not read.
+  Log::Warning("Recording " + path + " skipped: " + (whole ? "it changed on disk" : whole.error().message));
+  itemRecords.erase(found);
+  RebuildList();
+  return nullptr;
+}
+
 void TabRecordController::Play(const std::string& id) {
-  const Records* recording = Find(id);
+  const Records* recording = FindWhole(id);
   if (!recording) return;
-  if (auto* board = drumManager.Get()) board->PlayItemRecorded(*recording);
+  if (auto* board = boardPlayback.Get()) board->PlayItemRecorded(*recording);
 }
 
 void TabRecordController::Delete(const std::string& id) {
@@ -159,12 +196,13 @@ void TabRecordController::Delete(const std::string& id) {
   const std::string file = RecordFolder() + id + ".txt";
   if (!Files::IsFile(file)) return;
   UtilFile::DeleteIfExits(file);
+  heads_.erase(id);
   itemRecords.erase(found);
   RebuildList();
 }
 
 void TabRecordController::Share(const std::string& id) {
-  const Records* recording = Find(id);
+  const Records* recording = FindWhole(id);
   if (!recording) return;
   if (Device::Instance().TotalMemoryMB() < kMinMemoryMB) {
     Toast("Device not support!!");
@@ -176,14 +214,14 @@ void TabRecordController::Share(const std::string& id) {
 }
 
 std::string TabRecordController::getFileDrum(const Records&, const std::string& id) const {
-  KitController* kits = drumManager ? drumManager->kitController.Get() : nullptr;
+  KitController* kits = kitController.Get();
   if (!kits) return {};
   auto file = kits->GetClipDrumKitActive(id);
   return file && Files::IsFile(*file) ? *file : std::string();
 }
 
 std::string TabRecordController::getVolDrum(const Records& recording, const std::string& id) const {
-  KitController* kits = drumManager ? drumManager->kitController.Get() : nullptr;
+  KitController* kits = kitController.Get();
   ItemKit* kit = nullptr;
   if (kits) {
     ItemKit* inUse = kits->GetKitInUse();
@@ -193,7 +231,7 @@ std::string TabRecordController::getVolDrum(const Records& recording, const std:
   if (kit) {
     if (auto document = kit->GetDataKitJson()) {
       if (const JsonItemPad* pad = JsonDataExt::GetPad(*document, id)) {
-        return ffmpeg_command::FormatNumber(DrumManager::volMasterDrum * static_cast<float>(pad->vol) / 100.0f);
+        return ffmpeg_command::FormatNumber(DrumItem::volMasterDrum * static_cast<float>(pad->vol) / 100.0f);
       }
     }
   }
@@ -201,13 +239,24 @@ std::string TabRecordController::getVolDrum(const Records& recording, const std:
 }
 
 void TabRecordController::Export(const Records& recording) {
+  // A take touches the same pads again and again: each pad's file and volume
+  // are looked up once, from the same kit document every input would read.
+  struct PadInput {
+    std::string file;
+    std::string volume;
+  };
+  std::map<std::string, PadInput> pads;
   std::vector<ffmpeg_command::MixInput> inputs;
   for (const Record& event : recording.itemRecord) {
     if (event.idDrum == "PADS_1" || event.idDrum == "PADS_2" || !event.Play) continue;
-    std::string file = getFileDrum(recording, event.idDrum);
-    if (file.empty()) continue;
-    inputs.push_back(
-        {std::move(file), getVolDrum(recording, event.idDrum), ffmpeg_command::FormatNumber(event.time * 1000.0f)});
+    auto pad = pads.find(event.idDrum);
+    if (pad == pads.end()) {
+      std::string file = getFileDrum(recording, event.idDrum);
+      std::string volume = file.empty() ? std::string() : getVolDrum(recording, event.idDrum);
+      pad = pads.emplace(event.idDrum, PadInput{std::move(file), std::move(volume)}).first;
+    }
+    if (pad->second.file.empty()) continue;
+    inputs.push_back({pad->second.file, pad->second.volume, ffmpeg_command::FormatNumber(event.time * 1000.0f)});
   }
   if (inputs.empty()) {
     encoderBusy = false;
@@ -219,7 +268,11 @@ void TabRecordController::Export(const Records& recording) {
   const std::string output = folder + OutputName(recording) + ".wav";
   UtilFile::DeleteIfExits(output);
   const std::string command = ffmpeg_command::MixCommand(inputs, output);
-  Log::Info(command);
+  // A long take's command runs to tens of megabytes: its head says what it is.
+  constexpr std::size_t kLoggedChars = 4096;
+  Log::Info(command.size() <= kLoggedChars ? command
+                                           : command.substr(0, kLoggedChars) + "... (" + std::to_string(inputs.size()) +
+                                                 " inputs, " + std::to_string(command.size()) + " characters)");
   WeakHandle<TabRecordController> self(this);
   FFMpegWrapper::ConcatAudioToMp3(
       command,

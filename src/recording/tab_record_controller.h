@@ -11,18 +11,20 @@
 // Main thread only.
 
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "recording/records.h"
+#include "board/records.h"
 #include "services/engine/component.h"
 #include "services/engine/node_template.h"
 #include "services/engine/weak_handle.h"
 
 namespace dp {
 
-class DrumManager;
+class BoardPlayback;
+class KitController;
 class Node;
 
 class TabRecordController : public Component {
@@ -36,9 +38,12 @@ class TabRecordController : public Component {
 
   // --- links set up with the screen
   WeakHandle<Node> content;
-  // A row: clickable, with children "Title", "Title Kit", "Delete", "Share".
+  // A row: clickable, with a ListRow linking its title, its kit line and
+  // its delete and share buttons.
   NodeTemplate objItem;
-  WeakHandle<DrumManager> drumManager;
+  // Plays a take on the board.
+  WeakHandle<BoardPlayback> boardPlayback;
+  WeakHandle<KitController> kitController;
   // Its parent is the loading overlay.
   WeakHandle<Node> imgLoading;
   // The store page of the app, followed by its package id, in the share.
@@ -73,9 +78,14 @@ class TabRecordController : public Component {
   void ReadRecords();
   void RebuildList();
   const Records* Find(const std::string& id) const;
+  // The recording with every event, read now when only its head was.
+  const Records* FindWhole(const std::string& id);
   void Export(const Records& recording);
   void OnExported(const Records& recording, const std::string& output, const std::string& report);
   Node* LoadingOverlay() const;
+
+  // Recordings listed from their head: id → file.
+  std::map<std::string, std::string> heads_;
 };
 
 }  // namespace dp

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "board/drum_manager.h"
+#include "board/board_edit_mode.h"
 #include "platform/api_ads.h"
 #include "services/engine/node.h"
 #include "services/log/log.h"
@@ -30,7 +30,7 @@ ChangeVolSettingController::ChangeVolSettingController() {
 }
 
 void ChangeVolSettingController::Open() {
-  const DrumManager* board = drumManager.Get();
+  const BoardEditMode* board = boardEditMode.Get();
   if ((board && board->isEdit) || isShow) return;
   Banner(false);
   GetNode().SetActive(true);

@@ -5,7 +5,7 @@
 
 namespace dp {
 
-class DrumManager;
+class BoardEditMode;
 
 // The volume settings: a panel with the sliders "VolumeMusic" and
 // "VolumeDrum" (0 … 1), whose values the dialog controller loads and stores.
@@ -14,7 +14,7 @@ class DrumManager;
 // starts to close. Sits on the panel's node. Main thread only.
 class ChangeVolSettingController : public Component {
  public:
-  WeakHandle<DrumManager> drumManager;
+  WeakHandle<BoardEditMode> boardEditMode;
   bool isShow = false;
 
   ChangeVolSettingController();

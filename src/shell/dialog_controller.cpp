@@ -3,13 +3,15 @@
 #include <exception>
 #include <utility>
 
-#include "board/drum_manager.h"
+#include "board/board_edit_mode.h"
+#include "board/board_pads.h"
+#include "board/board_playback.h"
+#include "board/drum_item.h"
 #include "board/playing.h"
 #include "kits/kit_dialog_controller.h"
-#include "kits/prefs.h"
 #include "platform/api_ads.h"
 #include "platform/ask_ads.h"
-#include "recording/record_controller.h"
+#include "platform/prefs.h"
 #include "services/device/back_key.h"
 #include "services/device/device.h"
 #include "services/engine/engine.h"
@@ -186,8 +188,8 @@ void DialogController::ShowKitDialog(bool show) {
     if (kits) kits->Close();
     return;
   }
-  DrumManager* board = drumManager.Get();
-  if (board && board->recordController && board->recordController->isRecording) {
+  const BoardPlayback* board = boardPlayback.Get();
+  if (board && board->IsRecording()) {
     Toast("Cannot open kit while recording.");
     return;
   }
@@ -243,9 +245,7 @@ void DialogController::ShowInputNewNameKit() {
   // The popup opens over the kit dialog, whose user list shows the new row.
   Node* popup = inputNewNameKit.Get();
   if (!popup) return;
-  if (Node* field = popup->FindDescendant("InputField")) {
-    if (auto* input = field->Get<TextInput>()) input->SetTextWithoutNotify("");
-  }
+  if (TextInput* input = inputNewKitName.Get()) input->SetTextWithoutNotify("");
   popup->SetActive(true);
 }
 
@@ -258,7 +258,7 @@ void DialogController::OnChangeVolDrum() {
   Prefs::Current().SetFloat("VolumeDrum", value);
   Flush("VolumeDrum");
   // The next touch already plays at the new gain.
-  DrumManager::volMasterDrum = value;
+  DrumItem::volMasterDrum = value;
 }
 
 void DialogController::OnChangeVolMusic() {
@@ -267,7 +267,7 @@ void DialogController::OnChangeVolMusic() {
   const float value = slider->Value();
   Prefs::Current().SetFloat("VolumeMusic", value);
   Flush("VolumeMusic");
-  if (DrumManager* board = drumManager.Get()) board->OnChagneVolMusic(value);
+  if (BoardPlayback* board = boardPlayback.Get()) board->OnChagneVolMusic(value);
 }
 
 Slider* DialogController::VolumeSlider(const char* name) const {
@@ -385,12 +385,12 @@ void DialogController::ShowInterstitialIfLaunched() {
 }
 
 void DialogController::StopAllPads() {
-  if (DrumManager* board = drumManager.Get()) board->StopAllPads();
+  if (BoardPads* pads = boardPads.Get()) pads->StopAllPads();
 }
 
 bool DialogController::IsEdit() const {
-  const DrumManager* board = drumManager.Get();
-  return board && board->isEdit;
+  const BoardEditMode* editMode = boardEditMode.Get();
+  return editMode && editMode->isEdit;
 }
 
 bool DialogController::IsNewNameKitShown() const {

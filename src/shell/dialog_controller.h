@@ -3,18 +3,22 @@
 #include <functional>
 #include <string>
 
+#include "board/board_dialogs.h"
 #include "services/engine/component.h"
 #include "services/engine/weak_handle.h"
 
 namespace dp {
 
+class BoardEditMode;
+class BoardPads;
+class BoardPlayback;
 class ChangeVolSettingController;
-class DrumManager;
 class KitController;
 class KitDialogController;
 class MenuDialogController;
 class Node;
 class Slider;
+class TextInput;
 
 // The one place through which the dialogs of the board screen open and close:
 // the menu, the play dialog, the volume settings, the kit dialog, the pad edit
@@ -24,7 +28,7 @@ class Slider;
 // "AppShowGameOpen". It also walks the first-use tutorial, handles the back
 // key every frame, stores the two volumes, opens the maker's page and quits.
 // Main thread only.
-class DialogController : public Component {
+class DialogController : public Component, public BoardDialogs {
  public:
   // A dialog that another piece of the screen provides: how to open it, close
   // it and tell whether it is shown. An empty hook opens nothing and counts
@@ -55,9 +59,13 @@ class DialogController : public Component {
   DialogHook dialogEditItemController;
   DialogHook changeSoundDialogController;
   DialogHook changePadsSkinController;
-  // The new-kit name popup: its child "InputField" holds the typed name.
+  // The new-kit name popup and its field for the typed name.
   WeakHandle<Node> inputNewNameKit;
-  WeakHandle<DrumManager> drumManager;
+  WeakHandle<TextInput> inputNewKitName;
+  // The parts of the board the dialogs check and stop.
+  WeakHandle<BoardPads> boardPads;
+  WeakHandle<BoardPlayback> boardPlayback;
+  WeakHandle<BoardEditMode> boardEditMode;
   // Children "Group1", "Group2" (each with "Balao1" … "Balao3") and "Group3".
   WeakHandle<Node> tutorEditParent;
 
@@ -79,20 +87,20 @@ class DialogController : public Component {
   void Update() override;
 
   void ShowMenu(bool show);
-  void ShowPlayDialog(bool show);
+  void ShowPlayDialog(bool show) override;
   void ShowSettingVolume(bool show);
   void ShowKitDialog(bool show);
-  void ShowEditItemController(bool show);
+  void ShowEditItemController(bool show) override;
   void ShowChangeSoundKitDialog(bool show);
   void ShowChangePadsSkinController(bool show);
   void ShowInputNewNameKit();
-  void CloseAllDialog();
+  void CloseAllDialog() override;
 
   void OnChangeVolDrum();
   void OnChangeVolMusic();
 
   void ShowTutorialEdit();
-  void OnClickTutorialFirst();
+  void OnClickTutorialFirst() override;
 
   void OnFBClick();
   void ExitApp();

@@ -1,7 +1,7 @@
 #include "shell/pop_up_volume_controller.h"
 
+#include "board/board_edit_mode.h"
 #include "board/drum_item.h"
-#include "board/drum_manager.h"
 #include "services/engine/node.h"
 #include "services/ui/animator.h"
 #include "services/ui/slider.h"
@@ -22,7 +22,7 @@ void PopUpVolumeController::Volume(float value) {
 }
 
 void PopUpVolumeController::Open() {
-  const DrumManager* board = drumManager.Get();
+  const BoardEditMode* board = boardEditMode.Get();
   const DrumItem* pad = board ? board->drumEdit.Get() : nullptr;
   if (isShow || !pad) return;
   GetNode().SetActive(true);

@@ -5,7 +5,7 @@
 
 namespace dp {
 
-class DrumManager;
+class BoardEditMode;
 class Slider;
 
 // A small popup with one slider showing the volume of the pad being edited
@@ -16,7 +16,7 @@ class Slider;
 class PopUpVolumeController : public Component {
  public:
   WeakHandle<Slider> slideVolume;
-  WeakHandle<DrumManager> drumManager;
+  WeakHandle<BoardEditMode> boardEditMode;
   bool isShow = false;
 
   PopUpVolumeController();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,11 +45,13 @@ class PressCounter : public PointerTarget {
  public:
   int downs = 0;
   int ups = 0;
-  // What a request made by this press would be stamped with.
-  std::int64_t pressStampNs = -1;
-  void OnPointerDown(const PointerEvent&) override {
+  // What the latest press carried.
+  std::optional<std::int64_t> arrivalNs;
+  float pressure = -1;
+  void OnPointerDown(const PointerEvent& event) override {
     ++downs;
-    if (Mixer* mixer = Mixer::Current()) pressStampNs = mixer->NowNs();
+    arrivalNs = event.arrivalNs;
+    pressure = event.pressure;
   }
   void OnPointerUp(const PointerEvent&) override { ++ups; }
 };
@@ -72,12 +75,13 @@ class InputRouterTest : public ::testing::Test {
     return &node.Add<PressCounter>();
   }
 
-  static SDL_Event Finger(Uint32 type, SDL_FingerID finger, float x, float y) {
+  static SDL_Event Finger(Uint32 type, SDL_FingerID finger, float x, float y, float pressure = 0) {
     SDL_Event event{};
     event.type = type;
     event.tfinger.fingerId = finger;
     event.tfinger.x = x;
     event.tfinger.y = y;
+    event.tfinger.pressure = pressure;
     return event;
   }
   static SDL_Event Key(Uint32 type, SDL_Keycode key, int repeat = 0) {
@@ -111,6 +115,22 @@ TEST_F(InputRouterTest, TwoFingersHoldTwoElementsAtOnce) {
   EXPECT_EQ(right_->ups, 1);
 }
 
+TEST_F(InputRouterTest, AFingersPressureReachesWhatItPresses) {
+  router_.Dispatch(Finger(SDL_FINGERDOWN, 7, 0.25f, 0.5f, 0.375f));
+  EXPECT_FLOAT_EQ(left_->pressure, 0.375f);
+  EXPECT_FALSE(left_->arrivalNs) << "a finger is handled as it arrives";
+  router_.Dispatch(Finger(SDL_FINGERUP, 7, 0.25f, 0.5f));
+
+  // The mouse measures no pressure.
+  SDL_Event mouse{};
+  mouse.type = SDL_MOUSEBUTTONDOWN;
+  mouse.button.button = SDL_BUTTON_LEFT;
+  mouse.button.x = 700;
+  mouse.button.y = 100;
+  router_.Dispatch(mouse);
+  EXPECT_EQ(right_->pressure, 0.0f);
+}
+
 TEST_F(InputRouterTest, MouseMapsWindowPointsAndDropsMouseMadeFromTouches) {
   SDL_Event synthetic{};
   synthetic.type = SDL_MOUSEBUTTONDOWN;
@@ -129,9 +149,10 @@ TEST_F(InputRouterTest, MouseMapsWindowPointsAndDropsMouseMadeFromTouches) {
   EXPECT_EQ(left_->downs, 0);
 }
 
-// A touch pushed from another thread (MIDI input) carries the moment it
-// arrived: what it plays is stamped with that moment, not with the moment the
-// loop took it off the queue, and it lands where it was aimed.
+// A touch pushed from another thread carries the moment it arrived, on the
+// mixer's clock, to what it presses: what it plays is placed after that
+// moment, not after the moment the loop took it off the queue, and it lands
+// where it was aimed.
 TEST_F(InputRouterTest, PushedTouchesAreStampedWithTheirArrival) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
   Mixer mixer;
@@ -149,9 +170,10 @@ TEST_F(InputRouterTest, PushedTouchesAreStampedWithTheirArrival) {
   EXPECT_EQ(right_->downs, 1);
   EXPECT_EQ(right_->ups, 1);
   EXPECT_EQ(left_->downs, 0);
-  EXPECT_LE(right_->pressStampNs, kMixerNow - kWaitedNs);
-  EXPECT_GT(right_->pressStampNs, kMixerNow - kWaitedNs - 100'000'000);
-  // Outside the handling of an input event the mixer's own clock counts again.
+  ASSERT_TRUE(right_->arrivalNs);
+  EXPECT_LE(*right_->arrivalNs, kMixerNow - kWaitedNs);
+  EXPECT_GT(*right_->arrivalNs, kMixerNow - kWaitedNs - 100'000'000);
+  // The arrival travels with the press; the mixer's clock is always now.
   EXPECT_EQ(mixer.NowNs(), kMixerNow);
   Mixer::SetCurrent(nullptr);
   SDL_QuitSubSystem(SDL_INIT_EVENTS);

@@ -8,8 +8,7 @@
 #include "app/midi_hand_off.h"
 #include "app/screens/board_screen.h"
 #include "board/board_fixture.h"
-#include "recording/records.h"
-#include "services/audio/input_stamp.h"
+#include "board/records.h"
 #include "services/log/log.h"
 
 namespace dp {
@@ -194,34 +193,20 @@ TEST_F(MidiBoard, ABadMapLineIsNamedAndTheOtherLinesPlay) {
   EXPECT_EQ(Files::ReadText((root / "midi_map.txt").string()).value_or(""), huge);
 }
 
-// Sees what time the pad player's calls would stamp their voices with.
-class StampingBridge : public Bridge {
- public:
-  explicit StampingBridge(std::shared_ptr<RecordingBridge> inner) : inner_(std::move(inner)) {}
-  Result<JavaClass> FindClass(const std::string& className) override { return inner_->FindClass(className); }
-  Result<BridgeValue> CallStatic(const JavaClass& javaClass, const std::string& method, BridgeReturn returns,
-                                 const BridgeArgs& args) override {
-    if (method == "Play" || method == "PlayLoop") stamps.push_back(InputStamp::Current());
-    return inner_->CallStatic(javaClass, method, returns, args);
-  }
-  std::vector<std::optional<std::int64_t>> stamps;
-
- private:
-  std::shared_ptr<RecordingBridge> inner_;
-};
-
 TEST_F(MidiBoard, ThePadSoundsAtTheNotesArrivalNotWhenItIsHandled) {
-  auto stamping = std::make_shared<StampingBridge>(bridge);
-  Bridge::SetCurrent(stamping);
   clock = 123'456;
   handOff->Inject({0x99, 36, 100, 70, 100});
   clock = 999'999;  // the main thread gets to them later
   SDL_Event event;
   while (SDL_PollEvent(&event)) handOff->Dispatch(event);
-  ASSERT_EQ(stamping->stamps.size(), 2u);
-  EXPECT_EQ(stamping->stamps[0], 123'456);
-  EXPECT_EQ(stamping->stamps[1], 123'456);  // the loop pad c4 too
-  EXPECT_FALSE(InputStamp::Current()) << "the stamp ends with the touch";
+  std::vector<std::int64_t> arrivals;
+  for (const auto& call : bridge->Calls()) {
+    if (call.method != "Play" && call.method != "PlayLoop") continue;
+    ASSERT_EQ(call.args.size(), 3u) << call.method;
+    arrivals.push_back(std::get<std::int64_t>(call.args[2]));
+  }
+  // The loop pad c4 too.
+  EXPECT_EQ(arrivals, (std::vector<std::int64_t>{123'456, 123'456}));
 }
 
 }  // namespace

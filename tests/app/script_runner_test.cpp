@@ -9,6 +9,7 @@
 #include "services/device/scripted_share_sheet.h"
 #include "services/engine/engine.h"
 #include "services/ui/button.h"
+#include "services/ui/pointer_events.h"
 #include "services/ui/rect_transform.h"
 #include "services/ui/scroll_list.h"
 #include "services/ui/text_label.h"
@@ -35,6 +36,8 @@ TEST(AutomationScript, RefusesBadLinesNamingTheLine) {
       {"drag List 0\n", "run.txt:1: \"drag\" wants a node and two distances"},
       {"drag List up -200\n", "run.txt:1: \"drag\" wants a node and two distances"},
       {"drag 0 -200\n", "run.txt:1: \"drag\" wants a node and two distances"},
+      {"tap Pads/a0 0.5 1.5\n", "run.txt:1: \"tap\" wants a node and, if given, a point FX FY inside it"},
+      {"down Pads/a0 -0.1 0.5\n", "run.txt:1: \"down\" wants a node and, if given, a point"},
   };
   for (const auto& [text, message] : cases) {
     auto script = AutomationScript::Parse(text, "run.txt");
@@ -67,6 +70,32 @@ TEST(AutomationScript, ReadsEveryStepWithItsArguments) {
   EXPECT_EQ(script->steps[7].node, "Packs/EDM Drum");
   EXPECT_EQ(script->steps[7].dx, 12.5f);
   EXPECT_EQ(script->steps[7].dy, -300);
+}
+
+TEST(AutomationScript, TapAndDownTakeAPointInsideTheNode) {
+  struct Case {
+    const char* line;
+    const char* node;
+    float fx, fy;
+  };
+  const Case cases[] = {
+      {"tap Groups/Pads1/a0", "Groups/Pads1/a0", 0.5f, 0.5f},
+      {"tap Groups/Pads1/a0 0.05 0.5", "Groups/Pads1/a0", 0.05f, 0.5f},
+      {"down Packs/EDM Drum 1 0", "Packs/EDM Drum", 1, 0},
+      // One number is a part of the node's name, as is a word after the numbers.
+      {"tap Row 7", "Row 7", 0.5f, 0.5f},
+      {"tap Row 0.5 0.5 end", "Row 0.5 0.5 end", 0.5f, 0.5f},
+      // Up lifts the finger wherever it is: its words are the node.
+      {"up Row 0.5 0.5", "Row 0.5 0.5", 0.5f, 0.5f},
+  };
+  for (const Case& c : cases) {
+    auto script = AutomationScript::Parse(std::string(c.line) + "\n", "s");
+    ASSERT_TRUE(script) << c.line << ": " << script.error().message;
+    ASSERT_EQ(script->steps.size(), 1u);
+    EXPECT_EQ(script->steps[0].node, c.node) << c.line;
+    EXPECT_EQ(script->steps[0].fx, c.fx) << c.line;
+    EXPECT_EQ(script->steps[0].fy, c.fy) << c.line;
+  }
 }
 
 // A screen with a button that counts clicks into a label, a toggle and two
@@ -114,6 +143,22 @@ TEST_F(ScriptRunnerTest, TapsClickLikeAFingerAndExpectsHold) {
       Run("tap btnPlay\ntap btnPlay\nexpect lblCount text 2\nexpect tglLoop isOn false\n"
           "tap tglLoop\nexpect tglLoop isOn true\nexpect A/Twin active true\nwait 0.1\n");
   EXPECT_TRUE(ran) << ran.error().message;
+}
+
+TEST_F(ScriptRunnerTest, ATapOrDownLandsAtItsPointInTheNodesBox) {
+  Node& pad = engine_.Screen().AddChild("Pad");
+  RectTransform::Of(pad).localPosition = {-500, 0};
+  RectTransform::Of(pad).size = {400, 200};
+  std::vector<Vec2> presses;
+  pad.Add<PointerEvents>().onPointerDown.AddListener(
+      [&presses](const PointerEvent& event) { presses.push_back(event.pressPosition); });
+  engine_.Step(0.02);
+  ASSERT_TRUE(Run("tap Pad\ntap Pad 0.05 0.5\ndown Pad 0.25 0.9\nup Pad\n"));
+  const CanvasRect box = RectTransform::CanvasRectOf(pad);
+  ASSERT_EQ(presses.size(), 3u);
+  EXPECT_EQ(presses[0], box.Center());
+  EXPECT_EQ(presses[1], (Vec2{box.x + 20, box.y + 100}));
+  EXPECT_EQ(presses[2], (Vec2{box.x + 100, box.y + 180}));
 }
 
 // A finger dragged up over a list scrolls it by the way it went, and the row

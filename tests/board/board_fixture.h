@@ -18,12 +18,12 @@
 #include "board/pad.h"
 #include "kits/app_utils.h"
 #include "kits/kit_controller.h"
-#include "kits/packaged_content.h"
 #include "kits/panel_edit_kit_controller.h"
-#include "kits/prefs.h"
 #include "music/midi_player_controller.h"
 #include "platform/ads_platform_controller.h"
 #include "platform/api_ads.h"
+#include "platform/packaged_content.h"
+#include "platform/prefs.h"
 #include "recording/record_controller.h"
 #include "services/audio/audio_source.h"
 #include "services/bridge/bridge.h"
@@ -85,10 +85,14 @@ inline std::unique_ptr<Node> MakeTestPad() {
   auto& item = pad->Add<DrumItem>();
   for (int i = 0; i < packaged::kNumberCount; ++i) item.sprNumber.push_back(packaged::NumberPath(i));
   Node& loop = pad->AddChild("Loop");
-  for (const char* name : {"iconLoopOff", "iconLoopOn", "LoopOn"}) loop.AddChild(name).Add<ImageView>();
-  loop.AddChild("btnLoopOff").Add<Button>();
-  pad->AddChild("number").Add<ImageView>();
-  pad->AddChild("text").Add<TextLabel>();
+  item.loopIndicator = &loop;
+  item.iconLoopOff = &loop.AddChild("iconLoopOff");
+  item.iconLoopOn = &loop.AddChild("iconLoopOn");
+  item.loopOnBar = &loop.AddChild("LoopOn");
+  for (Node* mark : loop.Children()) mark->Add<ImageView>();
+  item.btnLoopOff = &loop.AddChild("btnLoopOff").Add<Button>();
+  item.numberImage = &pad->AddChild("number").Add<ImageView>();
+  item.textLabel = &pad->AddChild("text").Add<TextLabel>();
   return pad;
 }
 
@@ -191,11 +195,11 @@ class BoardTest : public ::testing::Test {
     playButton = &screen.AddChild("btnPlay");
     stopButton = &screen.AddChild("btnStop");
     Node& info = screen.AddChild("KitInfo");
-    info.AddChild("lblKitName").Add<TextLabel>();
-    info.AddChild("lblAuthor").Add<TextLabel>();
-    info.AddChild("iconKit").Add<ImageView>();
-    info.AddChild("btnFb").Add<Button>();
-    info.AddChild("btnYoutube").Add<Button>();
+    board->kitInfo.lblKitName = &info.AddChild("lblKitName").Add<TextLabel>();
+    board->kitInfo.lblAuthor = &info.AddChild("lblAuthor").Add<TextLabel>();
+    board->kitInfo.iconKit = &info.AddChild("iconKit").Add<ImageView>();
+    board->kitInfo.btnFb = &info.AddChild("btnFb").Add<Button>();
+    board->kitInfo.btnYoutube = &info.AddChild("btnYoutube").Add<Button>();
 
     board->objDrum = NodeTemplate(&MakeTestPad);
     board->mainObjectDrum_1 = group1;
@@ -206,14 +210,14 @@ class BoardTest : public ::testing::Test {
     board->btnPlay = playButton;
     board->btnStop = stopButton;
     board->sourcePlay = std::make_shared<AudioSource>();
-    board->parentKitInfo = &info;
     for (int i = 0; i < packaged::kSkinCount; ++i) board->skinPadsDefault[i] = packaged::SkinPath(i);
     board->logicDrumAudio = audio;
     board->kitController = kits;
     board->recordController = recorder;
     board->midiPlayerController = midi;
-    midi->drumManager = board;
+    midi->boardPlayback = &board->playback;
     board->panelEditKitController = panel;
+    panel->kitController = kits;
     board->dialogController = dialogs;
     kits->generateDrum = [this](std::optional<JsonData> kit) { board->StartGenerateDrum(std::move(kit)); };
   }

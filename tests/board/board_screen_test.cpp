@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "app/key_input.h"
+#include "board/strike_strength.h"
 #include "board_fixture.h"
+#include "services/audio/mixer.h"
+#include "services/ui/ui_input.h"
 
 namespace dp {
 namespace {
@@ -56,6 +62,89 @@ TEST_F(BoardScreen, KeysPlayThePadsOfTheShownGroup) {
   KeyInput::Instance().KeyDown("F1");
   KeyInput::Instance().KeyUp("F1");
   EXPECT_TRUE(help->IsActiveSelf());
+}
+
+float GainOf(const BridgeCall& call) { return std::get<float>(call.args.at(1)); }
+std::int64_t ArrivalOf(const BridgeCall& call) { return std::get<std::int64_t>(call.args.at(2)); }
+
+TEST_F(BoardScreen, AShiftedKeyStrikesSoft) {
+  bridge->Clear();
+  KeyInput::Instance().KeyDown("1");
+  KeyInput::Instance().KeyUp("1");
+  KeyInput::Instance().KeyDown("Left Shift");
+  KeyInput::Instance().KeyDown("1");
+  KeyInput::Instance().KeyUp("1");
+  KeyInput::Instance().KeyUp("Left Shift");
+  KeyInput::Instance().KeyDown("Right Shift");
+  KeyInput::Instance().KeyDown("1");
+  KeyInput::Instance().KeyUp("1");
+  KeyInput::Instance().KeyUp("Right Shift");
+  const auto plays = bridge->CallsOf("Play");
+  ASSERT_EQ(plays.size(), 3u);
+  EXPECT_FLOAT_EQ(GainOf(plays[0]), PadOf("pads_1_a0").GetVolume()) << "a key strikes at full strength";
+  EXPECT_FLOAT_EQ(GainOf(plays[1]), GainOf(plays[0]) * 0.5f);
+  EXPECT_FLOAT_EQ(GainOf(plays[2]), GainOf(plays[0]) * 0.5f);
+}
+
+class BoardPress : public BoardScreen {
+ protected:
+  void SetUp() override {
+    BoardScreen::SetUp();
+    Step(10);  // the group slides in
+    box = RectTransform::CanvasRectOf(PadOf("pads_1_b1").GetNode());
+    bridge->Clear();
+  }
+  // The gain of a press at fraction of the pad's box.
+  float GainAt(Vec2 fraction, float pressure = 0) {
+    bridge->Clear();
+    const Vec2 point{box.x + fraction.x * box.width, box.y + fraction.y * box.height};
+    ui.PointerDown(1, point, pressure);
+    ui.PointerUp(1, point);
+    Step(10);  // the pad's touch light fades before the next press
+    const auto plays = bridge->CallsOf("Play");
+    EXPECT_EQ(plays.size(), 1u);
+    return plays.empty() ? 0.0f : GainOf(plays[0]);
+  }
+
+  UiInput ui{*engine};
+  CanvasRect box;
+};
+
+TEST_F(BoardPress, APressIsAsStrongAsWhereItLandsAndHowFirmly) {
+  const float full = PadOf("pads_1_b1").GetVolume();
+  EXPECT_FLOAT_EQ(GainAt({0.5f, 0.5f}), full);
+  EXPECT_NEAR(GainAt({0.05f, 0.5f}), full * StrikeStrength::FromPosition({0.05f, 0.5f}), 1e-6);
+  EXPECT_LT(20 * std::log10(GainAt({0.05f, 0.5f}) / full), -11);
+  EXPECT_NEAR(GainAt({0.5f, 0.5f}, 0.5f), full * StrikeStrength::FromPressure(0.5f), 1e-6);
+  EXPECT_FLOAT_EQ(PadOf("pads_1_b1").volume, 80.0f) << "the pad's own volume is untouched";
+}
+
+TEST_F(BoardPress, WithTheSettingOffEveryPressIsFull) {
+  store->SetInt("TouchStrength", 0);
+  const float full = PadOf("pads_1_b1").GetVolume();
+  EXPECT_FLOAT_EQ(GainAt({0.5f, 0.5f}), full);
+  EXPECT_FLOAT_EQ(GainAt({0.05f, 0.5f}), full);
+  EXPECT_FLOAT_EQ(GainAt({0.5f, 0.5f}, 0.25f), full);
+  store->SetInt("TouchStrength", 1);
+  EXPECT_LT(GainAt({0.05f, 0.5f}), full);
+}
+
+TEST_F(BoardPress, APressSoundsAfterItsArrivalOrElseNow) {
+  Mixer mixer;
+  std::int64_t now = 5'000'000;
+  mixer.SetClock([&now] { return now; });
+  Mixer::SetCurrent(&mixer);
+  ui.PointerDown(1, box.Center(), 0, 1'234);
+  ui.PointerUp(1, box.Center());
+  ui.PointerDown(1, box.Center());
+  ui.PointerUp(1, box.Center());
+  PadOf("pads_1_b1").OnPointerDown();
+  Mixer::SetCurrent(nullptr);
+  const auto plays = bridge->CallsOf("Play");
+  ASSERT_EQ(plays.size(), 3u);
+  EXPECT_EQ(ArrivalOf(plays[0]), 1'234);
+  EXPECT_EQ(ArrivalOf(plays[1]), now);
+  EXPECT_EQ(ArrivalOf(plays[2]), now);
 }
 
 }  // namespace

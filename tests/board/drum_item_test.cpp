@@ -112,7 +112,9 @@ TEST_F(Pads, ATouchFromARecordingUsesTheLoopFlagOfToday) {
   LogCapture log;
 
   pad.SendTouchRec(false);
-  EXPECT_EQ(bridge->CallsOf("PlayLoop").size(), 1u);
+  ASSERT_EQ(bridge->CallsOf("PlayLoop").size(), 1u);
+  // A take holds no strength: its strikes play at the pad's own gain.
+  EXPECT_FLOAT_EQ(GainOf(bridge->CallsOf("PlayLoop")[0]), pad.GetVolume());
   EXPECT_TRUE(pad.isSoundLoop);
   EXPECT_TRUE(pad.GetNode().Get<Animator>()->GetBool("Touch"));
   EXPECT_TRUE(log.Has("Reac pads_1_a1"));

@@ -49,8 +49,8 @@ class DeviceModeTest : public ::testing::Test {
 TEST_F(DeviceModeTest, BeforeInitNothingReachesJava) {
   EXPECT_FALSE(player->IsPreviewMode());
   EXPECT_FALSE(player->LoadAudio("/kits/kit0/pads_1_a0.wav", "pads_1_a0", false));
-  player->OneShot("pads_1_a0", 1.0f, false);
-  player->OneShot("pads_1_a0", 1.0f, true);
+  player->OneShot("pads_1_a0", 1.0f, false, 0);
+  player->OneShot("pads_1_a0", 1.0f, true, 0);
   player->StopAudio("pads_1_never");
   player->OneShootTest("/kits/kit0/pads_1_a0.wav");
   player->ClearClipData();
@@ -69,8 +69,8 @@ TEST_F(DeviceModeTest, EachRequestIsOneJavaCallWithItsArgumentsInOrder) {
 
   bridge->SetResult("LoadAudio", true);
   EXPECT_TRUE(player->LoadAudio("/kits/kit0/pads_1_a0.wav", "pads_1_a0", true));
-  player->OneShot("pads_1_a0", 0.5f, false);
-  player->OneShot("pads_1_a0", 0.75f, true);
+  player->OneShot("pads_1_a0", 0.5f, false, 1'000);
+  player->OneShot("pads_1_a0", 0.75f, true, 2'000);
   player->StopAudio("pads_1_a0");
   player->StopAudio("pads_2_c4");  // never loaded: the Java side shrugs it off
   player->OneShootTest("/packs/kick.wav");
@@ -84,8 +84,8 @@ TEST_F(DeviceModeTest, EachRequestIsOneJavaCallWithItsArgumentsInOrder) {
   ExpectCalls({
       Expected("Init", {JavaActivity{}}),
       Expected("LoadAudio", {JavaString{"/kits/kit0/pads_1_a0.wav"}, std::string("pads_1_a0")}),
-      Expected("Play", {std::string("pads_1_a0"), 0.5f}),
-      Expected("PlayLoop", {std::string("pads_1_a0"), 0.75f}),
+      Expected("Play", {std::string("pads_1_a0"), 0.5f, std::int64_t{1'000}}),
+      Expected("PlayLoop", {std::string("pads_1_a0"), 0.75f, std::int64_t{2'000}}),
       Expected("Stop", {std::string("pads_1_a0")}),
       Expected("Stop", {std::string("pads_2_c4")}),
       Expected("PlayTest", {JavaString{"/packs/kick.wav"}}),
@@ -113,7 +113,7 @@ TEST_F(DeviceModeTest, AFailingJavaCallIsLoggedAndSwallowed) {
   LogCapture log;
   Log::SetQuiet(true);
   EXPECT_FALSE(player->LoadAudio("/kits/kit0/pads_1_a0.wav", "pads_1_a0", false));
-  player->OneShot("pads_1_a0", 1.0f, false);
+  player->OneShot("pads_1_a0", 1.0f, false, 0);
   Log::SetQuiet(false);
   EXPECT_TRUE(log.Has(LogLevel::Error, "java.io.FileNotFoundException"));
   EXPECT_TRUE(log.Has(LogLevel::Error, "java.lang.IllegalStateException"));
@@ -139,7 +139,7 @@ TEST(PreviewModeBridgeTest, NoJavaCallAndLoadsReportSuccess) {
   EXPECT_TRUE(log.Has("Init NativeAudioAndroid"));
   EXPECT_FALSE(NativeAudioAndroid::isInit);
   EXPECT_TRUE(NativeAudioAndroid::LoadAudio("/kits/kit0/pads_1_a0.wav", "pads_1_a0"));
-  NativeAudioAndroid::Play("pads_1_a0", 1.0f);
+  NativeAudioAndroid::Play("pads_1_a0", 1.0f, 0);
   NativeAudioAndroid::Stop("pads_1_a0");
   EXPECT_TRUE(bridge->Calls().empty());
   Bridge::SetCurrent(nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -76,9 +77,9 @@ class PreviewModeTest : public ::testing::Test {
 TEST_F(PreviewModeTest, OneShotsOverlapAtTheirGainAndNoJavaCallIsMade) {
   Load(folder.Constant("kick.wav", kRate, 0.25f, kRate), "pads_1_a0", false);
   Load(folder.Constant("snare.wav", kRate, 0.5f, kRate), "pads_1_a1", false);
-  player->OneShot("pads_1_a0", 1.0f, false);
-  player->OneShot("pads_1_a0", 0.5f, false);
-  player->OneShot("pads_1_a1", 0.5f, false);
+  player->OneShot("pads_1_a0", 1.0f, false, mixer.NowNs());
+  player->OneShot("pads_1_a0", 0.5f, false, mixer.NowNs());
+  player->OneShot("pads_1_a1", 0.5f, false, mixer.NowNs());
   auto out = Render(2 * kDelay);
   EXPECT_FLOAT_EQ(out[kDelay - 1], 0.0f);
   EXPECT_FLOAT_EQ(out[kDelay + 5], 0.25f + 0.125f + 0.25f);
@@ -87,12 +88,12 @@ TEST_F(PreviewModeTest, OneShotsOverlapAtTheirGainAndNoJavaCallIsMade) {
 
 TEST_F(PreviewModeTest, TouchingAPlayingLoopRestartsItFromItsBeginningAtTheNewGain) {
   Load(folder.Ramp("loop.wav", 1000, kRate), "pads_1_b2", true);
-  player->OneShot("pads_1_b2", 1.0f, true);
+  player->OneShot("pads_1_b2", 1.0f, true, mixer.NowNs());
   auto out = Render(kDelay + 600);
   EXPECT_FLOAT_EQ(out[kDelay], test::SoundFolder::RampAt(0));
   EXPECT_FLOAT_EQ(out[kDelay + 599], test::SoundFolder::RampAt(599));
 
-  player->OneShot("pads_1_b2", 0.5f, true);  // heard, like a tap, one fixed delay later
+  player->OneShot("pads_1_b2", 0.5f, true, mixer.NowNs());  // heard, like a tap, one fixed delay later
   out = Render(2 * kDelay);
   EXPECT_FLOAT_EQ(out[kDelay - 1], test::SoundFolder::RampAt(600 + kDelay - 1));
   EXPECT_FLOAT_EQ(out[kDelay], 0.5f * test::SoundFolder::RampAt(0));
@@ -106,27 +107,41 @@ TEST_F(PreviewModeTest, TouchingAPlayingLoopRestartsItFromItsBeginningAtTheNewGa
   EXPECT_TRUE(FallsSilent());
 }
 
+TEST_F(PreviewModeTest, AStrikeHandledLateSoundsAtItsArrivalPlusTheFixedDelay) {
+  // Both strikes arrived at frame 20; the player gets to them at frame 60.
+  Load(folder.Constant("kick.wav", kRate, 0.25f, kRate), "pads_1_a0", false);
+  Load(folder.Constant("loop.wav", kRate, 0.5f, kRate), "pads_1_c4", true);
+  const std::int64_t start = mixer.RenderedFrames();
+  Render(60);
+  const std::int64_t arrivalNs = std::llround(static_cast<double>(start + 20) * 1e9 / kRate);
+  player->OneShot("pads_1_a0", 1.0f, false, arrivalNs);
+  player->OneShot("pads_1_c4", 1.0f, true, arrivalNs);
+  const auto out = Render(kDelay + 100);
+  EXPECT_FLOAT_EQ(out[20 + kDelay - 60 - 1], 0.0f);
+  EXPECT_FLOAT_EQ(out[20 + kDelay - 60], 0.75f);
+}
+
 TEST_F(PreviewModeTest, LoadingALoopIdAsAOneShotStopsAndDropsTheLoop) {
   Load(folder.Constant("loop.wav", 500, 0.25f, kRate), "pads_2_a0", true);
-  player->OneShot("pads_2_a0", 1.0f, true);
+  player->OneShot("pads_2_a0", 1.0f, true, mixer.NowNs());
   EXPECT_FLOAT_EQ(Render(2 * kDelay)[kDelay + 5], 0.25f);
 
   Load(folder.Constant("hit.wav", kRate, 0.5f, kRate), "pads_2_a0", false);
   EXPECT_TRUE(FallsSilent());  // the loop was stopped
   EXPECT_EQ(mixer.ActiveVoices(), 0);
 
-  player->OneShot("pads_2_a0", 1.0f, true);  // no loop source any more
+  player->OneShot("pads_2_a0", 1.0f, true, mixer.NowNs());  // no loop source any more
   EXPECT_TRUE(IsSilent(Render(2 * kDelay)));
-  player->OneShot("pads_2_a0", 0.5f, false);
+  player->OneShot("pads_2_a0", 0.5f, false, mixer.NowNs());
   EXPECT_FLOAT_EQ(Render(2 * kDelay)[kDelay + 5], 0.25f);
 }
 
 TEST_F(PreviewModeTest, LoadingAOneShotIdAsALoopDropsTheOneShotClip) {
   Load(folder.Constant("hit.wav", kRate, 0.5f, kRate), "pads_2_a1", false);
   Load(folder.Constant("loop.wav", 500, 0.25f, kRate), "pads_2_a1", true);
-  player->OneShot("pads_2_a1", 1.0f, false);
+  player->OneShot("pads_2_a1", 1.0f, false, mixer.NowNs());
   EXPECT_TRUE(IsSilent(Render(2 * kDelay)));
-  player->OneShot("pads_2_a1", 1.0f, true);
+  player->OneShot("pads_2_a1", 1.0f, true, mixer.NowNs());
   EXPECT_FLOAT_EQ(Render(2 * kDelay)[kDelay + 5], 0.25f);
 }
 
@@ -135,9 +150,9 @@ TEST_F(PreviewModeTest, AMissingFileIsRefusedAndChangesNothing) {
   EXPECT_FALSE(player->LoadAudio(folder.File("gone.wav"), "pads_1_c4", true));
   EXPECT_EQ(engine.RunningTaskCount(), 0u);
   engine.Step(0.02);
-  player->OneShot("pads_1_c4", 1.0f, true);
+  player->OneShot("pads_1_c4", 1.0f, true, mixer.NowNs());
   EXPECT_TRUE(IsSilent(Render(2 * kDelay)));
-  player->OneShot("pads_1_c4", 1.0f, false);
+  player->OneShot("pads_1_c4", 1.0f, false, mixer.NowNs());
   EXPECT_FLOAT_EQ(Render(2 * kDelay)[kDelay + 5], 0.25f);
 }
 
@@ -149,15 +164,15 @@ TEST_F(PreviewModeTest, AFileThatDoesNotDecodeIsLoggedAndLeavesTheIdSilent) {
   engine.Step(0.02);
   Log::SetQuiet(false);
   EXPECT_TRUE(log.Has(LogLevel::Error, "Clip null file://" + path));
-  player->OneShot("pads_1_a3", 1.0f, false);
-  player->OneShot("pads_1_a3", 1.0f, true);
+  player->OneShot("pads_1_a3", 1.0f, false, mixer.NowNs());
+  player->OneShot("pads_1_a3", 1.0f, true, mixer.NowNs());
   EXPECT_TRUE(IsSilent(Render(2 * kDelay)));
 }
 
 TEST_F(PreviewModeTest, StoppingAnIdNeverLoadedIsHarmless) {
   player->StopAudio("pads_2_c4");
   Load(folder.Constant("loop.wav", 500, 0.25f, kRate), "pads_2_b0", true);
-  player->OneShot("pads_2_b0", 1.0f, true);
+  player->OneShot("pads_2_b0", 1.0f, true, mixer.NowNs());
   player->StopAudio("pads_2_c4");  // only the one-shot source, which is quiet
   EXPECT_FLOAT_EQ(Render(2 * kDelay)[kDelay + 5], 0.25f);
 }
@@ -165,8 +180,8 @@ TEST_F(PreviewModeTest, StoppingAnIdNeverLoadedIsHarmless) {
 TEST_F(PreviewModeTest, StoppingAOneShotPadSilencesEveryRingingOneShot) {
   Load(folder.Constant("a.wav", kRate, 0.25f, kRate), "pads_1_a0", false);
   Load(folder.Constant("b.wav", kRate, 0.25f, kRate), "pads_1_a1", false);
-  player->OneShot("pads_1_a0", 1.0f, false);
-  player->OneShot("pads_1_a1", 1.0f, false);
+  player->OneShot("pads_1_a0", 1.0f, false, mixer.NowNs());
+  player->OneShot("pads_1_a1", 1.0f, false, mixer.NowNs());
   EXPECT_FLOAT_EQ(Render(2 * kDelay)[kDelay + 5], 0.5f);
   player->StopAudio("pads_1_a0");
   EXPECT_TRUE(FallsSilent());
@@ -179,20 +194,20 @@ TEST_F(PreviewModeTest, ThePreviewPlaysAFileOnceAtFullVolume) {
   EXPECT_FLOAT_EQ(out[kDelay], 0.5f);
   EXPECT_FLOAT_EQ(out[kDelay + 299], 0.5f);
   EXPECT_FLOAT_EQ(out[kDelay + 300], 0.0f);
-  player->OneShot("pick", 1.0f, false);  // it was not loaded under any id
+  player->OneShot("pick", 1.0f, false, mixer.NowNs());  // it was not loaded under any id
   EXPECT_TRUE(IsSilent(Render(2 * kDelay)));
 }
 
 TEST_F(PreviewModeTest, ClearingEmptiesTheStoreAndDropsLoadsStillOnTheirWay) {
   Load(folder.Constant("loop.wav", 500, 0.25f, kRate), "pads_1_a0", true);
-  player->OneShot("pads_1_a0", 1.0f, true);
+  player->OneShot("pads_1_a0", 1.0f, true, mixer.NowNs());
   Render(2 * kDelay);
   ASSERT_TRUE(player->LoadAudio(folder.Constant("old.wav", kRate, 0.5f, kRate), "pads_1_a1", false));
   player->ClearClipData();
   engine.Step(0.02);  // the old kit's clip arrives after the clear
   EXPECT_TRUE(FallsSilent());
-  player->OneShot("pads_1_a0", 1.0f, true);
-  player->OneShot("pads_1_a1", 1.0f, false);
+  player->OneShot("pads_1_a0", 1.0f, true, mixer.NowNs());
+  player->OneShot("pads_1_a1", 1.0f, false, mixer.NowNs());
   EXPECT_TRUE(IsSilent(Render(2 * kDelay)));
 }
 

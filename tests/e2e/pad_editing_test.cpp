@@ -275,6 +275,37 @@ TEST_F(PadEditingTest, ReplacedSoundsFromTheDeviceAndFromADownloadedPackAreHeard
   EXPECT_GT(Similarity(**heard, 10.8, **packSound), 0.9) << "pad a1 plays the pack's sound";
 }
 
+// A new user in edit mode taps a loop pad, tries it with PLAY in the pad
+// dialog, closes the dialog and leaves edit mode: the dialog hides the pad's
+// STOP, so the loop it started ends with it instead of sounding on with no
+// control anywhere.
+TEST_F(PadEditingTest, ALoopPlayedFromThePadDialogStopsWhenTheDialogCloses) {
+  const std::string capture = Path("capture.wav");
+  // Group 2's c3 is a loop pad of the default kit.
+  const std::string script = std::string("wait 8\ntap btnPads_2\nwait 0.3\ntap btnEdit\nwait 0.5\n") +
+                             "tap Groups/Pads2/c3\nwait 0.5\ntap " + kEditDialog + "btnPlayPad\nwait 3.5\ntap " +
+                             kEditDialog + "btnClose\nwait 0.5\ntap btnFinishEdit\nwait 4\n";
+  const Outcome outcome = Play(script, "--audio-capture '" + capture + "'");
+  ASSERT_EQ(outcome.code, 0) << outcome.output;
+  auto heard = AudioClip::Decode(capture);
+  ASSERT_TRUE(heard) << heard.error().message;
+  const AudioClip& clip = **heard;
+  auto peak = [&clip](double from, double to) {
+    float largest = 0;
+    for (auto i = static_cast<std::int64_t>(from * clip.sampleRate());
+         i < static_cast<std::int64_t>(to * clip.sampleRate()) && i < clip.frames(); ++i)
+      largest = std::max(largest, std::abs(clip.data()[i * clip.channels()]));
+    return largest;
+  };
+  const std::string closeLine = std::string("tap ") + kEditDialog + "btnClose at ";
+  const auto at = outcome.output.find(closeLine);
+  ASSERT_NE(at, std::string::npos) << outcome.output;
+  const double closed = std::stod(outcome.output.substr(at + closeLine.size(), 16));
+  // A bar of the loop lasts 2 s: past it only a loop still sounds.
+  EXPECT_GT(peak(closed - 1.0, closed), 0.05f) << "PLAY started the loop";
+  EXPECT_LT(peak(closed + 0.3, closed + 4), 1e-4f) << "the loop still sounds after the dialog closed";
+}
+
 // A download that fails — an archive that is not a zip, a server that is not
 // there — leaves the pack folder as it was and the picker usable and closable.
 TEST_F(PadEditingTest, AFailedPackDownloadLeavesTheFolderAndThePickerUsable) {

@@ -92,6 +92,7 @@ class ServerKitsTest : public ProgramTest {
   }
   std::vector<std::string> Sounds(const std::string& kitFolder) const {
     std::vector<std::string> names;
+    if (!fs::is_directory(Path("data") + "/" + kitFolder)) return names;
     for (const auto& entry : fs::directory_iterator(Path("data") + "/" + kitFolder)) {
       if (entry.path().extension() == ".wav") names.push_back(entry.path().filename().string());
     }
@@ -204,9 +205,59 @@ TEST_F(ServerKitsTest, AServerGoneMidDownloadLeavesNoHalfKitAndTheFourthAttemptI
   EXPECT_EQ(Toasts(outcome.output), (std::vector<std::string>{"Download kit error!!", "Download kit error!!"}));
   EXPECT_FALSE(fs::exists(Path("data") + "/" + kKit + "/kit.txt"));
   EXPECT_TRUE(Sounds(kKit).empty()) << "no half kit";
+  EXPECT_FALSE(fs::exists(Path("data") + "/" + kKit)) << "a kit that never arrived has no folder";
   EXPECT_FALSE(fs::exists(Path("data/temp.kit")));
   EXPECT_TRUE(UserKitIds().empty() || std::find(UserKitIds().begin(), UserKitIds().end(), kKit) == UserKitIds().end());
   EXPECT_FALSE(StoredHas("ActiveKit") && StoredText("ActiveKit") == kKit);
+}
+
+// A list far longer than the tab shows: icons are fetched for the rows on
+// screen and a couple beyond, then for the rows the list is scrolled to, and
+// no kit gets a folder before it is downloaded.
+TEST_F(ServerKitsTest, ALongServerListFetchesTheIconsOfTheRowsScrolledToAndMakesNoFolders) {
+  constexpr int kKits = 80;
+  FlakyKitServer server;
+  const std::string icon = Files::ReadText(BuiltServerTree() + "/midis/kits/pads/icons/KitBatuCadas.png").value();
+  nlohmann::json kits = nlohmann::json::array();
+  for (int i = 0; i < kKits; ++i) {
+    const std::string id = "Long" + std::to_string(i);
+    kits.push_back({{"id", id},
+                    {"name", "Long " + std::to_string(i)},
+                    {"author", "A"},
+                    {"path", id},
+                    {"url", id + ".zip"},
+                    {"url_image", "icons/" + id + ".png"},
+                    {"youtube", ""},
+                    {"facebook", ""}});
+    server.Replace("icons/" + id + ".png", icon);
+  }
+  server.ServeList(nlohmann::json{{"kits", kits}}.dump());
+  Script script;
+  script.Wait(6)
+      .OpenKitsFirstTime()
+      .Tap(kDialog + "/btnServerKits")
+      .Wait(1)
+      .Expect(kServerRows + "Long79/Title", "text", "Long 79")
+      // Two drags up: about ten rows further down.
+      .Line("drag " + kDialog + "/ServerList 0 -1200")
+      .Wait(0.5)
+      .Line("drag " + kDialog + "/ServerList 0 -1200")
+      .Wait(1);
+  const Outcome outcome = RunScript(script, "--mirror " + server.Root());
+  ASSERT_EQ(outcome.code, 0) << outcome.output;
+
+  std::vector<int> fetched;
+  for (int i = 0; i < kKits; ++i) {
+    const int hits = server.Hits("icons/Long" + std::to_string(i) + ".png");
+    EXPECT_LE(hits, 1) << "row " << i;
+    if (hits > 0) fetched.push_back(i);
+  }
+  for (int i : {0, 1, 2, 3, 4, 10, 11, 12}) {
+    EXPECT_NE(std::find(fetched.begin(), fetched.end(), i), fetched.end()) << "row " << i << " was shown";
+  }
+  EXPECT_LT(fetched.back(), 20) << "rows far below the view are not fetched";
+  EXPECT_LT(fetched.size(), 20u);
+  for (int i = 0; i < kKits; ++i) EXPECT_FALSE(fs::exists(Path("data") + "/Long" + std::to_string(i))) << i;
 }
 
 TEST_F(ServerKitsTest, AKitSharedToAnArchiveIsImportedBackTwiceAndPlays) {

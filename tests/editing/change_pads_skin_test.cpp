@@ -17,11 +17,15 @@ class ChangePadsSkinTest : public EditingTest {
     StartEditing(kit);
     Node& panelSkins = panel->GetNode().AddChild("IconSkin");
     for (int i = 0; i < 8; ++i) panelSkins.AddChild("Skin").Add<ImageView>();
+    panel->iconSkin = &panelSkins;
     Node& node = engine->Screen().AddChild("ChangeSkin");
     Node& images = node.AddChild("PadsImage");
     for (int i = 0; i < 8; ++i) images.AddChild("Skin").Add<ImageView>();
     skins = &node.Add<ChangePadsSkinController>();
-    skins->drumManager = board;
+    skins->boardPads = &board->pads;
+    skins->boardEditMode = &board->editMode;
+    skins->panelEditKitController = panel;
+    skins->padsImage = &images;
   }
   std::string Png(const std::string& name, int size, Color fill) {
     const std::string path = (root / name).string();

@@ -10,6 +10,7 @@
 #include "editing/item_sound_pack.h"
 #include "editing_fixture.h"
 #include "platform/ads_platform_controller.h"
+#include "platform/list_row.h"
 #include "services/ui/scroll_list.h"
 #include "services/ui/toggle.h"
 #include "services/zip/zip_archive.h"
@@ -67,14 +68,18 @@ std::unique_ptr<Node> Item(std::vector<const char*> children) {
   item->Add<RectTransform>();
   item->Add<ImageView>();
   item->Add<Button>();
-  for (const char* name : children) {
+  auto& parts = item->Add<ListRow>();
+  for (const std::string name : children) {
     Node& child = item->AddChild(name);
-    if (std::string(name) == "Text") {
-      child.Add<TextLabel>();
-    } else if (std::string(name) == "Use" || std::string(name) == "Play") {
-      child.Add<Button>();
+    if (name == "Text") {
+      parts.title = &child.Add<TextLabel>();
+    } else if (name == "Use" || name == "Play") {
+      (name == "Use" ? parts.btnUse : parts.btnPlay) = &child.Add<Button>();
     } else {
-      child.Add<ImageView>();
+      auto& image = child.Add<ImageView>();
+      if (name == "Icon") parts.icon = &image;
+      if (name == "Lock") parts.lock = &child;
+      if (name == "Loading") parts.loading = &child;
     }
   }
   return item;
@@ -101,7 +106,9 @@ class ChangeSoundTest : public EditingTest {
     packs = &list("Packs");
     kitsList = &list("Kits");
     sound = &node.Add<ChangeSoundDialogController>();
-    sound->drumManager = board;
+    sound->boardEditMode = &board->editMode;
+    sound->kitController = kits;
+    sound->logicDrumAudio = audio;
     sound->padSoundReplacer = replacer;
     sound->content = sounds;
     sound->contentPack = packs;

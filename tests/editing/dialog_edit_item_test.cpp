@@ -93,6 +93,33 @@ TEST_F(DialogEditItemTest, CloseWritesTheTruncatedVolumeSkinLabelAndLoopOfThatPa
   EXPECT_FALSE(edit->GetNode().IsActiveSelf());
 }
 
+// PLAY on a loop pad starts a loop that the dialog hides the pad's STOP of:
+// closing the dialog stops it. A one-shot is let ring out.
+TEST_F(DialogEditItemTest, ALoopPlayedFromTheDialogStopsWhenTheDialogCloses) {
+  JsonData kit = MakeKit();
+  kit.pads_2->At(Pad::c3) = JsonItemPad{"c3", 2, 100, true, "Loop"};
+  StartEditing(kit, "pads_2_c3");
+  edit->Open();
+  edit->OnClickPlay();
+  EXPECT_EQ(bridge->CallsOf("PlayLoop").size(), 1u);
+  EXPECT_EQ(bridge->CallsOf("Stop").size(), 0u);
+  edit->Close();
+  const auto stops = bridge->CallsOf("Stop");
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_EQ(std::get<std::string>(stops[0].args.at(0)), "pads_2_c3");
+
+  // A one-shot rings out, and a dialog closed without PLAY stops nothing.
+  board->drumEdit = &PadOf("pads_1_a0");
+  edit->Open();
+  edit->OnClickPlay();
+  EXPECT_EQ(bridge->CallsOf("Play").size(), 1u);
+  edit->Close();
+  board->drumEdit = &PadOf("pads_2_c3");
+  edit->Open();
+  edit->Close();
+  EXPECT_EQ(bridge->CallsOf("Stop").size(), 1u);
+}
+
 TEST_F(DialogEditItemTest, AnUnreadableKitDocumentSavesNothingButStillCloses) {
   StartEditing();
   ASSERT_TRUE(Files::WriteText(KitFolder() + "kit.txt", "{not json"));

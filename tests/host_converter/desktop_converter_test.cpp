@@ -12,6 +12,7 @@
 #include "editing/ffmpeg_wrapper.h"
 #include "host/converter/desktop_converter.h"
 #include "host_converter/sound_files.h"
+#include "services/audio/master_bus.h"
 #include "services/bridge/bridge_messages.h"
 #include "services/bridge/bridge_registry.h"
 #include "services/engine/engine.h"
@@ -220,7 +221,9 @@ class MixTest : public DesktopConverterTest {
   }
 };
 
-TEST_F(MixTest, TheDirectSumMatchesFfmpegWithinOneStep) {
+// Both roads end in the live output's master stage: a sum loud enough to
+// clip is turned down below full scale, the same on either road.
+TEST_F(MixTest, TheDirectSumMatchesFfmpegWithinOneStepAndNeitherClips) {
   ASSERT_TRUE(test::WritePadWav(At("kick.wav"), Tone(0.4, 44100, 1, 60, 0.9f)));
   ASSERT_TRUE(test::WritePadWav(At("snare 2.wav"), Tone(0.25, 44100, 1, 310, 0.7f)));
   ASSERT_TRUE(test::WritePadWav(At("hat.wav"), Tone(0.1, 44100, 1, 5000, 0.3f)));
@@ -238,26 +241,34 @@ TEST_F(MixTest, TheDirectSumMatchesFfmpegWithinOneStep) {
   const auto native = Mix(inputs, At("native.wav"), true);
   const auto oracle = Mix(inputs, At("ffmpeg.wav"), false);
   EXPECT_FALSE(HasFfmpegTag(At("native.wav")));
-  EXPECT_TRUE(HasFfmpegTag(At("ffmpeg.wav")));
   EXPECT_EQ(native.rate, 44100);
   EXPECT_EQ(native.channels, 1);
+  EXPECT_EQ(oracle.rate, 44100);
+  EXPECT_EQ(oracle.channels, 1);
   ASSERT_EQ(native.samples.size(), oracle.samples.size());
-  int worst = 0, clipped = 0;
+  int worst = 0, peak = 0;
   for (std::size_t i = 0; i < native.samples.size(); ++i) {
     worst = std::max(worst, std::abs(native.samples[i] - oracle.samples[i]));
-    clipped += native.samples[i] == 32767 || native.samples[i] == -32768;
+    peak = std::max({peak, std::abs(int(native.samples[i])), std::abs(int(oracle.samples[i]))});
   }
   EXPECT_LE(worst, 1);
   RecordProperty("worst", worst);
-  EXPECT_GT(clipped, 0);
+  // The kicks overlap at 1.8 times full scale: turned down to the bus's
+  // ceiling, not clipped at full scale.
+  EXPECT_LE(peak, std::lround(MasterBus::kCeiling * 32768) + 1);
+  EXPECT_GT(peak, std::lround(MasterBus::kCeiling * 32768) - 200);
 }
 
 TEST_F(MixTest, AnInputThatIsNotAPlainPadWavGoesToFfmpeg) {
   ASSERT_TRUE(test::WritePadWav(At("kick.wav"), Tone(0.3, 44100, 1, 60)));
   ASSERT_TRUE(test::WriteSound(At("wide.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, Tone(0.3, 48000, 2, 60)));
   const auto mixed = Mix({{At("kick.wav"), "1", "0"}, {At("wide.wav"), "0.5", "100"}}, At("out.wav"), true);
-  EXPECT_TRUE(HasFfmpegTag(At("out.wav")));
   EXPECT_NEAR(mixed.Seconds(), 0.4, 0.01);
+  // Past the kick only the 48 kHz stereo input sounds, which only ffmpeg reads.
+  int wide = 0;
+  for (std::size_t i = std::size_t(0.32 * 44100); i < mixed.samples.size(); ++i)
+    wide = std::max(wide, std::abs(int(mixed.samples[i])));
+  EXPECT_GT(wide, 1000);
   EXPECT_TRUE(errors.empty());
 }
 
@@ -274,6 +285,19 @@ TEST_F(MixTest, FiveThousandTouchesExportInOnePiece) {
   EXPECT_TRUE(errors.empty());
   // The last kick, at 299.88 s, rings for 0.3 s, past the last hat.
   EXPECT_NEAR(mixed.Seconds(), 299.88 + 0.3, 0.001);
+}
+
+TEST_F(MixTest, AQuarterOfAMillionTouchesExportWhole) {
+  // A take of a quarter of a million strikes, one every 2 ms: the command is
+  // tens of megabytes, and every touch is one input of it.
+  ASSERT_TRUE(test::WritePadWav(At("tick.wav"), Tone(0.004, 44100, 1, 3000, 0.3f)));
+  std::vector<ffmpeg_command::MixInput> inputs;
+  constexpr int kTouches = 250'000;
+  for (int k = 0; k < kTouches; ++k)
+    inputs.push_back({At("tick.wav"), "0.8", ffmpeg_command::FormatNumber(float(k) * 2.0f)});
+  const auto mixed = Mix(inputs, At("long.wav"), true);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_NEAR(mixed.Seconds(), (kTouches - 1) * 0.002 + 0.004, 0.001);
 }
 
 TEST_F(DesktopConverterTest, WithLogsOnTheLogLinesComeBeforeTheOneReport) {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "board_audio/wav_fixtures.h"
-#include "services/audio/input_stamp.h"
 #include "services/audio/mixer.h"
 #include "services/bridge/bridge_registry.h"
 #include "services/engine/main_thread_queue.h"
@@ -100,15 +99,22 @@ TEST_F(DesktopPadPlayerTest, AnInputHandledLateSoundsAtItsArrivalPlusTheFixedDel
   ASSERT_TRUE(Load(folder.Constant("kick.wav", kRate, 0.25f, kRate), "pads_1_a0"));
   ASSERT_TRUE(Load(folder.Constant("loop.wav", kRate, 0.5f, kRate), "pads_1_c4"));
   Render(50);
-  {
-    const InputStamp::Scope arrival(std::llround(20 * 1e9 / kRate));
-    Play("pads_1_a0", 1.0f);
-    PlayLoop("pads_1_c4", 1.0f);
-  }
-  EXPECT_FALSE(InputStamp::Current());
+  const std::int64_t arrivalNs = std::llround(20 * 1e9 / kRate);
+  Call("Play", {std::string("pads_1_a0"), 1.0f, arrivalNs});
+  Call("PlayLoop", {std::string("pads_1_c4"), 1.0f, arrivalNs});
   auto out = Render(kDelay + 100);
   EXPECT_FLOAT_EQ(out[20 + kDelay - 50 - 1], 0.0f);
   EXPECT_FLOAT_EQ(out[20 + kDelay - 50], 0.75f);
+}
+
+TEST_F(DesktopPadPlayerTest, AnArrivalThatIsNotALongIsRefused) {
+  ASSERT_TRUE(Load(folder.Constant("kick.wav", kRate, 0.25f, kRate), "pads_1_a0"));
+  for (const char* method : {"Play", "PlayLoop"}) {
+    auto done = registry.CallVoid(javaClass, method, {std::string("pads_1_a0"), 1.0f, 20});
+    ASSERT_FALSE(done) << method;
+    EXPECT_NE(done.error().message.find("argument 3 must be a long"), std::string::npos) << done.error().message;
+  }
+  EXPECT_EQ(mixer.ActiveVoices(), 0);
 }
 
 TEST_F(DesktopPadPlayerTest, ALoopPlaysUntilStopAndRetriggeringRestartsIt) {

@@ -227,7 +227,7 @@ TEST_F(KitControllerTest, RowsAreLaidOutDownTheLists) {
   EXPECT_TRUE(downloaded.GetNode().FindChild("Used")->IsActiveSelf());
   EXPECT_FALSE(downloaded.GetNode().FindChild("Download")->IsActiveSelf());
   EXPECT_TRUE((*kits->listKitURL.Find("s2"))->GetNode().FindChild("Download")->IsActiveSelf());
-  EXPECT_TRUE(DataExists("S2")) << "every listed server kit has a folder";
+  EXPECT_FALSE(DataExists("S2")) << "a listed server kit has no folder before its download";
 }
 
 TEST_F(KitControllerTest, KitEntryReadsItsFolder) {

@@ -40,7 +40,7 @@ TEST_F(KitDownloadTest, ServerKitIsListedWithItsIconDownloadedMadeActiveAndKeptA
 
   serverList.SetActive(true);
   ASSERT_TRUE(StepUntil([&] { return row.imageisLoaded; }));
-  EXPECT_TRUE(DataExists(std::string(kKit) + "/icon.png"));
+  EXPECT_FALSE(DataExists(kKit)) << "the icon is kept in memory; the folder comes with the download";
   ASSERT_NE(ShownIcon(row), nullptr);
   EXPECT_GT(ShownIcon(row)->width, 0);
   EXPECT_EQ(row.GetState(), State::Download);
@@ -110,9 +110,8 @@ TEST_F(KitDownloadTest, IconIsFetchedOnceAndABadOneIsNotKept) {
   Log::SetQuiet(false);
 
   EXPECT_TRUE(good.imageisLoaded);
-  EXPECT_TRUE(DataExists("Good/icon.png"));
   EXPECT_FALSE(bad.imageisLoaded);
-  EXPECT_FALSE(DataExists("Bad/icon.png")) << "a file that does not decode is deleted";
+  for (const char* folder : {"Good", "Bad", "None"}) EXPECT_FALSE(DataExists(folder)) << folder;
   EXPECT_EQ(ShownIcon(none), iconDef);
   EXPECT_EQ(server.Hits("icons/good.png"), 1);
   EXPECT_EQ(server.Hits("icons/bad.png"), 1);

@@ -180,6 +180,8 @@ TEST_F(KitListRefreshTest, DailyLimitFetchesOnceADayUnlessTheListIsMissingOrMirr
 
 TEST_F(KitListRefreshTest, HostileEntriesAreSkippedWithAWarning) {
   WriteData("UserKit_3/kit.txt", MakeKit("UserKit_3").ToJson());
+  // The program's log: a download into a folder of that name would replace it.
+  WriteData("drumpads.log", "[info] started\n");
   struct Hostile {
     std::string id;
     std::string path;
@@ -202,6 +204,8 @@ TEST_F(KitListRefreshTest, HostileEntriesAreSkippedWithAWarning) {
       {"share", "ShareKit"},
       {"import", "KitFromDevice"},
       {"data", "data"},
+      {"log", "drumpads.log"},
+      {"drumpads.log", "LogId"},
       {"userkit", "UserKit_3"},
       {"", "NoId"},
       {"../up", "Up"},
@@ -225,7 +229,9 @@ TEST_F(KitListRefreshTest, HostileEntriesAreSkippedWithAWarning) {
   EXPECT_FALSE(std::filesystem::exists("/tmp/elsewhere"));
   std::set<std::string> top;
   for (const auto& entry : std::filesystem::directory_iterator(dataDir)) top.insert(entry.path().filename());
-  EXPECT_EQ(top, (std::set<std::string>{"KitDefault", "One", "Three", "UserKit_3"}));
+  EXPECT_EQ(top, (std::set<std::string>{"KitDefault", "UserKit_3", "drumpads.log"}))
+      << "a listed kit has no folder before its download";
+  EXPECT_EQ(Files::ReadText(dataDir + "/drumpads.log").value_or(""), "[info] started\n");
 }
 
 TEST_F(KitListRefreshTest, KnownIdsKeepTheirRowAndBadAnswersChangeNothing) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/board_fixture.h"
+#include "platform/list_row.h"
 #include "services/bridge/bridge_value.h"
 #include "services/ui/button.h"
 #include "services/ui/image_view.h"
@@ -22,9 +23,19 @@ inline std::unique_ptr<Node> MakeRow(std::vector<std::string> buttons, std::vect
   row->Add<RectTransform>();
   row->Add<ImageView>();
   row->Add<Button>();
-  row->AddChild("Title").Add<TextLabel>();
-  for (const std::string& name : buttons) row->AddChild(name).Add<Button>();
-  for (const std::string& name : marks) row->AddChild(name).Add<ImageView>();
+  auto& parts = row->Add<ListRow>();
+  parts.title = &row->AddChild("Title").Add<TextLabel>();
+  for (const std::string& name : buttons) {
+    Button& button = row->AddChild(name).Add<Button>();
+    if (name == "Delete") parts.btnDelete = &button;
+    if (name == "Share") parts.btnShare = &button;
+  }
+  for (const std::string& name : marks) {
+    Node& mark = row->AddChild(name);
+    mark.Add<ImageView>();
+    if (name == "Lock") parts.lock = &mark;
+    if (name == "Loading") parts.loading = &mark;
+  }
   return row;
 }
 

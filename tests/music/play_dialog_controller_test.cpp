@@ -21,10 +21,13 @@ class PlayDialog : public MusicTest {
     animator = &dialogNode->Add<Animator>();
     dialog = &dialogNode->Add<PlayDialogController>();
     Node& strip = dialogNode->AddChild("TAB left");
-    for (const char* name : {"Songs", "Recorded", "Midi"}) {
+    for (auto [name, handle] :
+         {std::pair{"Songs", &dialog->btnTabSongs}, std::pair{"Recorded", &dialog->btnTabRecorded},
+          std::pair{"Midi", &dialog->btnTabMidi}}) {
       Node& button = strip.AddChild(name);
       button.Add<Button>();
       button.AddChild("Image").Add<ImageView>();
+      *handle = &button;
     }
     Node& songNode = dialogNode->AddChild("Song");
     songs = &songNode.Add<TabSongsController>();

@@ -82,7 +82,7 @@ class MidiTab : public MusicTest {
     tab->contentGroup = groups;
     tab->objItemGroup = NodeTemplate([] { return MakeRow({}); });
     tab->contentItemGroup = songs;
-    tab->drumManager = board;
+    tab->boardPlayback = &board->playback;
     tab->colorNormal = {1, 1, 1, 1};
     tab->colorSelected = {1, 0, 0, 1};
     tab->serverUrl = {server.Base()};

@@ -23,7 +23,7 @@ class SongsTab : public MusicTest {
     tab = &tabNode->Add<TabSongsController>();
     tab->content = content;
     tab->objItem = NodeTemplate([] { return MakeRow({"Delete"}); });
-    tab->drumManager = board;
+    tab->boardPlayback = &board->playback;
   }
   void Show() {
     tabNode->SetActive(true);

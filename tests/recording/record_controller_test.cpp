@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "board/board_fixture.h"
-#include "recording/records.h"
+#include "board/records.h"
+#include "services/device/device.h"
+#include "services/files/files.h"
 #include "services/log/log.h"
 
 namespace dp {
@@ -50,9 +52,10 @@ class Recorder : public BoardTest {
     board->btnClickStop();
   }
 
-  std::vector<std::string> SavedFiles() const {
+  std::vector<std::string> SavedFiles() const { return SavedFilesIn(RecordController::FolderPath()); }
+  static std::vector<std::string> SavedFilesIn(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(RecordController::FolderPath())) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
@@ -163,7 +166,7 @@ TEST_F(Recorder, LostSettingsNeverWriteOverAKeptRecording) {
   EXPECT_EQ(*Files::ReadText(RecordController::FilePath("UserRecord_1")), first);
 }
 
-TEST_F(Recorder, AFailedWriteLeavesNoHalfFileAndTheOlderRecordingsAsTheyWere) {
+TEST_F(Recorder, APlaceThatSomethingElseHoldsIsPassedOverAndLeftAsItWas) {
   Start();
   RecordFrames({{"pads_1_a0"}});
   const std::string first = *Files::ReadText(RecordController::FilePath("UserRecord_1"));
@@ -172,20 +175,77 @@ TEST_F(Recorder, AFailedWriteLeavesNoHalfFileAndTheOlderRecordingsAsTheyWere) {
   std::filesystem::create_directories(blocked);
   ASSERT_TRUE(Files::WriteText(blocked + "/keep", "x"));
 
-  LogCapture log;
-  Log::SetQuiet(true);
   RecordFrames({{"pads_1_b1"}});
-  Log::SetQuiet(false);
-  EXPECT_TRUE(log.Has(LogLevel::Error, "Save Record "));
-  EXPECT_EQ(SavedFiles(), (std::vector<std::string>{"UserRecord_1.txt", "UserRecord_2.txt"}));
+  EXPECT_EQ(SavedFiles(), (std::vector<std::string>{"UserRecord_1.txt", "UserRecord_2.txt", "UserRecord_3.txt"}));
   EXPECT_EQ(*Files::ReadText(RecordController::FilePath("UserRecord_1")), first);
   EXPECT_TRUE(Files::IsFile(blocked + "/keep"));
-  // The id is spent: the counter advanced, the toast and the ad still came.
-  EXPECT_EQ(store->GetInt("CounterRecorded"), 2);
+  EXPECT_EQ(Saved("UserRecord_3").itemRecord.at(1).idDrum, "pads_1_b1");
+  EXPECT_EQ(store->GetInt("CounterRecorded"), 3);
   EXPECT_EQ(Toasts().back(), "Stop Recording..");
+}
 
+// A full or read-only disk: the write fails, the toast says the take was not
+// saved and why, and the take stays in memory until a save can write it.
+TEST_F(Recorder, ATakeThatCannotBeWrittenSaysSoAndIsKeptForTheNextSave) {
+  Start();
+  RecordFrames({{"pads_1_a0"}});
+  std::string folder = RecordController::FolderPath();
+  folder.pop_back();
+  std::filesystem::rename(folder, folder + ".aside");
+  ASSERT_TRUE(Files::WriteText(folder, "in the way"));
+
+  LogCapture log;
+  Log::SetQuiet(true);
+  RecordFrames({{"pads_1_b1"}, {"pads_2_c3"}});
+  EXPECT_EQ(Toasts().back(), "Record not saved!! Not a directory");
+  // No half file of it anywhere, the older recording as it was.
+  EXPECT_EQ(SavedFilesIn(folder + ".aside"), std::vector<std::string>{"UserRecord_1.txt"});
+  ASSERT_EQ(recorder->UnsavedTakes().size(), 1u);
+  EXPECT_EQ(recorder->UnsavedTakes()[0].itemRecord.at(1).idDrum, "pads_1_b1");
+  // Still refused on the way out: said in the log, the take still kept.
+  EXPECT_FALSE(recorder->SaveBeforeExit());
+  Log::SetQuiet(false);
+  EXPECT_TRUE(log.Has(LogLevel::Error, "could not be written"));
+  EXPECT_EQ(recorder->UnsavedTakes().size(), 1u);
+
+  std::filesystem::remove(folder);
+  std::filesystem::rename(folder + ".aside", folder);
   RecordFrames({{"pads_1_c0"}});
+  EXPECT_EQ(Toasts().back(), "Stop Recording..");
+  EXPECT_EQ(Saved("UserRecord_2").itemRecord.at(2).idDrum, "pads_2_c3");
   EXPECT_EQ(Saved("UserRecord_3").itemRecord.at(1).idDrum, "pads_1_c0");
+  EXPECT_TRUE(recorder->UnsavedTakes().empty());
+}
+
+// The app's quit notice (its exit button, the window's close and SIGTERM or
+// SIGINT all end in it) and the end of the board screen save a running take
+// with the same save as STOP, and say nothing: the app is going.
+TEST_F(Recorder, ATakeRunningAtAQuitOrAtTheEndOfTheScreenIsSaved) {
+  Start();
+  board->btnStartRecorder();
+  Step();
+  PadOf("pads_1_a0").OnPointerDown();
+  Step(4);
+  bridge->Clear();
+  Device::Instance().NotifyQuit();
+  EXPECT_FALSE(recorder->isRecording);
+  const Records quit = Saved("UserRecord_1");
+  EXPECT_EQ(quit.itemRecord, (std::vector<Record>{{0, "PADS_1", false, true}, {0.02f, "pads_1_a0", false, true}}));
+  EXPECT_FLOAT_EQ(quit.timeLength, 0.1f);
+  EXPECT_EQ(quit.kitName, "Belvaro");
+  EXPECT_EQ(store->GetInt("CounterRecorded"), 1);
+  EXPECT_EQ(Toasts(), std::vector<std::string>{});
+
+  board->btnStartRecorder();
+  Step();
+  PadOf("pads_1_b1").OnPointerDown();
+  Step();
+  // The catalogue may go before the recorder; the take keeps its kit.
+  kits->GetNode().DestroyImmediate();
+  EXPECT_EQ(Saved("UserRecord_2").itemRecord.at(1).idDrum, "pads_1_b1");
+  EXPECT_EQ(Saved("UserRecord_2").kitId, "DefaultKit");
+  EXPECT_EQ(Saved("UserRecord_2").kitName, "Belvaro");
+  EXPECT_EQ(store->GetInt("CounterRecorded"), 2);
 }
 
 TEST_F(Recorder, ARecordingOfAnotherKitPlaysTheSameIdsOnTheKitInUse) {

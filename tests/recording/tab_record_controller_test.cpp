@@ -10,6 +10,7 @@
 #include "editing/ffmpeg_command.h"
 #include "editing/ffmpeg_wrapper.h"
 #include "host/converter/desktop_converter.h"
+#include "platform/list_row.h"
 #include "services/audio/audio_clip.h"
 #include "services/bridge/bridge_messages.h"
 #include "services/bridge/bridge_registry.h"
@@ -107,13 +108,15 @@ class RecordingsTab : public BoardTest {
       auto row = std::make_unique<Node>("Row");
       row->Add<RectTransform>();
       row->Add<Button>();
-      row->AddChild("Title").Add<TextLabel>();
-      row->AddChild("Title Kit").Add<TextLabel>();
-      row->AddChild("Delete").Add<Button>();
-      row->AddChild("Share").Add<Button>();
+      auto& parts = row->Add<ListRow>();
+      parts.title = &row->AddChild("Title").Add<TextLabel>();
+      parts.subtitle = &row->AddChild("Title Kit").Add<TextLabel>();
+      parts.btnDelete = &row->AddChild("Delete").Add<Button>();
+      parts.btnShare = &row->AddChild("Share").Add<Button>();
       return row;
     });
-    tab->drumManager = board;
+    tab->boardPlayback = &board->playback;
+    tab->kitController = kits;
     tab->imgLoading = &spinner;
     tab->isBackHeld = [this] { return backHeld; };
     tab->storePagePrefix = "https://store.example/?id=";
@@ -181,6 +184,37 @@ TEST_F(RecordingsTab, ListsReadableRecordingsAndDeletesThem) {
   tabNode->SetActive(false);
   Show();
   EXPECT_EQ(content->ChildCount(), 1u);
+}
+
+// A long take is listed from its head and read whole when it is played; one
+// whose tail does not read goes off the list then, saying so.
+TEST_F(RecordingsTab, ALongTakeIsListedFromItsHeadAndReadWholeToPlay) {
+  Build();
+  std::vector<Record> strikes;
+  for (int i = 0; i < 40'000; ++i) strikes.push_back({0.02f * static_cast<float>(i), "pads_1_a0", false, true});
+  Save("UserRecord_1", "DefaultKit", strikes);
+  Save("UserRecord_2", "DefaultKit", strikes);
+  const std::string second = dataDir + "/UserRecord/UserRecord_2.txt";
+  std::string text = *Files::ReadText(second);
+  text.resize(text.size() - 100);
+  ASSERT_TRUE(Files::WriteText(second, text));
+  Show();
+  ASSERT_EQ(content->ChildCount(), 2u);
+
+  content->Child(0).Get<Button>()->Click();
+  EXPECT_EQ(board->playing, Playing::PlayRecorded);
+  ASSERT_TRUE(board->recorded);
+  EXPECT_EQ(board->recorded->itemRecord.size(), strikes.size());
+  board->btnClickStop();
+
+  LogCapture log;
+  Log::SetQuiet(true);
+  content->Child(1).Get<Button>()->Click();
+  Log::SetQuiet(false);
+  EXPECT_EQ(board->playing, Playing::None);
+  EXPECT_TRUE(log.Has(LogLevel::Warning, "Recording " + second + " skipped"));
+  ASSERT_EQ(content->ChildCount(), 1u);
+  EXPECT_EQ(content->Child(0).Name(), "UserRecord_1");
 }
 
 TEST_F(RecordingsTab, EveryTouchBecomesOneInputOfTheMix) {

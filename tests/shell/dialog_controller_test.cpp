@@ -273,7 +273,7 @@ TEST_F(Dialogs, ThePadVolumePopupShowsTheEditedPadsVolumeAndCountsAsOpenUntilItH
   auto& popup = node.Add<PopUpVolumeController>();
   Node& sliderNode = node.AddChild("Slider");
   popup.slideVolume = &sliderNode.Add<Slider>();
-  popup.drumManager = board;
+  popup.boardEditMode = &board->editMode;
   auto close = std::make_shared<AnimationClip>();
   close->AddTrack("", AnimatedProperty::Scale, {{0, 1}, {0.1, 0.5f}});
   close->endMethod = "OnCloseComplete";

@@ -15,6 +15,8 @@ namespace {
 constexpr int kRate = 44100;
 // Every loop pad is cut at whole bars of 4/4 at this tempo.
 constexpr int kLoopBarFrames = kRate * 60 * 4 / 120;
+// -60 dBFS: what is left of a sound that has ended.
+constexpr double kEndPeak = 0.001;
 
 struct SndfileCloser {
   void operator()(SNDFILE* file) const { sf_close(file); }
@@ -69,6 +71,12 @@ std::string SoundProblems(const std::filesystem::path& wav, bool loop) {
   for (size_t i = samples.size() - tail; i < samples.size(); ++i)
     tailPeak = std::max(tailPeak, std::abs(samples[i] / 32768.0));
   if (tailPeak > peak * 0.02 || std::abs(samples.back()) > 64) return "does not fade to silence at the end";
+  // The sound ends, it is not cut: its last 10 ms are near silence.
+  double endPeak = 0;
+  for (size_t i = samples.size() - std::min<size_t>(samples.size(), kRate / 100); i < samples.size(); ++i)
+    endPeak = std::max(endPeak, std::abs(samples[i] / 32768.0));
+  if (endPeak > kEndPeak)
+    return "is cut off: its last 10 ms still reach " + std::to_string(100 * endPeak) + " % of full scale";
   return "";
 }
 

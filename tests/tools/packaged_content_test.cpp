@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "kits/packaged_content.h"
 #include "music/midi_filler.h"
+#include "platform/packaged_content.h"
 #include "tools/content_checks.h"
 
 namespace dp::test {

@@ -7,8 +7,8 @@
 
 #include "content/server_layout.h"
 #include "content_server/content_server.h"
-#include "kits/packaged_content.h"
 #include "music/midi_filler.h"
+#include "platform/packaged_content.h"
 #include "services/zip/zip_archive.h"
 #include "tools/content_checks.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "kits/packaged_content.h"
+#include "platform/packaged_content.h"
 #include "support/fft.h"
 #include "support/wav_file.h"
 #include "tools/content_checks.h"

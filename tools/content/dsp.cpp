@@ -1,11 +1,16 @@
 #include "content/dsp.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace dp::content {
 namespace {
 
 constexpr float kTargetPeak = 0.891f;  // -1 dBFS
+// The last kEndSeconds of a one-shot stay below kEndLevel of its peak (-61 dB,
+// under -60 dBFS once the peak is at -1 dBFS).
+constexpr double kEndSeconds = 0.01;
+constexpr float kEndLevel = 0.0009f;
 
 struct Coefficients {
   double w, cosW, alpha;
@@ -104,10 +109,27 @@ void FinishOneShot(Samples& samples, double maxSeconds) {
     if (std::abs(samples[i]) > peak * 0.0005f) last = i;
   size_t length = std::min({samples.size(), last + 1 + 441, static_cast<size_t>(Frames(maxSeconds))});
   samples.resize(length);
-  size_t fadeOut = std::min(length / 2, std::max<size_t>(441, length / 8));
-  for (size_t i = 0; i < fadeOut; ++i) {
-    double x = static_cast<double>(i) / static_cast<double>(fadeOut);
-    samples[length - fadeOut + i] *= static_cast<float>(0.5 + 0.5 * std::cos(x * std::numbers::pi));
+  // A sound still ringing where its buffer ends would stop, not end: the fade
+  // is made longer and steeper (a power of the raised cosine) until its last
+  // 10 ms are below -60 dB of the peak. A sound that has died away keeps the
+  // plain fade.
+  const size_t end = std::min(length, static_cast<size_t>(Frames(kEndSeconds)));
+  const size_t plainFade = std::min(length / 2, std::max<size_t>(441, length / 8));
+  const Samples unfaded = samples;
+  for (const size_t fadeOut : {plainFade, std::max(plainFade, length / 4), length / 2}) {
+    bool isSilentAtTheEnd = false;
+    for (int power = 1; power <= 4 && !isSilentAtTheEnd; ++power) {
+      samples = unfaded;
+      for (size_t i = 0; i < fadeOut; ++i) {
+        double x = static_cast<double>(i) / static_cast<double>(fadeOut);
+        samples[length - fadeOut + i] *=
+            static_cast<float>(std::pow(0.5 + 0.5 * std::cos(x * std::numbers::pi), power));
+      }
+      float endPeak = 0;
+      for (size_t i = length - end; i < length; ++i) endPeak = std::max(endPeak, std::abs(samples[i]));
+      isSilentAtTheEnd = endPeak <= peak * kEndLevel;
+    }
+    if (isSilentAtTheEnd) break;
   }
   samples.back() = 0.0f;
   constexpr size_t kFadeIn = 8;

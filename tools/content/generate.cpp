@@ -12,8 +12,8 @@
 #include "content/server_layout.h"
 #include "content/songs.h"
 #include "content/writers.h"
-#include "kits/packaged_content.h"
 #include "music/midi_filler.h"
+#include "platform/packaged_content.h"
 
 namespace dp::content {
 namespace {

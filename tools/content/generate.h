@@ -14,7 +14,7 @@ inline constexpr const char* kDesktopIcon = "desktop/drumpads.png";
 // "drum", "edm drum", "crash", "tambourine", "Dangdut1", "songs").
 Status GenerateInstallable(const std::filesystem::path& staging);
 // The read-only resources of the packaged content folder (paths of
-// kits/packaged_content.h): template kit, silent sound, skins, numbers, icons,
+// platform/packaged_content.h): template kit, silent sound, skins, numbers, icons,
 // localization table, song names, ad placeholders, the MIDI map, the desktop icon.
 Status GenerateResources(const std::filesystem::path& content);
 // The folders behind the server's archives, under scratch: "kits/" + kit path,

@@ -8,7 +8,7 @@
 
 #include "content/generate.h"
 #include "content/writers.h"
-#include "kits/packaged_content.h"
+#include "platform/packaged_content.h"
 
 namespace dp::content {
 namespace {

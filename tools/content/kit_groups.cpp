@@ -148,15 +148,16 @@ PadGroup DrumGroup(const DrumStyle& s) {
                           .drive = s.drive,
                           .seed = s.seed + 6});
           }),
+      // A piccolo beside the first snare: a shell tuned half as high again and
+      // brighter wires tell it apart, while it rings out as long as a snare does.
       Pad("Snare 2", kRed,
           [s] {
-            return Snare({.tone = s.snare * 1.15,
+            return Snare({.tone = s.snare * 1.5,
                           .noise = 1.1,
                           .noiseDecay = s.snareDecay * 0.7,
-                          .band = s.snareBand * 1.2,
+                          .band = s.snareBand * 1.4,
                           .snap = 0.7,
                           .drive = s.drive + 0.6,
-                          .length = 0.35,  // a tight second snare, not a retuned first
                           .seed = s.seed + 7});
           }),
       Pad("Floor Tom", kGreen,
@@ -166,15 +167,16 @@ PadGroup DrumGroup(const DrumStyle& s) {
           [s] { return HiHat({.scale = s.hat, .decay = 0.045, .band = s.hatBand, .seed = s.seed + 10}); }),
       Pad("Kick", kPurple,
           [s] { return Kick({.pitch = s.kick, .decay = s.kickDecay, .drive = s.kickDrive, .seed = s.seed + 11}); }),
+      // A high-tuned punch beside the first kick's boom: its body a fifth up and
+      // a harder beater, with the whole decay of a kick.
       Pad("Kick 2", kPurple,
           [s] {
-            return Kick({.pitch = s.kick * 1.12,
-                         .startPitch = 220,
-                         .sweep = 0.025,
+            return Kick({.pitch = s.kick * 1.5,
+                         .startPitch = 260,
+                         .sweep = 0.02,
                          .decay = s.kickDecay * 0.7,
-                         .click = 0.6,
+                         .click = 0.9,
                          .drive = s.kickDrive + 0.8,
-                         .length = 0.4,  // short and punchy beside the first kick's boom
                          .seed = s.seed + 12});
           }),
       Pad("Pedal Hat", kBlue,

@@ -27,9 +27,9 @@
 #include "editing/pad_sound_replacer.h"
 #include "kits/kit_controller.h"
 #include "kits/kit_dialog_controller.h"
-#include "kits/packaged_content.h"
 #include "kits/panel_edit_kit_controller.h"
 #include "music/midi_player_controller.h"
+#include "platform/packaged_content.h"
 #include "recording/record_controller.h"
 #include "services/audio/audio_source.h"
 #include "services/engine/node_template.h"
@@ -39,6 +39,7 @@
 #include "services/ui/image_view.h"
 #include "services/ui/pointer_events.h"
 #include "services/ui/rect_transform.h"
+#include "services/ui/text_input.h"
 #include "services/ui/text_label.h"
 #include "shell/change_vol_setting_controller.h"
 #include "shell/dialog_controller.h"
@@ -97,9 +98,11 @@ std::unique_ptr<Node> BuildPad() {
   editMark.SetActive(false);
 
   Node& number = AddBox(*pad, "number", {0, 0}, {150, 150});
-  number.Add<ImageView>().preserveAspect = true;
+  ImageView& numberImage = number.Add<ImageView>();
+  numberImage.preserveAspect = true;
+  item.numberImage = &numberImage;
   Node& text = AddBox(*pad, "text", {0, 0}, {kPadWidth - 30, 90});
-  AddLabel(text, "", 40, {1, 1, 1, 1}, true);
+  item.textLabel = &AddLabel(text, "", 40, {1, 1, 1, 1}, true);
 
   // Loop pads: a ring in the corner, green while the loop sounds, with a
   // stop button beside it and a bar along the bottom edge.
@@ -121,6 +124,11 @@ std::unique_ptr<Node> BuildPad() {
     label->wraps = false;
   }
   stop.GetNode().SetActive(false);
+  item.loopIndicator = &loop;
+  item.iconLoopOff = &off;
+  item.iconLoopOn = &on;
+  item.loopOnBar = &bar;
+  item.btnLoopOff = &stop;
 
   auto& animator = pad->Add<Animator>();
   auto press = Clip("Touch");
@@ -157,11 +165,15 @@ void MapGroupSlides(Animator& animator) {
   animator.MapBool("Pads_1", false, showGroup2);
 }
 
+// A key struck with Shift: half the gain, about -6 dB.
+constexpr float kSoftKey = 0.5f;
+
 float ColumnX(int column) { return (static_cast<float>(column) - 2) * (kPadWidth + kPadGap); }
 float RowY(int row) { return kPadAreaCentreY + (1 - static_cast<float>(row)) * (kPadHeight + kPadGap); }
 
-// The keyboard as a second way to touch: a key press is a touch of the pad of
-// the shown group, its release the finger leaving.
+// The keyboard as a second way to touch: a key press is a full-strength strike
+// of the pad of the shown group (soft with Shift held), its release the finger
+// leaving.
 class BoardKeys : public Component {
  public:
   WeakHandle<DrumManager> board;
@@ -204,7 +216,8 @@ class BoardKeys : public Component {
       if (found == group.end()) return;
       // The release goes to the pad that was pressed, also after a group switch.
       held_[i] = found->second;
-      found->second->OnPointerDown();
+      const bool isSoft = KeyInput::Instance().IsDown("Left Shift") || KeyInput::Instance().IsDown("Right Shift");
+      found->second->Strike(PadTouch::Now(PadTouch::Source::Key, isSoft ? kSoftKey : 1.0f));
       return;
     }
   }
@@ -227,13 +240,14 @@ void BuildHelp(Node& root, Node*& helpOut) {
   help.Add<ImageView>().color = Color::FromBytes(10, 12, 20, 235);
   Node& title = AddBox(help, "Title", {0, 260}, {1000, 70});
   AddLabel(title, "Keyboard", 54, {1, 1, 1, 1}, true);
-  const char* rows[] = {"1  2  3  4  5      top row", "Q  W  E  R  T      middle row", "A  S  D  F  G      bottom row",
-                        "Tab      switch pad group", "F1 / H      this help"};
+  const char* rows[] = {"1  2  3  4  5      top row",    "Q  W  E  R  T      middle row",
+                        "A  S  D  F  G      bottom row", "Shift + key      soft (-6 dB)",
+                        "Tab      switch pad group",     "F1 / H      this help"};
   float y = 150;
   for (const char* row : rows) {
     Node& line = AddBox(help, "Line", {0, y}, {1000, 70});
     AddLabel(line, row, 40, Color::FromBytes(210, 215, 235));
-    y -= 95;
+    y -= 80;
   }
   help.SetActive(false);
   helpOut = &help;
@@ -284,10 +298,13 @@ void BuildBoardScreen(Node& root) {
 
   Node& info = AddBox(bar, "KitInfo", {-700, 0}, {520, 130});
   Node& icon = AddBox(info, "iconKit", {-200, 0}, {110, 110});
-  icon.Add<ImageView>().preserveAspect = true;
-  AddLabel(AddBox(info, "lblKitName", {40, 24}, {340, 56}), "", 40, {1, 1, 1, 1}, true).alignment = TextAlignment::Left;
-  AddLabel(AddBox(info, "lblAuthor", {40, -28}, {340, 44}), "", 28, Color::FromBytes(170, 175, 200)).alignment =
-      TextAlignment::Left;
+  ImageView& iconImage = icon.Add<ImageView>();
+  iconImage.preserveAspect = true;
+  TextLabel& kitName = AddLabel(AddBox(info, "lblKitName", {40, 24}, {340, 56}), "", 40, {1, 1, 1, 1}, true);
+  kitName.alignment = TextAlignment::Left;
+  TextLabel& author =
+      AddLabel(AddBox(info, "lblAuthor", {40, -28}, {340, 44}), "", 28, Color::FromBytes(170, 175, 200));
+  author.alignment = TextAlignment::Left;
   Button& fb = AddButton(bar, "btnFb", {-360, 24}, {70, 56}, "f", Color::FromBytes(59, 89, 152));
   Button& youtube = AddButton(bar, "btnYoutube", {-360, -34}, {70, 56}, "YT", Color::FromBytes(200, 30, 30));
   fb.GetNode().SetParent(info);
@@ -331,22 +348,25 @@ void BuildBoardScreen(Node& root) {
   BuildHelp(root, help);
 
   // Over the board, in the order they cover each other.
-  auto& panel = BuildKitEditPanel(root, board, kits, dialogs);
+  auto& panel = BuildKitEditPanel(root, board.pads, board.editMode, board.kitInfo, kits, dialogs);
   Node& tutorial = BuildTutorialOverlay(root, dialogs);
   auto& kitDialog = BuildKitDialog(root, kits, dialogs);
-  BuildPlayDialog(root, dialogs, board);
+  BuildPlayDialog(root, dialogs, board.playback, kits);
   // The sound picker opens over the pad edit dialog, which stays open.
-  BuildPadEditDialog(root, board, dialogs, replacer);
-  BuildSoundPickerDialog(root, board, dialogs, replacer);
-  BuildSkinPickerDialog(root, board, kits, dialogs);
+  BuildPadEditDialog(root, board.pads, board.editMode, audio, kits, dialogs, replacer);
+  BuildSoundPickerDialog(root, board.editMode, audio, kits, dialogs, replacer);
+  BuildSkinPickerDialog(root, board.pads, board.editMode, kits, panel, dialogs);
   Node& newKit = BuildNewKitPopup(root, kits);
   auto& menu = BuildMenuDialog(root, dialogs);
-  auto& volume = BuildVolumeDialog(root, dialogs, board);
+  auto& volume = BuildVolumeDialog(root, dialogs, board.editMode);
   dialogs.menu = &menu;
   dialogs.changeVolumeSetting = &volume;
   dialogs.kitDialogController = &kitDialog;
   dialogs.inputNewNameKit = &newKit;
-  dialogs.drumManager = &board;
+  dialogs.inputNewKitName = newKit.GetInChildren<TextInput>();
+  dialogs.boardPads = &board.pads;
+  dialogs.boardPlayback = &board.playback;
+  dialogs.boardEditMode = &board.editMode;
   dialogs.tutorEditParent = &tutorial;
   auto& keys = boardNode.Add<BoardKeys>();
   keys.board = &board;
@@ -362,17 +382,23 @@ void BuildBoardScreen(Node& root) {
   board.btnPlay = &play.GetNode();
   board.btnStop = &stop.GetNode();
   board.sourcePlay = std::make_shared<AudioSource>();
-  board.parentKitInfo = &info;
+  board.kitInfo.lblKitName = &kitName;
+  board.kitInfo.lblAuthor = &author;
+  board.kitInfo.iconKit = &iconImage;
+  board.kitInfo.btnFb = &fb;
+  board.kitInfo.btnYoutube = &youtube;
   for (int i = 0; i < packaged::kSkinCount; ++i)
     board.skinPadsDefault[static_cast<std::size_t>(i)] = packaged::SkinPath(i);
   board.logicDrumAudio = &audio;
   board.kitController = &kits;
   board.recordController = &recorder;
   board.midiPlayerController = &midi;
-  midi.drumManager = &board;
+  midi.boardPlayback = &board.playback;
   board.panelEditKitController = &panel;
   board.dialogController = &dialogs;
-  replacer.drumManager = &board;
+  replacer.boardEditMode = &board.editMode;
+  replacer.kitController = &kits;
+  replacer.logicDrumAudio = &audio;
 
   // A kit switch in the catalogue rebuilds the board; the board outlives
   // nothing it is asked to do here, both belong to this screen.

@@ -11,7 +11,7 @@
 #include "kits/item_kit_url.h"
 #include "kits/kit_controller.h"
 #include "kits/kit_dialog_controller.h"
-#include "kits/packaged_content.h"
+#include "platform/packaged_content.h"
 #include "services/engine/engine.h"
 #include "services/engine/node_template.h"
 #include "services/ui/image_view.h"
@@ -236,7 +236,7 @@ void AddDeleteConfirmation(Node& panel, KitDialogController& controller) {
   box.Add<ImageView>().color = look::kPanelEdge;
   Node& inner = AddBox(box, "Inner", {0, 0}, {972, 412});
   inner.Add<ImageView>().color = look::kPanel;
-  AddLabel(AddBox(inner, "Message", {0, 80}, {880, 160}), "", 44, look::kText, true);
+  controller.txtConfirmDelete = &AddLabel(AddBox(inner, "Message", {0, 80}, {880, 160}), "", 44, look::kText, true);
   AddTextButton(inner, "btnConfirmDelete", {-200, -120}, {320, 110}, "DELETE", look::kRed)
       .onClick.AddListener([&controller] { controller.OnClickConfirmDelete(); });
   AddTextButton(inner, "btnCancelDelete", {200, -120}, {320, 110}, "KEEP", look::kBlue)

@@ -4,10 +4,12 @@
 
 #include "app/screen_layout.h"
 #include "app/screens/dialog_layout.h"
-#include "board/drum_manager.h"
+#include "board/board_edit_mode.h"
+#include "board/board_pads.h"
+#include "board/kit_info_panel.h"
 #include "kits/kit_controller.h"
-#include "kits/packaged_content.h"
 #include "kits/panel_edit_kit_controller.h"
+#include "platform/packaged_content.h"
 #include "services/ui/canvas_rect.h"
 #include "services/ui/image_view.h"
 #include "services/ui/text_input.h"
@@ -35,15 +37,17 @@ Button& AddCheckBox(Node& panel, const char* name, Vec2 position, const char* ca
 
 }  // namespace
 
-PanelEditKitController& BuildKitEditPanel(Node& root, DrumManager& board, KitController& kits,
-                                          DialogController& dialogs) {
+PanelEditKitController& BuildKitEditPanel(Node& root, BoardPads& pads, BoardEditMode& editMode, KitInfoPanel& kitInfo,
+                                          KitController& kits, DialogController& dialogs) {
   Node& panel = AddBox(root, "PanelEditKit", {0, kPanelY}, {kCanvasWidth, kPanelHeight});
   auto& background = panel.Add<ImageView>();
   background.color = kEditBackground;
   background.blocksPointer = true;
   AddBox(panel, "Stripe", {0, -kPanelHeight / 2 + 4}, {kCanvasWidth, 8}).Add<ImageView>().color = kEditStripe;
   auto& controller = panel.Add<PanelEditKitController>();
-  controller.drumManager = &board;
+  controller.boardPads = &pads;
+  controller.boardEditMode = &editMode;
+  controller.kitInfo = &kitInfo;
   controller.kitController = &kits;
 
   // The kit's icon; a click picks a PNG for it.
@@ -76,6 +80,7 @@ PanelEditKitController& BuildKitEditPanel(Node& root, DrumManager& board, KitCon
   // The kit's eight pad skins; a click opens the skin picker.
   AddLabel(AddBox(panel, "SkinsCaption", {-10, 58}, {600, 44}), "Pad skins", 28, look::kDimText);
   Node& skins = AddBox(panel, "IconSkin", {-10, 0}, {600, 70});
+  controller.iconSkin = &skins;
   for (int i = 0; i < packaged::kSkinCount; ++i) {
     Node& skin =
         AddBox(skins, ("Skin" + std::to_string(i + 1)).c_str(), {(static_cast<float>(i) - 3.5f) * 74, 0}, {66, 66});

@@ -5,7 +5,9 @@
 namespace dp {
 
 class DialogController;
-class DrumManager;
+class BoardEditMode;
+class BoardPads;
+class KitInfoPanel;
 class KitController;
 class PanelEditKitController;
 
@@ -13,7 +15,7 @@ class PanelEditKitController;
 // the top bar while the board is in edit mode and says so, with the kit's
 // icon (a click picks a new one), its name field, its eight pad skins, the
 // number and touch-light boxes and DONE. Main thread only.
-PanelEditKitController& BuildKitEditPanel(Node& root, DrumManager& board, KitController& kits,
-                                          DialogController& dialogs);
+PanelEditKitController& BuildKitEditPanel(Node& root, BoardPads& pads, BoardEditMode& editMode, KitInfoPanel& kitInfo,
+                                          KitController& kits, DialogController& dialogs);
 
 }  // namespace dp

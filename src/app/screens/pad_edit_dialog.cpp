@@ -5,10 +5,13 @@
 
 #include "app/screen_layout.h"
 #include "app/screens/dialog_layout.h"
-#include "board/drum_manager.h"
+#include "board/board_edit_mode.h"
+#include "board/board_pads.h"
+#include "board/logic_drum_audio.h"
 #include "editing/dialog_edit_item_controller.h"
 #include "editing/pad_sound_replacer.h"
-#include "kits/packaged_content.h"
+#include "kits/kit_controller.h"
+#include "platform/packaged_content.h"
 #include "services/ui/image_view.h"
 #include "services/ui/rect_transform.h"
 #include "services/ui/slider.h"
@@ -43,18 +46,25 @@ TextLabel& Caption(Node& panel, const char* text, Vec2 position) {
 
 }  // namespace
 
-DialogEditItemController& BuildPadEditDialog(Node& root, DrumManager& board, DialogController& dialogs,
+DialogEditItemController& BuildPadEditDialog(Node& root, BoardPads& pads, BoardEditMode& editMode,
+                                             LogicDrumAudio& audio, KitController& kits, DialogController& dialogs,
                                              PadSoundReplacer& replacer) {
   auto [dialog, panel] = AddDialog(root, "PadEditDialog", {1500, 820});
   auto& controller = dialog.Add<DialogEditItemController>();
   auto& looks = dialog.Add<VolumePercent>();
-  controller.drumManager = &board;
+  controller.boardEditMode = &editMode;
+  controller.boardPads = &pads;
+  controller.kitController = &kits;
+  controller.logicDrumAudio = &audio;
   controller.padSoundReplacer = &replacer;
   controller.cekSprite = look::kGreen;
   controller.nocekSprite = look::kField;
 
   AddDialogHeader(panel, "").onClick.AddListener([&dialogs] { dialogs.ShowEditItemController(false); });
-  if (Node* title = panel.FindChild("Title")) title->SetName("txtTitile");
+  if (Node* title = panel.FindChild("Title")) {
+    title->SetName("txtTitile");
+    controller.txtTitile = title->Get<TextLabel>();
+  }
 
   // Left: volume, label, loop and the sound buttons.
   const float left = -700;
@@ -96,6 +106,7 @@ DialogEditItemController& BuildPadEditDialog(Node& root, DrumManager& board, Dia
   mark.Add<ImageView>();
   AddLabel(mark, "", 30, look::kText, true);
   loop.onClick.AddListener([&controller] { controller.OnClickCekLoop(); });
+  controller.btnLoopSound = &loop.GetNode();
 
   AddTextButton(panel, "btnPlayPad", {left + 540, -90}, {300, 90}, "PLAY", look::kGreen, 38)
       .onClick.AddListener([&controller] { controller.OnClickPlay(); });
@@ -110,7 +121,9 @@ DialogEditItemController& BuildPadEditDialog(Node& root, DrumManager& board, Dia
   right.Add<ImageView>().color = look::kRow;
   Node& preview = AddBox(right, "ImageSkin", {0, 150}, {300, 300});
   preview.Add<ImageView>().preserveAspect = true;
+  controller.imageSkin = &preview;
   Node& skins = AddBox(right, "PadsImage", {0, -150}, {600, 300});
+  controller.padsImage = &skins;
   for (int i = 0; i < packaged::kSkinCount; ++i) {
     const float x = (static_cast<float>(i % 4) - 1.5f) * 145;
     const float y = i < 4 ? 70 : -75;

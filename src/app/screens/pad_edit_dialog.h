@@ -6,7 +6,10 @@ namespace dp {
 
 class DialogController;
 class DialogEditItemController;
-class DrumManager;
+class BoardEditMode;
+class BoardPads;
+class LogicDrumAudio;
+class KitController;
 class PadSoundReplacer;
 
 // Builds the pad edit dialog "PadEditDialog" under root: the pad's title,
@@ -15,7 +18,8 @@ class PadSoundReplacer;
 // "btnChangeSound", and on the right "PanelRight" with the chosen skin
 // "ImageSkin" and the eight skins of "PadsImage" ("Skin1" … "Skin8"). The
 // dialog controller opens and closes it. Main thread only.
-DialogEditItemController& BuildPadEditDialog(Node& root, DrumManager& board, DialogController& dialogs,
+DialogEditItemController& BuildPadEditDialog(Node& root, BoardPads& pads, BoardEditMode& editMode,
+                                             LogicDrumAudio& audio, KitController& kits, DialogController& dialogs,
                                              PadSoundReplacer& replacer);
 
 }  // namespace dp

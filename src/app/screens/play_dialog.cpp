@@ -9,12 +9,14 @@
 
 #include "app/screen_layout.h"
 #include "app/screens/dialog_layout.h"
-#include "board/drum_manager.h"
-#include "kits/packaged_content.h"
+#include "board/board_playback.h"
+#include "kits/kit_controller.h"
 #include "kits/packaged_folder.h"
 #include "music/play_dialog_controller.h"
 #include "music/tab_midi_controller.h"
 #include "music/tab_songs_controller.h"
+#include "platform/list_row.h"
+#include "platform/packaged_content.h"
 #include "recording/tab_record_controller.h"
 #include "services/device/back_key.h"
 #include "services/engine/node_template.h"
@@ -82,9 +84,10 @@ TextLabel& AddTitle(Node& row, Vec2 position, Vec2 size, float fontSize, Color c
 std::unique_ptr<Node> BuildSongRow() {
   auto row = std::make_unique<Node>("SongItem");
   AddRowBase(*row, {kRowWidth, 140});
-  AddTitle(*row, {-200, 0}, {900, 80}, 46);
+  auto& parts = row->Add<ListRow>();
+  parts.title = &AddTitle(*row, {-200, 0}, {900, 80}, 46);
   AddLabel(AddBox(*row, "Hint", {330, 0}, {200, 60}), "PLAY", 34, look::kGreen, true);
-  AddTextButton(*row, "Delete", {580, 0}, {220, 100}, "DELETE", look::kRed, 30);
+  parts.btnDelete = &AddTextButton(*row, "Delete", {580, 0}, {220, 100}, "DELETE", look::kRed, 30);
   return row;
 }
 
@@ -93,13 +96,15 @@ std::unique_ptr<Node> BuildSongRow() {
 std::unique_ptr<Node> BuildRecordRow() {
   auto row = std::make_unique<Node>("RecordItem");
   AddRowBase(*row, {kRowWidth, 185});
-  AddTitle(*row, {-230, 36}, {880, 70}, 46);
+  auto& parts = row->Add<ListRow>();
+  parts.title = &AddTitle(*row, {-230, 36}, {880, 70}, 46);
   auto& kit = AddLabel(AddBox(*row, "Title Kit", {-230, -40}, {880, 50}), "", 32, look::kDimText);
   kit.alignment = TextAlignment::Left;
   kit.wraps = false;
+  parts.subtitle = &kit;
   AddLabel(AddBox(*row, "Hint", {290, 0}, {160, 60}), "PLAY", 34, look::kGreen, true);
-  AddTextButton(*row, "Share", {480, 0}, {200, 110}, "EXPORT", look::kBlue, 30);
-  AddTextButton(*row, "Delete", {610 + 20, 0}, {80, 110}, "X", look::kRed, 36);
+  parts.btnShare = &AddTextButton(*row, "Share", {480, 0}, {200, 110}, "EXPORT", look::kBlue, 30);
+  parts.btnDelete = &AddTextButton(*row, "Delete", {610 + 20, 0}, {80, 110}, "X", look::kRed, 36);
   return row;
 }
 
@@ -112,14 +117,18 @@ std::unique_ptr<Node> BuildPackButton() {
   rect.anchor = {0, 1};
   button->Add<ImageView>().color = look::kRow;
   button->Add<Button>();
+  auto& parts = button->Add<ListRow>();
   auto& title = AddLabel(AddBox(*button, "Title", {0, 16}, {kPackWidth - 16, 60}), "", 30, look::kText, true);
   title.wraps = false;
+  parts.title = &title;
   Node& lock = AddBox(*button, "Lock", {0, -34}, {kPackWidth - 40, 40});
   AddLabel(lock, "LOCKED", 26, look::kBalloon, true).wraps = false;
   lock.SetActive(false);
+  parts.lock = &lock;
   Node& loading = AddBox(*button, "Loading", {0, -34}, {kPackWidth - 40, 40});
   AddLabel(loading, "Loading ...", 24, look::kDimText, true);
   loading.SetActive(false);
+  parts.loading = &loading;
   return button;
 }
 
@@ -128,7 +137,7 @@ std::unique_ptr<Node> BuildMidiSongRow() {
   auto row = std::make_unique<Node>("MidiItem");
   AddRowBase(*row, {kMidiSongsWidth - 40, 96});
   RectTransform::Of(*row).pivot = {0.5f, 1};
-  AddTitle(*row, {-100, 0}, {580, 70}, 38);
+  row->Add<ListRow>().title = &AddTitle(*row, {-100, 0}, {580, 70}, 38);
   AddLabel(AddBox(*row, "Hint", {300, 0}, {160, 60}), "PLAY", 32, look::kGreen, true);
   return row;
 }
@@ -190,18 +199,18 @@ std::optional<std::vector<std::string>> PackagedSongNames() {
   return names;
 }
 
-TabSongsController& BuildSongsTab(Node& panel, DrumManager& board) {
+TabSongsController& BuildSongsTab(Node& panel, BoardPlayback& board) {
   Node& tab = AddTab(panel, "TabSongs");
   auto& songs = tab.Add<TabSongsController>();
   if (auto names = PackagedSongNames()) songs.songResource = std::move(*names);
   List list = AddList(tab, "SongList", {0, kListY}, {kListWidth, kListHeight});
   songs.content = &list.content;
   songs.objItem = NodeTemplate(&BuildSongRow);
-  songs.drumManager = &board;
+  songs.boardPlayback = &board;
   return songs;
 }
 
-TabRecordController& BuildRecordTab(Node& panel, DrumManager& board) {
+TabRecordController& BuildRecordTab(Node& panel, BoardPlayback& board, KitController& kits) {
   Node& tab = AddTab(panel, "TabRecord");
   auto& records = tab.Add<TabRecordController>();
   List list = AddList(tab, "RecordList", {0, kListY}, {kListWidth, kListHeight});
@@ -219,13 +228,14 @@ TabRecordController& BuildRecordTab(Node& panel, DrumManager& board) {
 
   records.content = &list.content;
   records.objItem = NodeTemplate(&BuildRecordRow);
-  records.drumManager = &board;
+  records.boardPlayback = &board;
+  records.kitController = &kits;
   records.imgLoading = &spinner;
   records.isBackHeld = [] { return BackKey::IsHeldThisFrame(); };
   return records;
 }
 
-TabMidiController& BuildMidiTab(Node& panel, DrumManager& board) {
+TabMidiController& BuildMidiTab(Node& panel, BoardPlayback& board) {
   Node& tab = AddTab(panel, "TabMidi");
   auto& midi = tab.Add<TabMidiController>();
   const float left = -kListWidth / 2 + kPackListWidth / 2;
@@ -241,7 +251,7 @@ TabMidiController& BuildMidiTab(Node& panel, DrumManager& board) {
   midi.contentGroup = &packs.content;
   midi.objItemGroup = NodeTemplate(&BuildMidiSongRow);
   midi.contentItemGroup = &songs.content;
-  midi.drumManager = &board;
+  midi.boardPlayback = &board;
   midi.colorNormal = look::kRow;
   midi.colorSelected = look::kAccent;
   return midi;
@@ -265,7 +275,8 @@ class EmptyHint : public Component {
 
 }  // namespace
 
-PlayDialogController& BuildPlayDialog(Node& root, DialogController& dialogs, DrumManager& board) {
+PlayDialogController& BuildPlayDialog(Node& root, DialogController& dialogs, BoardPlayback& board,
+                                      KitController& kits) {
   auto [dialog, panel] = AddDialog(root, "PlayDialog", {kPanelWidth, kPanelHeight});
   auto& controller = dialog.Add<PlayDialogController>();
   AddDialogHeader(panel, "Play along").onClick.AddListener([&dialogs] { dialogs.ShowPlayDialog(false); });
@@ -278,20 +289,23 @@ PlayDialogController& BuildPlayDialog(Node& root, DialogController& dialogs, Dru
     const char* caption;
     const char* tab;
     float x;
+    WeakHandle<Node> PlayDialogController::*handle;
   };
   for (const TabButton& entry :
-       {TabButton{"Songs", "SONGS", "Song", -300}, TabButton{"Recorded", "RECORDED", "Recorded", 0},
-        TabButton{"Midi", "MIDI", "Midi", 300}}) {
+       {TabButton{"Songs", "SONGS", "Song", -300, &PlayDialogController::btnTabSongs},
+        TabButton{"Recorded", "RECORDED", "Recorded", 0, &PlayDialogController::btnTabRecorded},
+        TabButton{"Midi", "MIDI", "Midi", 300, &PlayDialogController::btnTabMidi}}) {
     Button& button = AddTextButton(strip, entry.name, {entry.x, 0}, {280, 96}, entry.caption, {1, 1, 1, 1}, 36);
     if (auto* label = button.GetNode().FindChild("Label")->Get<TextLabel>()) label->color = look::kField;
     button.onClick.AddListener([&controller, tab = std::string(entry.tab)] { controller.ShowTab(tab); });
+    controller.*entry.handle = &button.GetNode();
   }
 
   auto& songs = BuildSongsTab(panel, board);
   Button& import = AddTextButton(panel, "btnOpenSongLocal", {560, kTabY}, {300, 96}, "IMPORT MP3", look::kGreen, 34);
   import.onClick.AddListener([&songs] { songs.LoadLocalSong();
 });
-auto& records = BuildRecordTab(panel, board);
+auto& records = BuildRecordTab(panel, board, kits);
 auto& midi = BuildMidiTab(panel, board);
 
 if (Node* list = records.GetNode().FindChild("RecordList")) {

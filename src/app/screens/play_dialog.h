@@ -5,7 +5,8 @@
 namespace dp {
 
 class DialogController;
-class DrumManager;
+class BoardPlayback;
+class KitController;
 class PlayDialogController;
 
 // Builds the play dialog "PlayDialog" under root: the tab strip "TAB left"
@@ -14,6 +15,6 @@ class PlayDialogController;
 // import an MP3), "TabRecord" (the saved recordings, with their loading
 // overlay) and "TabMidi" (the MIDI packs beside the songs of the chosen
 // pack). The dialog controller opens and closes it. Main thread only.
-PlayDialogController& BuildPlayDialog(Node& root, DialogController& dialogs, DrumManager& board);
+PlayDialogController& BuildPlayDialog(Node& root, DialogController& dialogs, BoardPlayback& board, KitController& kits);
 
 }  // namespace dp

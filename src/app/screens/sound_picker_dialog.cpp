@@ -5,10 +5,13 @@
 
 #include "app/screen_layout.h"
 #include "app/screens/dialog_layout.h"
-#include "board/drum_manager.h"
+#include "board/board_edit_mode.h"
+#include "board/logic_drum_audio.h"
 #include "editing/change_sound_dialog_controller.h"
 #include "editing/pad_sound_replacer.h"
-#include "kits/packaged_content.h"
+#include "kits/kit_controller.h"
+#include "platform/list_row.h"
+#include "platform/packaged_content.h"
 #include "services/ui/image_view.h"
 #include "services/ui/rect_transform.h"
 #include "services/ui/scroll_list.h"
@@ -34,37 +37,49 @@ std::unique_ptr<Node> Item(float width, float height) {
   rect.size = {width, height};
   rect.anchor = {0.5f, 1};
   item->Add<ImageView>().color = look::kRow;
+  item->Add<ListRow>();
   return item;
 }
 
 std::unique_ptr<Node> PackItem() {
   auto item = Item(kSideWidth - 30, 160);
   item->Add<Button>();
+  auto& parts = *item->Get<ListRow>();
   Node& icon = AddBox(*item, "Icon", {-(kSideWidth - 30) / 2 + 80, 0}, {130, 130});
-  icon.Add<ImageView>().preserveAspect = true;
-  AddLabel(AddBox(*item, "Text", {70, 0}, {310, 120}), "", 36, look::kText, true).alignment = TextAlignment::Left;
+  auto& image = icon.Add<ImageView>();
+  image.preserveAspect = true;
+  parts.icon = &image;
+  auto& text = AddLabel(AddBox(*item, "Text", {70, 0}, {310, 120}), "", 36, look::kText, true);
+  text.alignment = TextAlignment::Left;
+  parts.title = &text;
   Node& lock = AddBox(*item, "Lock", {170, 45}, {140, 50});
+  parts.lock = &lock;
   lock.Add<ImageView>().color = look::kRed;
   AddLabel(lock, "LOCKED", 26, look::kText, true);
   Node& loading = AddBox(*item, "Loading", {0, 0}, {kSideWidth - 30, 160});
   loading.Add<ImageView>().color = {0, 0, 0, 0.7f};
   AddLabel(loading, "DOWNLOADING...", 36, look::kBalloon, true);
   loading.SetActive(false);
+  parts.loading = &loading;
   return item;
 }
 
 std::unique_ptr<Node> KitItem() {
   auto item = Item(kSideWidth - 30, 160);
   item->Add<Button>();
-  AddLabel(AddBox(*item, "Text", {0, 0}, {kSideWidth - 70, 120}), "", 38, look::kText, true);
+  item->Get<ListRow>()->title =
+      &AddLabel(AddBox(*item, "Text", {0, 0}, {kSideWidth - 70, 120}), "", 38, look::kText, true);
   return item;
 }
 
 std::unique_ptr<Node> SoundItem() {
   auto item = Item(kSoundsWidth - 30, 110);
-  AddLabel(AddBox(*item, "Text", {-170, 0}, {500, 90}), "", 34, look::kText, true).alignment = TextAlignment::Left;
-  AddTextButton(*item, "Play", {175, 0}, {170, 80}, "PLAY", look::kBlue, 32);
-  AddTextButton(*item, "Use", {345, 0}, {150, 80}, "USE", look::kGreen, 32);
+  auto& parts = *item->Get<ListRow>();
+  auto& text = AddLabel(AddBox(*item, "Text", {-170, 0}, {500, 90}), "", 34, look::kText, true);
+  text.alignment = TextAlignment::Left;
+  parts.title = &text;
+  parts.btnPlay = &AddTextButton(*item, "Play", {175, 0}, {170, 80}, "PLAY", look::kBlue, 32);
+  parts.btnUse = &AddTextButton(*item, "Use", {345, 0}, {150, 80}, "USE", look::kGreen, 32);
   return item;
 }
 
@@ -90,11 +105,14 @@ Toggle& AddTab(Node& panel, const char* name, Vec2 position, const char* caption
 
 }  // namespace
 
-ChangeSoundDialogController& BuildSoundPickerDialog(Node& root, DrumManager& board, DialogController& dialogs,
+ChangeSoundDialogController& BuildSoundPickerDialog(Node& root, BoardEditMode& editMode, LogicDrumAudio& audio,
+                                                    KitController& catalogue, DialogController& dialogs,
                                                     PadSoundReplacer& replacer) {
   auto [dialog, panel] = AddDialog(root, "SoundPickerDialog", {1600, 920});
   auto& controller = dialog.Add<ChangeSoundDialogController>();
-  controller.drumManager = &board;
+  controller.boardEditMode = &editMode;
+  controller.kitController = &catalogue;
+  controller.logicDrumAudio = &audio;
   controller.padSoundReplacer = &replacer;
   controller.colorNormal = look::kRow;
   controller.colorSelected = kSelected;

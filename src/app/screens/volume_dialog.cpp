@@ -5,7 +5,7 @@
 
 #include "app/screen_layout.h"
 #include "app/screens/dialog_layout.h"
-#include "board/drum_manager.h"
+#include "board/board_edit_mode.h"
 #include "kits/kit_controller.h"
 #include "services/ui/image_view.h"
 #include "services/ui/rect_transform.h"
@@ -57,10 +57,10 @@ Slider& AddVolume(Node& panel, const char* name, const char* caption, float y) {
 
 }  // namespace
 
-ChangeVolSettingController& BuildVolumeDialog(Node& root, DialogController& dialogs, DrumManager& board) {
+ChangeVolSettingController& BuildVolumeDialog(Node& root, DialogController& dialogs, BoardEditMode& editMode) {
   auto [dialog, panel] = AddDialog(root, "VolumeDialog", {1000, 640}, "Show");
   auto& volume = dialog.Add<ChangeVolSettingController>();
-  volume.drumManager = &board;
+  volume.boardEditMode = &editMode;
   AddDialogHeader(panel, "Volume").onClick.AddListener([&dialogs] { dialogs.ShowSettingVolume(false); });
   AddVolume(panel, "VolumeMusic", "Music", 90).onValueChanged.AddListener([&dialogs](float) {
     dialogs.OnChangeVolMusic();

@@ -2,16 +2,21 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "host/converter/converter_command.h"
 #include "host/converter/ffmpeg_process.h"
+#include "host/converter/mastered_wav_writer.h"
 #include "host/converter/native_mix.h"
 #include "services/bridge/bridge_messages.h"
 #include "services/engine/main_thread_queue.h"
@@ -67,11 +72,86 @@ std::string Trimmed(std::string text) {
 // The one report of a job, unless it was cancelled first.
 void Report(ConverterJob& job, const char* method, const std::string& text);
 
-std::pair<const char*, std::string> RunFfmpeg(ConverterJob& job) {
+// A WAV of 32-bit float mono samples at the export's rate, as ffmpeg writes
+// one: where its samples start and how many there are, the chunks walked by
+// hand and each bounded by the file's size.
+struct FloatWav {
+  std::uint64_t dataAt = 0;
+  std::int64_t frames = 0;
+};
+
+std::optional<FloatWav> ReadFloatWavLayout(std::FILE* file, std::uint64_t size) {
+  std::uint8_t head[12];
+  if (std::fread(head, 1, 12, file) != 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+    return std::nullopt;
+  auto u16 = [](const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); };
+  auto u32 = [](const std::uint8_t* p) {
+    return std::uint32_t(p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24);
+  };
+  bool hasFormat = false;
+  for (std::uint64_t at = 12; at + 8 <= size;) {
+    std::uint8_t chunk[8];
+    if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 || std::fread(chunk, 1, 8, file) != 8) break;
+    const std::uint64_t length = u32(chunk + 4);
+    const std::uint64_t body = at + 8;
+    if (length > size - body) return std::nullopt;
+    if (std::memcmp(chunk, "fmt ", 4) == 0) {
+      std::uint8_t format[40] = {};
+      if (length < 16 || std::fread(format, 1, std::min<std::uint64_t>(length, 40), file) < 16) return std::nullopt;
+      std::uint16_t tag = u16(format);
+      if (tag == 0xFFFE && length >= 40) tag = u16(format + 24);
+      if (tag != 3 || u16(format + 2) != 1 || u32(format + 4) != MasteredWavWriter::kRate || u16(format + 14) != 32)
+        return std::nullopt;
+      hasFormat = true;
+    } else if (std::memcmp(chunk, "data", 4) == 0) {
+      if (!hasFormat) return std::nullopt;
+      return FloatWav{body, static_cast<std::int64_t>(length / 4)};
+    }
+    at = body + length + (length & 1);
+  }
+  return std::nullopt;
+}
+
+// ffmpeg's mix, unclipped in float, through the master stage of the live
+// output into the 16-bit output.
+std::pair<const char*, std::string> Master(ConverterJob& job, const std::string& mixed, const std::string& output) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(mixed, error);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(mixed.c_str(), "rb"), std::fclose);
+  if (error || !file) return {"OnError", "Cannot read the mix of " + output};
+  const auto layout = ReadFloatWavLayout(file.get(), size);
+  if (!layout) return {"OnError", "The mix of " + output + " is not a float WAV"};
+  auto writer = MasteredWavWriter::Create(output, layout->frames);
+  if (!writer) return {"OnError", writer.error().message};
+  if (std::fseek(file.get(), static_cast<long>(layout->dataAt), SEEK_SET) != 0) {
+    return {"OnError", "Cannot read the mix of " + output};
+  }
+  std::vector<float> block(1 << 16);
+  for (std::int64_t left = layout->frames; left > 0;) {
+    if (job.cancelled) return {"OnError", "cancelled"};
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(block.size())));
+    if (std::fread(block.data(), sizeof(float), n, file.get()) != n)
+      return {"OnError", "Cannot read the mix of " + output};
+    if (auto added = (*writer)->Add(std::span(block.data(), n)); !added) return {"OnError", added.error().message};
+    left -= static_cast<std::int64_t>(n);
+  }
+  if (auto committed = (*writer)->Commit(); !committed) return {"OnError", committed.error().message};
+  return {"OnSuccess", "OK"};
+}
+
+// isMastered: a command of the mix form, whose sum ffmpeg writes in float
+// for the master stage to bring down to 16 bits, as the live output does.
+std::pair<const char*, std::string> RunFfmpeg(ConverterJob& job, bool isMastered) {
   const std::string output = job.args.back();
   const std::string temporary = TemporaryOutput(output);
+  std::vector<std::string> command = converter_command::JoinAudioFilters(job.args);
+  if (isMastered) {
+    for (std::size_t i = 0; i + 1 < command.size(); ++i) {
+      if (command[i] == "-acodec" && command[i + 1] == "pcm_s16le") command[i + 1] = "pcm_f32le";
+    }
+  }
   std::vector<std::string> args = {"-nostdin", "-nostats", "-loglevel", job.isLog ? "info" : "error"};
-  for (auto& arg : converter_command::LocalFilesOnly(converter_command::JoinAudioFilters(job.args), temporary)) {
+  for (auto& arg : converter_command::LocalFilesOnly(command, temporary)) {
     args.push_back(std::move(arg));
   }
   FfmpegProcess::LineSink lines;
@@ -102,6 +182,11 @@ std::pair<const char*, std::string> RunFfmpeg(ConverterJob& job) {
     std::filesystem::remove(temporary, ignored);
     return {"OnError", "ffmpeg wrote no output to " + output};
   }
+  if (isMastered) {
+    auto mastered = Master(job, temporary, output);
+    std::filesystem::remove(temporary, ignored);
+    return mastered;
+  }
   std::filesystem::rename(temporary, output, error);
   if (error) {
     std::filesystem::remove(temporary, ignored);
@@ -111,16 +196,15 @@ std::pair<const char*, std::string> RunFfmpeg(ConverterJob& job) {
 }
 
 void RunJob(const std::shared_ptr<ConverterJob>& job) {
-  if (job->options.isNativeMix) {
-    if (auto mix = NativeMix::Parse(job->args)) {
-      auto rendered = mix->Render(job->cancelled);
-      if (!rendered) return Report(*job, "OnError", rendered.error().message);
-      if (*rendered == NativeMix::Outcome::Written) return Report(*job, "OnSuccess", "OK");
-      if (*rendered == NativeMix::Outcome::Cancelled) return;
-      // An input that is not a plain WAV: ffmpeg takes the whole command.
-    }
+  const std::optional<NativeMix> mix = NativeMix::Parse(job->args);
+  if (mix && job->options.isNativeMix) {
+    auto rendered = mix->Render(job->cancelled);
+    if (!rendered) return Report(*job, "OnError", rendered.error().message);
+    if (*rendered == NativeMix::Outcome::Written) return Report(*job, "OnSuccess", "OK");
+    if (*rendered == NativeMix::Outcome::Cancelled) return;
+    // An input that is not a plain WAV: ffmpeg takes the whole command.
   }
-  auto [method, text] = RunFfmpeg(*job);
+  auto [method, text] = RunFfmpeg(*job, mix.has_value());
   Report(*job, method, text);
 }
 

@@ -1,7 +1,5 @@
 #include "host/converter/native_mix.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,8 +9,8 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
 
+#include "host/converter/mastered_wav_writer.h"
 #include "services/files/files.h"
 
 namespace dp {
@@ -27,9 +25,27 @@ constexpr std::uintmax_t kMaxInputBytes = 512u << 20;
 // A 16-bit mono WAV holds at most this many samples (4 GB of data).
 constexpr std::int64_t kMaxOutputSamples = (std::int64_t{1} << 31) - 64;
 
+// -?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)? by hand: a take's export has one
+// of these per touch, millions of them.
 bool IsPlainNumber(const std::string& text) {
-  static const std::regex number(R"(-?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?)");
-  return std::regex_match(text, number);
+  std::size_t at = 0;
+  auto digits = [&] {
+    const std::size_t from = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    return at > from;
+  };
+  if (at < text.size() && text[at] == '-') ++at;
+  if (!digits()) return false;
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    if (!digits()) return false;
+  }
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+    if (!digits()) return false;
+  }
+  return at == text.size();
 }
 
 std::optional<float> VolumeOf(const std::string& text) {
@@ -105,37 +121,6 @@ std::optional<std::vector<float>> ReadPlainWav(const std::string& path) {
   }
   return std::nullopt;
 }
-
-std::int16_t ToPcm16(float value) {
-  const long rounded = std::lrintf(value * 32768.0f);
-  return static_cast<std::int16_t>(std::clamp<long>(rounded, -32768, 32767));
-}
-
-void PutU32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
-}
-
-std::array<std::uint8_t, 44> WavHeader(std::int64_t samples) {
-  std::array<std::uint8_t, 44> header{};
-  const auto dataBytes = static_cast<std::uint32_t>(samples * 2);
-  std::memcpy(header.data(), "RIFF", 4);
-  PutU32(header.data() + 4, 36 + dataBytes);
-  std::memcpy(header.data() + 8, "WAVEfmt ", 8);
-  PutU32(header.data() + 16, 16);
-  header[20] = 1;  // PCM
-  header[22] = 1;  // mono
-  PutU32(header.data() + 24, kRate);
-  PutU32(header.data() + 28, kRate * 2);
-  header[32] = 2;
-  header[34] = 16;
-  std::memcpy(header.data() + 36, "data", 4);
-  PutU32(header.data() + 40, dataBytes);
-  return header;
-}
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 }  // namespace
 
@@ -217,27 +202,15 @@ Result<NativeMix::Outcome> NativeMix::Render(const std::atomic<bool>& cancelled)
   std::stable_sort(byStart.begin(), byStart.end(),
                    [&](std::size_t a, std::size_t b) { return inputs_[a].delaySamples < inputs_[b].delaySamples; });
 
-  const std::filesystem::path target(output_);
-  const std::string temporary =
-      (target.parent_path() / ("." + target.filename().string() + ".mixing-" + std::to_string(getpid()))).string();
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.c_str(), "wb"));
-  if (!file) return Fail("Cannot write " + output_ + ": " + std::strerror(errno));
-  auto abandon = [&] {
-    file.reset();
-    std::remove(temporary.c_str());
-  };
-  const auto header = WavHeader(totalSamples);
-  bool isWritten = std::fwrite(header.data(), 1, header.size(), file.get()) == header.size();
+  auto writer = MasteredWavWriter::Create(output_, totalSamples);
+  if (!writer) return std::unexpected(writer.error());
 
   std::vector<float> block(kBlockSamples);
-  std::vector<std::int16_t> pcm(kBlockSamples);
   std::vector<std::size_t> active;
   std::size_t nextStart = 0;
-  for (std::int64_t blockStart = 0; isWritten && blockStart < totalSamples; blockStart += kBlockSamples) {
-    if (cancelled) {
-      abandon();
-      return Outcome::Cancelled;
-    }
+  for (std::int64_t blockStart = 0; blockStart < totalSamples; blockStart += kBlockSamples) {
+    // Dropping the writer removes its temporary file.
+    if (cancelled) return Outcome::Cancelled;
     const std::int64_t blockEnd = std::min(blockStart + kBlockSamples, totalSamples);
     while (nextStart < byStart.size() && inputs_[byStart[nextStart]].delaySamples < blockEnd) {
       active.insert(std::upper_bound(active.begin(), active.end(), byStart[nextStart]), byStart[nextStart]);
@@ -256,24 +229,11 @@ Result<NativeMix::Outcome> NativeMix::Render(const std::atomic<bool>& cancelled)
     std::erase_if(active, [&](std::size_t k) {
       return inputs_[k].delaySamples + std::int64_t(samplesOf[k]->size()) <= blockEnd;
     });
-    const std::size_t n = std::size_t(blockEnd - blockStart);
-    for (std::size_t i = 0; i < n; ++i) pcm[i] = ToPcm16(block[i]);
-    isWritten = std::fwrite(pcm.data(), sizeof(std::int16_t), n, file.get()) == n;
+    if (auto added = (*writer)->Add(std::span(block.data(), std::size_t(blockEnd - blockStart))); !added) {
+      return std::unexpected(added.error());
+    }
   }
-  isWritten = isWritten && std::fflush(file.get()) == 0 && fsync(fileno(file.get())) == 0;
-  if (!isWritten) {
-    const std::string reason = std::strerror(errno);
-    abandon();
-    return Fail("Cannot write " + output_ + ": " + reason);
-  }
-  file.reset();
-  std::error_code error;
-  std::filesystem::rename(temporary, target, error);
-  if (error) {
-    std::remove(temporary.c_str());
-    return Fail("Cannot write " + output_ + ": " + error.message());
-  }
-  (void)Files::SyncFolder(target.parent_path().empty() ? "." : target.parent_path().string());
+  if (auto committed = (*writer)->Commit(); !committed) return std::unexpected(committed.error());
   return Outcome::Written;
 }
 

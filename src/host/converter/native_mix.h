@@ -20,10 +20,11 @@ namespace dp {
 // mono 16-bit PCM at 44100 Hz), and only when every input is a 16-bit PCM mono
 // 44100 Hz WAV. The sum is ffmpeg's own: samples to float, times the volume as
 // a 32-bit float, the delay in milliseconds turned into whole samples as
-// ffmpeg's delay filter does, the inputs added in their order, the total
-// rounded to the nearest 16-bit value and clipped. The output is as long as
-// the longest delayed input and is written whole (a temporary file beside it,
-// renamed over it) or not at all.
+// ffmpeg's delay filter does, the inputs added in their order. The total goes
+// through the master stage of the live output (MasteredWavWriter), so the
+// export is turned down where the take was, never clipped. The output is as
+// long as the longest delayed input and is written whole (a temporary file
+// beside it, renamed over it) or not at all.
 //
 // Parse and Render may run on any thread; one object is used by one thread.
 class NativeMix {

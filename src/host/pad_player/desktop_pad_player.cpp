@@ -1,12 +1,12 @@
 #include "host/pad_player/desktop_pad_player.h"
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 #include <variant>
 
 #include "services/audio/audio_clip.h"
 #include "services/audio/clip_converter.h"
-#include "services/audio/input_stamp.h"
 #include "services/audio/mixer.h"
 #include "services/engine/main_thread_queue.h"
 #include "services/log/log.h"
@@ -28,6 +28,13 @@ Result<float> FloatArg(const BridgeArgs& args, std::size_t index, const std::str
     if (auto* value = std::get_if<float>(&args[index])) return *value;
   }
   return Fail(method + ": argument " + std::to_string(index + 1) + " must be a float");
+}
+
+// The optional arrival time after a play's gain; absent in older callers.
+Result<std::optional<std::int64_t>> ArrivalArg(const BridgeArgs& args, std::size_t index, const std::string& method) {
+  if (index >= args.size()) return std::optional<std::int64_t>();
+  if (auto* value = std::get_if<std::int64_t>(&args[index])) return std::optional<std::int64_t>(*value);
+  return Fail(method + ": argument " + std::to_string(index + 1) + " must be a long (arrival time in ns)");
 }
 
 }  // namespace
@@ -55,12 +62,17 @@ Result<BridgeValue> DesktopPadPlayer::CallStatic(const std::string& method, cons
   if (method == "Play" || method == "PlayLoop") {
     auto id = TextArg(args, 0, method);
     auto vol = FloatArg(args, 1, method);
+    auto arrival = ArrivalArg(args, 2, method);
     if (!id) return std::unexpected(id.error());
     if (!vol) return std::unexpected(vol.error());
+    if (!arrival) return std::unexpected(arrival.error());
+    Mixer* mixer = ActiveMixer();
+    if (!mixer) return BridgeValue{};
+    const std::int64_t arrivalNs = arrival->value_or(mixer->NowNs());
     if (method == "Play") {
-      Play(*id, *vol);
+      Play(*id, *vol, arrivalNs);
     } else {
-      PlayLoop(*id, *vol);
+      PlayLoop(*id, *vol, arrivalNs);
     }
     return BridgeValue{};
   }
@@ -146,13 +158,21 @@ void DesktopPadPlayer::Start(Sound& sound, float vol, bool loop, std::int64_t ti
 }
 
 void DesktopPadPlayer::Play(const std::string& id, float vol) {
-  if (isDestroyed_) return;
-  auto it = bank_.find(id);
-  if (it == bank_.end()) return;
-  if (Mixer* mixer = ActiveMixer()) Start(it->second, vol, false, InputStamp::RequestNs(*mixer));
+  if (Mixer* mixer = ActiveMixer()) Play(id, vol, mixer->NowNs());
 }
 
 void DesktopPadPlayer::PlayLoop(const std::string& id, float vol) {
+  if (Mixer* mixer = ActiveMixer()) PlayLoop(id, vol, mixer->NowNs());
+}
+
+void DesktopPadPlayer::Play(const std::string& id, float vol, std::int64_t arrivalNs) {
+  if (isDestroyed_) return;
+  auto it = bank_.find(id);
+  if (it == bank_.end()) return;
+  Start(it->second, vol, false, arrivalNs);
+}
+
+void DesktopPadPlayer::PlayLoop(const std::string& id, float vol, std::int64_t arrivalNs) {
   if (isDestroyed_) return;
   auto it = bank_.find(id);
   if (it == bank_.end()) return;
@@ -162,11 +182,11 @@ void DesktopPadPlayer::PlayLoop(const std::string& id, float vol) {
   // The loop is the id's primary voice: retriggering replaces it, and the
   // id's one-shots ring on. Stop and start carry one time, so the old loop
   // fades out from the very sample the new one begins at.
-  const std::int64_t now = InputStamp::RequestNs(*mixer);
   if (sound.isLooping && sound.tag != 0) {
-    mixer->MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::StopPrimary, .tag = sound.tag}, nullptr, now);
+    mixer->MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::StopPrimary, .tag = sound.tag}, nullptr,
+                              arrivalNs);
   }
-  Start(sound, vol, true, now);
+  Start(sound, vol, true, arrivalNs);
   sound.isLooping = true;
 }
 

@@ -15,11 +15,12 @@ class Mixer;
 
 // The desktop stand-in for the native pad player: one sample bank keyed by
 // combined id, voices straight on the mixer. Each id has a mixer tag of its
-// own, so "Stop" silences that id's loop and one-shots and nothing else. A
-// voice is stamped with the time of the call (or of the input being handled,
-// InputStamp), so a tap sounds at its time plus
-// the mixer's fixed delay, and a stop falls silent (after a short fade) at its
-// time plus the same delay. The mixer's channel keeps every clip a voice still
+// own, so "Stop" silences that id's loop and one-shots and nothing else.
+// "Play" and "PlayLoop" take the touch's arrival on the mixer's clock as an
+// optional third argument (a long, in ns; without it the call's own time), so
+// a tap sounds at its arrival plus the mixer's fixed delay however late the
+// call came, and a stop falls silent (after a short fade) at its time plus the
+// same delay. The mixer's channel keeps every clip a voice still
 // reads until the voice has ended, so replacing or releasing a sound never
 // pulls samples from under the audio thread.
 //
@@ -51,6 +52,9 @@ class DesktopPadPlayer : public BridgeComponent {
   bool Load(const std::string& path, const std::string& id);
   void Play(const std::string& id, float vol);
   void PlayLoop(const std::string& id, float vol);
+  // As above, heard the fixed delay after arrivalNs on the mixer's clock.
+  void Play(const std::string& id, float vol, std::int64_t arrivalNs);
+  void PlayLoop(const std::string& id, float vol, std::int64_t arrivalNs);
   void Stop(const std::string& id);
   void PlayTest(const std::string& path);
   // Silences and releases everything; later calls are harmless.

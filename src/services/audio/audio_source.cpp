@@ -5,7 +5,6 @@
 
 #include "services/audio/audio_clip.h"
 #include "services/audio/clip_converter.h"
-#include "services/audio/input_stamp.h"
 #include "services/audio/mixer.h"
 #include "services/log/log.h"
 
@@ -42,10 +41,18 @@ void AudioSource::SetClip(std::shared_ptr<const AudioClip> clip) {
 }
 
 void AudioSource::SetVolume(float volume) {
+  if (mixer_) {
+    SetVolume(volume, mixer_->NowNs());
+  } else {
+    volume_ = std::max(volume, 0.0f);
+  }
+}
+
+void AudioSource::SetVolume(float volume, std::int64_t timeNs) {
   volume_ = std::max(volume, 0.0f);
   if (!mixer_) return;
   MixerCommand command{.kind = MixerCommand::Kind::SetVolume, .tag = tag_, .sourceGain = volume_};
-  mixer_->MainChannel().Send(command);
+  mixer_->MainChannel().Send(command, nullptr, timeNs);
 }
 
 void AudioSource::SetLoop(bool loop) {
@@ -55,17 +62,20 @@ void AudioSource::SetLoop(bool loop) {
   mixer_->MainChannel().Send(command);
 }
 
-void AudioSource::Play() { StartClip(0); }
+void AudioSource::Play() {
+  if (mixer_) StartClip(0, mixer_->NowNs());
+}
+
+void AudioSource::PlayAt(std::int64_t timeNs) { StartClip(0, timeNs); }
 
 void AudioSource::PlayDelayed(double seconds) {
   if (!mixer_) return;
-  StartClip(std::llround(std::max(seconds, 0.0) * mixer_->sampleRate()));
+  StartClip(std::llround(std::max(seconds, 0.0) * mixer_->sampleRate()), mixer_->NowNs());
 }
 
-void AudioSource::StartClip(std::int64_t extraDelayFrames) {
+void AudioSource::StartClip(std::int64_t extraDelayFrames, std::int64_t now) {
   if (!mixer_ || !clip_) return;
   // One time for both, so the old voice fades out where the new one begins.
-  const std::int64_t now = InputStamp::RequestNs(*mixer_);
   if (hasPrimary_)
     mixer_->MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::StopPrimary, .tag = tag_}, nullptr, now);
   ++sequence_;
@@ -84,10 +94,14 @@ void AudioSource::StartClip(std::int64_t extraDelayFrames) {
 }
 
 void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> clip, float volumeScale) {
+  if (mixer_) PlayOneShotAt(std::move(clip), volumeScale, mixer_->NowNs());
+}
+
+void AudioSource::PlayOneShotAt(std::shared_ptr<const AudioClip> clip, float volumeScale, std::int64_t timeNs) {
   if (!mixer_ || !clip) return;
   MixerCommand command{
       .kind = MixerCommand::Kind::Start, .tag = tag_, .gain = std::max(volumeScale, 0.0f), .sourceGain = volume_};
-  mixer_->MainChannel().Send(command, clip, InputStamp::RequestNs(*mixer_));
+  mixer_->MainChannel().Send(command, clip, timeNs);
 }
 
 void AudioSource::Stop() {
@@ -126,13 +140,18 @@ void AudioSource::SetTime(double seconds) {
 
 void AudioSource::SetTimeSamples(std::int64_t frame) {
   if (!clip_) return;
+  SetTimeSamples(frame, mixer_ ? mixer_->NowNs() : 0);
+}
+
+void AudioSource::SetTimeSamples(std::int64_t frame, std::int64_t timeNs) {
+  if (!clip_) return;
   frame = std::clamp<std::int64_t>(frame, 0, clip_->frames() - 1);
   if (mixer_ && hasPrimary_ && IsPlaying()) {
     ++sequence_;
     requestedFrame_ = frame;
     MixerCommand command{
         .kind = MixerCommand::Kind::SetPosition, .tag = tag_, .position = frame, .sequence = sequence_};
-    mixer_->MainChannel().Send(command);
+    mixer_->MainChannel().Send(command, nullptr, timeNs);
     return;
   }
   startFrame_ = frame;

@@ -30,15 +30,21 @@ class AudioSource {
   const std::shared_ptr<const AudioClip>& clip() const { return clip_; }
   // Applies to everything the source plays, one-shots included.
   void SetVolume(float volume);
+  // As above, heard the fixed delay after timeNs on the mixer's clock.
+  void SetVolume(float volume, std::int64_t timeNs);
   float volume() const { return volume_; }
   void SetLoop(bool loop);
   bool loop() const { return loop_; }
 
   // Plays the clip from the start, replacing the clip's voice if it sounds.
   void Play();
+  // As Play, heard the fixed delay after timeNs (on the mixer's clock) instead
+  // of after now: an input that arrived earlier keeps its place in time.
+  void PlayAt(std::int64_t timeNs);
   void PlayDelayed(double seconds);
   // Plays clip once at volume × the source volume, over whatever sounds already.
   void PlayOneShot(std::shared_ptr<const AudioClip> clip, float volumeScale = 1.0f);
+  void PlayOneShotAt(std::shared_ptr<const AudioClip> clip, float volumeScale, std::int64_t timeNs);
   void Stop();
   // True while anything of this source sounds or waits to sound.
   bool IsPlaying();
@@ -50,9 +56,10 @@ class AudioSource {
   void SetTime(double seconds);
   std::int64_t timeSamples();
   void SetTimeSamples(std::int64_t frame);
+  void SetTimeSamples(std::int64_t frame, std::int64_t timeNs);
 
  private:
-  void StartClip(std::int64_t extraDelayFrames);
+  void StartClip(std::int64_t extraDelayFrames, std::int64_t timeNs);
 
   Mixer* mixer_;
   std::uint64_t tag_ = 0;

@@ -13,8 +13,6 @@ namespace dp {
 namespace {
 
 std::atomic<Mixer*> currentMixer{nullptr};
-// The stamp of the input being handled on this thread; -1: none.
-thread_local std::int64_t requestTimeNs = -1;
 
 std::int64_t MonotonicNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -107,11 +105,7 @@ void Mixer::DeviceRenderOnAudioThread(void* self, float* stereo, int frames) {
 
 void Mixer::SetClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
 
-Mixer::RequestTime::RequestTime(std::int64_t timeNs) : previous_(requestTimeNs) { requestTimeNs = timeNs; }
-Mixer::RequestTime::~RequestTime() { requestTimeNs = previous_; }
-
 std::int64_t Mixer::NowNs() const {
-  if (requestTimeNs >= 0) return requestTimeNs;
   if (clock_) return clock_();
   // Pull mode: the sample clock, so a headless run is the same every time.
   return static_cast<std::int64_t>(

@@ -106,23 +106,10 @@ class Mixer {
   // The time source stamped on requests and callbacks, in ns; set before use.
   // Default: the monotonic clock with a device, the sample clock in pull mode.
   void SetClock(std::function<std::int64_t()> clock);
+  // Always now on that clock. An input that arrived earlier (a touch that
+  // waited for the window loop, a MIDI note read on its own thread) carries
+  // its arrival time down to the command it sends instead.
   std::int64_t NowNs() const;
-
-  // While one lives, every request made on its thread is stamped with timeNs
-  // (on the mixer's clock) instead of now: the window loop wraps the handling
-  // of an input event in one, so a touch sounds at the moment it arrived plus
-  // the fixed delay, however long it waited for the loop. Producer threads
-  // only; the audio thread never sees it.
-  class RequestTime {
-   public:
-    explicit RequestTime(std::int64_t timeNs);
-    ~RequestTime();
-    RequestTime(const RequestTime&) = delete;
-    RequestTime& operator=(const RequestTime&) = delete;
-
-   private:
-    std::int64_t previous_;
-  };
 
   // Writes the master bus's output from now on to a float WAV file.
   Status StartCapture(const std::string& path);

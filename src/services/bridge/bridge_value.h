@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <variant>
@@ -33,7 +34,9 @@ struct JavaActivity {
   friend bool operator==(const JavaActivity&, const JavaActivity&) = default;
 };
 
-using BridgeArg = std::variant<std::string, int, float, bool, JavaString, JavaMap, JavaActivity>;
+// std::int64_t is a Java long (a time in ns); it comes last so the others keep
+// their index.
+using BridgeArg = std::variant<std::string, int, float, bool, JavaString, JavaMap, JavaActivity, std::int64_t>;
 using BridgeArgs = std::vector<BridgeArg>;
 
 // The result of a static call; std::monostate for void.

@@ -17,6 +17,14 @@ class WeakHandle {
     if (target) token_ = target->LifeToken();
   }
   WeakHandle(T& target) : WeakHandle(&target) {}
+  // A link through an interface the target implements: the life token comes
+  // from the target itself, since an interface is no Tracked of its own.
+  template <class U>
+  requires(!std::same_as<U, T> && std::convertible_to<U*, T*>) WeakHandle(U* target) : target_(target) {
+    if (target) token_ = target->LifeToken();
+  }
+  template <class U>
+  requires(!std::same_as<U, T> && std::convertible_to<U*, T*>) WeakHandle(U& target) : WeakHandle(&target) {}
   template <class U>
   requires std::convertible_to<U*, T*> WeakHandle(const WeakHandle<U>& other)
       : target_(other.target_), token_(other.token_) {}

@@ -56,14 +56,14 @@ Node* UiInput::HitTest(const std::vector<Node*>& roots, Vec2 point) {
   return topmost;
 }
 
-void UiInput::PointerDown(int pointerId, Vec2 point) {
+void UiInput::PointerDown(int pointerId, Vec2 point, float pressure, std::optional<std::int64_t> arrivalNs) {
   if (presses_.contains(pointerId)) PointerCancel(pointerId);
   Node* hit = HitTest(point);
   auto* input = hit ? hit->Get<TextInput>() : nullptr;
   if (focused_.Get() && focused_.Get() != input) Unfocus();
 
   Press press{hit, {}, point, point, {}};
-  const PointerEvent event{pointerId, point, point, {0, 0}};
+  const PointerEvent event{pointerId, point, point, {0, 0}, pressure, arrivalNs};
   std::vector<PointerTarget*> targets = hit ? AcceptingTargets(*hit) : std::vector<PointerTarget*>{};
   for (PointerTarget* target : targets) {
     press.targets.emplace_back(target);

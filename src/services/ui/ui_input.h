@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -46,7 +48,8 @@ class UiInput {
   static Node* HitTest(const std::vector<Node*>& roots, Vec2 point);
   Node* HitTest(Vec2 point) const { return HitTest(roots_(), point); }
 
-  void PointerDown(int pointerId, Vec2 point);
+  // pressure and arrivalNs go to the targets with the press (PointerEvent).
+  void PointerDown(int pointerId, Vec2 point, float pressure = 0, std::optional<std::int64_t> arrivalNs = {});
   void PointerMove(int pointerId, Vec2 point);
   void PointerUp(int pointerId, Vec2 point);
   // The press ends without a click (the window lost the pointer).

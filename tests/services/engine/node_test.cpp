@@ -151,6 +151,36 @@ TEST_F(NodeTest, DestroyWaitsForTheEndOfTheFrameAndImmediateDoesNot) {
   EXPECT_EQ(screen.FindChild("now"), nullptr);
 }
 
+// A peer reached only through what it offers, as the board reaches the
+// controllers above it.
+class Greeter {
+ public:
+  virtual std::string Greet() const = 0;
+
+ protected:
+  ~Greeter() = default;
+};
+
+class GreetingComponent : public Component, public Greeter {
+ public:
+  std::string Greet() const override { return "hello"; }
+};
+
+TEST_F(NodeTest, AHandleThroughAnInterfaceTellsWhenItsComponentIsGone) {
+  Node& node = engine.Screen().AddChild("peer");
+  auto& peer = node.Add<GreetingComponent>();
+  WeakHandle<Greeter> byPointer = &peer;
+  WeakHandle<Greeter> byReference(peer);
+  ASSERT_NE(byPointer.Get(), nullptr);
+  EXPECT_EQ(byPointer->Greet(), "hello");
+  EXPECT_EQ(byReference.Get(), static_cast<Greeter*>(&peer));
+
+  node.DestroyImmediate();
+  EXPECT_TRUE(byPointer.IsGone());
+  EXPECT_EQ(byPointer.Get(), nullptr);
+  EXPECT_EQ(byReference.Get(), nullptr);
+}
+
 class Counter : public CloneableComponent<Counter> {
  public:
   int value = 0;

@@ -1,4 +1,4 @@
-#include "kits/prefs.h"
+#include "platform/prefs.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,9 @@
-#include "recording/records.h"
+#include "board/records.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -63,11 +64,16 @@ TEST(RecordingFile, RefusesWhatIsNoRecordingSayingWhy) {
       {"{\"id\":\"UserRecord_1\",\"itemRecord\":[{\"time\":0", "parse"},
       {"[1,2,3]", "not a JSON object"},
       {R"({"itemRecord":[{"time":0},"pads_1_a0"]})", "event 1 of the recording is not an object"},
-      {R"({"itemRecord":[[[[[{}]]]]]})", "nest"},
-      {std::string(Records::kLimits.maxBytes + 1, ' '), "bytes"},
+      {R"({"itemRecord":[[[[[{}]]]]]})", "event 0 of the recording is not an object"},
+      {R"({"extra":[[[[[{}]]]]],"itemRecord":[{}]})", "nests deeper than 4 levels"},
+      {std::string(65, ' '), "bytes"},
+      // A file of empty events makes no more than the ceiling of them.
+      {R"({"itemRecord":[{},{},{},{},{}]})", "more than 4 events"},
   };
+  // The same caps as a real file's, scaled down.
+  const JsonLimits limits{.maxBytes = 64, .maxDepth = Records::kLimits.maxDepth};
   for (const auto& [text, why] : cases) {
-    auto take = Records::Parse(text);
+    auto take = Records::Parse(text, limits, 4);
     ASSERT_FALSE(take) << text.substr(0, 60);
     EXPECT_NE(take.error().message.find(why), std::string::npos) << take.error().message;
   }
@@ -79,6 +85,56 @@ TEST(RecordingFile, NumbersPastTheFloatRangeAreClampedNotUndefined) {
   EXPECT_TRUE(std::isfinite(take->timeLength));
   EXPECT_GT(take->timeLength, 1e38f);
   EXPECT_LT(take->itemRecord.at(0).time, -1e38f);
+}
+
+// The recorder keeps up to kMaxEvents events and the reader takes every file
+// it can write: a take of a million strikes (some 60 MB, far past what a
+// fixed cap of a few megabytes held) is written and read back whole.
+TEST(RecordingFile, AMillionStrikesAreWrittenAndReadBackWhole) {
+  test::TempFolder folder("records_test");
+  Records take = TakeOfThree();
+  take.itemRecord.clear();
+  constexpr int kStrikes = 1'000'000;
+  take.itemRecord.reserve(kStrikes);
+  for (int i = 0; i < kStrikes; ++i) {
+    take.itemRecord.push_back({static_cast<float>(i / 50) * 0.02f + 1000.0f,
+                               (i % 2 ? "pads_2_c" : "pads_1_b") + std::to_string(i % 5), i % 7 == 0, i % 3 != 0});
+  }
+  take.timeLength = take.itemRecord.back().time + 0.02f;
+  const std::string path = folder.At("UserRecord_3.txt");
+  ASSERT_TRUE(Files::WriteText(path, take.ToJson()));
+  const auto size = std::filesystem::file_size(path);
+  EXPECT_GT(size, 50u << 20);
+  EXPECT_LT(size, kStrikes * Records::kMaxEventBytes);
+  auto back = Records::Read(path);
+  ASSERT_TRUE(back) << back.error().message;
+  EXPECT_EQ(*back, take);
+  EXPECT_GE(Records::kMaxEvents, 4u * kStrikes) << "the ceiling is far above a million";
+}
+
+// What a list shows costs the head of a take, however long it is; keys in
+// another order are read whole, and a damaged tail is found by a whole read.
+TEST(RecordingFile, TheHeadIsReadWithoutTheRestWhenItComesFirst) {
+  const Records take = TakeOfThree();
+  bool isWhole = true;
+  auto head = Records::ParseHead(take.ToJson(), isWhole);
+  ASSERT_TRUE(head) << head.error().message;
+  EXPECT_FALSE(isWhole);
+  Records expected = take;
+  expected.itemRecord.resize(1);
+  EXPECT_EQ(*head, expected);
+
+  const std::string cut = take.ToJson().substr(0, take.ToJson().size() - 30);
+  EXPECT_TRUE(Records::ParseHead(cut, isWhole));
+  EXPECT_FALSE(Records::Parse(cut));
+
+  const std::string later = R"({"itemRecord":[{"time":1,"idDrum":"pads_1_a0","Play":true},{}],"name":"N","id":"I",)"
+                            R"("timeLength":2,"kitId":"K","kitName":"KN"})";
+  auto whole = Records::ParseHead(later, isWhole);
+  ASSERT_TRUE(whole) << whole.error().message;
+  EXPECT_TRUE(isWhole);
+  EXPECT_EQ(*whole, *Records::Parse(later));
+  EXPECT_FALSE(Records::ParseHead("[]", isWhole));
 }
 
 TEST(RecordingFolder, SkipsFilesThatAreNoRecordingAndNamesThem) {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "recording/record.h"
+#include "board/record.h"
 #include "services/json/json.h"
 #include "services/result.h"
 
@@ -17,10 +17,17 @@ namespace dp {
 // ".txt", the object below as compact JSON with its keys in field order.
 // Plain data: any thread.
 struct Records {
-  // A recording is one object holding one array of flat objects. An event
-  // takes about 70 bytes, so the size cap holds hours of busy drumming while
-  // a hostile file of empty events still cannot make millions of them.
-  static constexpr JsonLimits kLimits{.maxBytes = 8u << 20, .maxDepth = 4};
+  // What one recording may cost. An event the recorder writes takes about 60
+  // bytes (at most kMaxEventBytes), so a take of a million strikes is some
+  // 60 MB. The recorder keeps at most kMaxEvents events, far more than a day
+  // of drumming makes, and the reader refuses more as it parses, so a hostile
+  // file of empty events cannot make more of them either: memory stays in
+  // proportion to the file and under the ceiling, and whatever the recorder
+  // wrote reads back.
+  static constexpr std::size_t kMaxEvents = 4'000'000;
+  static constexpr std::size_t kMaxEventBytes = 96;
+  // A recording is one object holding one array of flat objects.
+  static constexpr JsonLimits kLimits{.maxBytes = kMaxEvents * kMaxEventBytes, .maxDepth = 4};
 
   // "Record " + the local date and time when recording stopped, "yyyy-MM-dd_HH-mm".
   std::string name;
@@ -39,7 +46,15 @@ struct Records {
   // Accepts the keys in any order; a missing or mistyped field is absent
   // (empty text, 0, false). Text past the caps, text that is not a JSON
   // object, or an event that is not an object is refused, saying why.
+  // The events are read straight into the recording, never through a
+  // document tree, and refused as soon as there are more than maxEvents.
   static Result<Records> Parse(std::string_view text);
+  static Result<Records> Parse(std::string_view text, const JsonLimits& limits, std::size_t maxEvents = kMaxEvents);
+  // The five fields and the first event, without the rest, when the fields
+  // come before the events (as the recorder writes them): what a list of
+  // recordings shows, at the cost of the head of a take of any length. Text
+  // in another order is parsed whole. isWhole tells which.
+  static Result<Records> ParseHead(std::string_view text, bool& isWhole);
   // Parse over raw bytes, for files and fuzzing alike.
   static Result<Records> FromBytes(std::span<const std::uint8_t> bytes);
   // The recording in the file at path; the error names the path.

@@ -33,6 +33,13 @@ void ShowToast(const std::string& text) {
   }
 }
 
+// A sound that cannot become the pad's: the pad keeps its old one, and the
+// user is told.
+void TellNotConverted(const std::string& source, const std::string& why) {
+  Log::Error("Pad sound " + source + " cannot be converted: " + why);
+  ShowToast(Localization::Instance().Get("Audio not support"));
+}
+
 std::string LowerExtension(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -106,6 +113,7 @@ Task PadSoundReplacer::LoadSound(std::string path, std::function<void(std::share
   auto clip = co_await request;
   if (!clip) {
     Log::Error("Clip Song null " + url + ": " + clip.error().message);
+    TellNotConverted(path, clip.error().message);
     co_return;
   }
   if (*clip && onDone) onDone(std::move(*clip));
@@ -132,6 +140,7 @@ void PadSoundReplacer::Convert(const std::string& source, const std::string& tar
   if (Device::Instance().IsPreview()) {
     if (!UtilFile::Copy(source, target)) {
       Log::Error("Copy File Error " + source);
+      TellNotConverted(source, "cannot copy it to " + target);
       return;
     }
     if (LogicDrumAudio* audio = Audio()) audio->LoadAudio(target, idDrum, isLoop);
@@ -142,14 +151,17 @@ void PadSoundReplacer::Convert(const std::string& source, const std::string& tar
   WeakHandle<PadSoundReplacer> self(this);
   FFMpegWrapper::Mp3ToWavMono(
       source, temporary,
-      [self, temporary, target, idDrum, isLoop](const std::string& text) {
+      [self, source, temporary, target, idDrum, isLoop](const std::string& text) {
         if (text != "OK") {
           UtilFile::DeleteIfExits(temporary);
+          // A conversion the user cancelled needs no word.
+          if (text != "CANCEL") TellNotConverted(source, text);
           return;
         }
         if (const Status moved = Files::Move(temporary, target); !moved) {
           Log::Error("Replace pad sound " + target + ": " + moved.error().message);
           UtilFile::DeleteIfExits(temporary);
+          TellNotConverted(source, moved.error().message);
           return;
         }
         PadSoundReplacer* replacer = self.Get();
@@ -158,7 +170,11 @@ void PadSoundReplacer::Convert(const std::string& source, const std::string& tar
         audio->LoadAudio(target, idDrum, isLoop);
         NativeAudioAndroid::RestartAudioStream();
       },
-      [temporary](const std::string&) { UtilFile::DeleteIfExits(temporary); }, nullptr);
+      [source, temporary](const std::string& why) {
+        UtilFile::DeleteIfExits(temporary);
+        TellNotConverted(source, why);
+      },
+      nullptr);
 }
 
 }  // namespace dp

@@ -119,11 +119,11 @@ std::optional<JsonData> ItemKit::GetDataKitJson() const {
   return std::move(*data);
 }
 
-void ItemKit::SaveKitJson(const std::optional<JsonData>& json) const {
-  if (!json) return;
-  if (auto written = Files::WriteText(getFullPath() + "kit.txt", json->ToJson()); !written) {
-    Log::Error(written.error().message);
-  }
+Status ItemKit::SaveKitJson(const std::optional<JsonData>& json) const {
+  if (!json) return {};
+  Status written = Files::WriteText(getFullPath() + "kit.txt", json->ToJson());
+  if (!written) Log::Error(written.error().message);
+  return written;
 }
 
 std::string ItemKit::GetAudioClipPath(const std::string& idPadWithGroup) const {

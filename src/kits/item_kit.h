@@ -8,6 +8,7 @@
 #include "kits/kit_user.h"
 #include "services/engine/component.h"
 #include "services/image/image.h"
+#include "services/result.h"
 
 namespace dp {
 
@@ -52,7 +53,9 @@ class ItemKit : public Component {
   // The kit document, or nothing (with an error in the log).
   std::optional<JsonData> GetDataKitJson() const;
   // Replaces "kit.txt" whole; nothing happens for an absent document.
-  void SaveKitJson(const std::optional<JsonData>& json) const;
+  // Writes json as the kit's "kit.txt" (nothing for no document); a failure
+  // is logged and returned.
+  Status SaveKitJson(const std::optional<JsonData>& json) const;
   // getFullPath + combined id + ".wav"; the file need not exist.
   std::string GetAudioClipPath(const std::string& idPadWithGroup) const;
   // The kit's own skin image of index 0..7, or nullptr (missing, unreadable

@@ -8,8 +8,10 @@
 #include <memory>
 #include <utility>
 
+#include "board/json_data.h"
 #include "kits/kit_controller.h"
 #include "services/files/files.h"
+#include "services/json/json.h"
 #include "services/zip/zip_unpack_job.h"
 
 namespace dp {
@@ -38,18 +40,20 @@ Status Replace(const std::string& staged, const std::string& folder) {
 }
 
 AwaitRequest<Status> UnpackInto(std::shared_ptr<std::vector<std::uint8_t>> bytes, std::string archivePath,
-                                std::string folder) {
+                                std::string folder, KitArchive::Check check) {
   return AwaitRequest<Status>([bytes = std::move(bytes), archivePath = std::move(archivePath),
-                               folder = WithoutTrailingSlash(std::move(folder))](auto done) {
+                               folder = WithoutTrailingSlash(std::move(folder)), check = std::move(check)](auto done) {
     std::string parent = std::filesystem::path(folder).parent_path().string();
     if (auto created = Files::CreateFolders(parent); !created) return done(created);
-    // A name of its own beside the target: no kit folder can be in its way.
-    std::string pattern = parent + "/.incoming-XXXXXX";
+    // A name of its own beside the target: no kit folder can be in its way,
+    // and the next start sweeps it away when this run is killed.
+    std::string pattern = parent + "/" + Files::WorkName(".incoming-", "XXXXXX");
     if (::mkdtemp(pattern.data()) == nullptr) {
       return done(Fail("Cannot create a folder beside " + folder + ": " + std::strerror(errno)));
     }
     std::string staged = pattern;
-    auto onUnpacked = [staged, folder, done = std::move(done)](Status unpacked) {
+    auto onUnpacked = [staged, folder, check = std::move(check), done = std::move(done)](Status unpacked) {
+      if (unpacked && check) unpacked = check(staged + "/");
       if (!unpacked) {
         (void)Files::DeleteRecursive(staged);
         return done(unpacked);
@@ -70,13 +74,24 @@ AwaitRequest<Status> UnpackInto(std::shared_ptr<std::vector<std::uint8_t>> bytes
 }  // namespace
 
 AwaitRequest<Status> KitArchive::UnpackReplacing(std::string archivePath, std::string folder) {
-  return UnpackInto(nullptr, std::move(archivePath), std::move(folder));
+  return UnpackInto(nullptr, std::move(archivePath), std::move(folder), nullptr);
 }
 
 AwaitRequest<Status> KitArchive::UnpackReplacing(std::vector<std::uint8_t> bytes, std::string archivePath,
-                                                 std::string folder) {
+                                                 std::string folder, Check check) {
   return UnpackInto(std::make_shared<std::vector<std::uint8_t>>(std::move(bytes)), std::move(archivePath),
-                    std::move(folder));
+                    std::move(folder), std::move(check));
+}
+
+Status KitArchive::CheckKitFolder(const std::string& folder) {
+  const std::string document = folder + "kit.txt";
+  if (!Files::IsFile(document)) return Fail("the archive holds no kit.txt at its root");
+  auto text = Files::ReadText(document, JsonLimits::kSmallDocumentBytes);
+  if (!text) return std::unexpected(text.error());
+  auto kit = JsonData::Parse(*text);
+  if (!kit) return Fail(document + ": " + kit.error().message);
+  if (!kit->IsUsable()) return Fail(document + ": the kit has no pads");
+  return {};
 }
 
 }  // namespace dp

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,16 @@ class KitArchive {
  public:
   // co_await the result: ok, or why the archive was refused.
   static AwaitRequest<Status> UnpackReplacing(std::string archivePath, std::string folder);
+  // Looks at the unpacked folder (its path ends with "/") before it replaces
+  // the target; a failure refuses the archive.
+  using Check = std::function<Status(const std::string& unpacked)>;
   // A downloaded archive: its bytes are written to archivePath off the main
-  // thread as well, then unpacked from there.
+  // thread as well, then unpacked from there and checked with check.
   static AwaitRequest<Status> UnpackReplacing(std::vector<std::uint8_t> bytes, std::string archivePath,
-                                              std::string folder);
+                                              std::string folder, Check check);
+  // The check of a kit: a folder (ending with "/") whose "kit.txt" reads as a
+  // kit document with a pad group.
+  static Status CheckKitFolder(const std::string& folder);
 };
 
 }  // namespace dp

@@ -7,8 +7,6 @@
 #include <string_view>
 #include <utility>
 
-#include "board/json_data_ext.h"
-#include "board/pad.h"
 #include "kits/app_utils.h"
 #include "kits/content_mirrors.h"
 #include "kits/kit_download.h"
@@ -17,8 +15,7 @@
 #include "kits/kit_share.h"
 #include "kits/list_kit_default.h"
 #include "kits/list_kit_user.h"
-#include "kits/packaged_folder.h"
-#include "kits/util_file.h"
+#include "kits/user_kits.h"
 #include "platform/api_ads.h"
 #include "platform/packaged_content.h"
 #include "platform/prefs.h"
@@ -31,7 +28,6 @@
 #include "services/ui/button.h"
 #include "services/ui/rect_transform.h"
 #include "services/ui/scroll_list.h"
-#include "services/ui/text_input.h"
 #include "services/web/web_request.h"
 
 namespace dp {
@@ -105,13 +101,6 @@ AwaitRequest<Result<WebResponse>> Get(std::string url, WebOptions options) {
   });
 }
 
-std::string Trimmed(const std::string& text) {
-  auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
-
 void BindButton(Node& row, const char* name, std::function<void()> action) {
   if (Node* child = row.FindChild(name)) {
     if (auto* button = child->Get<Button>()) button->onClick.AddListener(std::move(action));
@@ -166,6 +155,13 @@ KitDownload& KitController::Download() {
   if (!download_) download_ = std::make_unique<KitDownload>(*this);
   return *download_;
 }
+
+UserKits& KitController::Users() {
+  if (!users_) users_ = std::make_unique<UserKits>(*this);
+  return *users_;
+}
+
+Status KitController::CheckUserKitPath(const std::string& path) { return CheckFolderName("path", path); }
 
 KitImport& KitController::Import() {
   if (!import_) import_ = std::make_unique<KitImport>(*this);
@@ -230,6 +226,7 @@ void KitController::Start() {
 
 void KitController::LoadStoredLists() {
   SettingsStore& store = Prefs::Current();
+  int gone = 0;
   if (store.Has("ListKitUser")) {
     auto list = ListKitUser::Parse(store.GetText("ListKitUser"));
     if (!list) Log::Warning("ListKitUser cannot be read and is taken as empty: " + list.error().message);
@@ -241,21 +238,29 @@ void KitController::LoadStoredLists() {
         Log::Warning("User kit \"" + kit.id + "\" skipped: " + safe.error().message);
         continue;
       }
-      if (Files::IsFile(DataFolder() + "/" + kit.path + "/kit.txt")) CreateObjUserItem(kit);
+      if (Files::IsFile(DataFolder() + "/" + kit.path + "/kit.txt")) {
+        CreateObjUserItem(kit);
+      } else {
+        ++gone;
+      }
     }
   }
   hasStoredUrlList_ = false;
   if (store.Has("ListKitURLContent")) {
     auto list = ListKitDefault::Parse(store.GetText("ListKitURLContent"));
-    if (!list) {
+    if (list) {
+      hasStoredUrlList_ = true;
+      for (const KitDef& kit : list->kits) {
+        if (IsUsableServerKit(kit)) CreateObjURLItem(kit);
+      }
+    } else {
       Log::Warning("ListKitURLContent cannot be read and is taken as absent: " + list.error().message);
-      return;
-    }
-    hasStoredUrlList_ = true;
-    for (const KitDef& kit : list->kits) {
-      if (IsUsableServerKit(kit)) CreateObjURLItem(kit);
     }
   }
+  // Kits on disk that the stored list does not name (the settings were
+  // reset, or a run ended before it saved the list) are the user's too; a
+  // kit whose folder went (a delete that a kill cut short) leaves the list.
+  if (Users().ListKitsFoundOnDisk() + gone > 0) SaveListKitUser();
 }
 
 bool KitController::IsUsableServerKit(const KitDef& kit) {
@@ -470,93 +475,11 @@ void KitController::SetInteracDeleteKit() {
   for (const auto& [id, entry] : listKitUser.Entries()) entry->SetInUse(id == KitActiveID);
 }
 
-void KitController::OnClickNewKit(Node& objInputKit) {
-  Node* field = objInputKit.FindChild("InputField");
-  if (!field) field = objInputKit.FindDescendant("InputField");
-  auto* input = field ? field->Get<TextInput>() : nullptr;
-  std::string typed = input ? input->Text() : std::string();
-  if (Trimmed(typed).empty()) {
-    Toast(Localization::Instance().Get("Name cannot empty!"));
-    return;
-  }
-  SettingsStore& store = Prefs::Current();
-  CountUserKit += 1;
-  store.SetInt("CountUserKit", CountUserKit);
-  if (auto flushed = store.Flush(); !flushed) Log::Error("Save CountUserKit: " + flushed.error().message);
+void KitController::OnClickNewKit(Node& objInputKit) { Users().OnClickNewKit(objInputKit); }
 
-  std::string id = "UserKit_" + std::to_string(CountUserKit);
-  KitUser def{id, typed, "User", id, "", ""};
-  StartTask(GenerateNewKit(def));
-  CreateObjUserItem(def);
-  objInputKit.SetActive(false);
-}
+Task KitController::GenerateNewKit(KitUser def) { return Users().GenerateNewKit(std::move(def)); }
 
-Task KitController::GenerateNewKit(KitUser def) {
-  std::string folder = DataFolder() + "/" + def.path + "/";
-  UtilFile::DeleteAllFilesInDirectory(folder);
-  UtilFile::CreateDir(folder);
-
-  auto templateRequest = Get(PackagedFolder::Url(packaged::kTemplateKit), WebOptions{});
-  Result<WebResponse> templateKit = co_await templateRequest;
-  if (!templateKit) {
-    Log::Error("Template kit: " + templateKit.error().message);
-    co_return;
-  }
-  auto document = JsonData::Parse(templateKit->Text());
-  if (!document) {
-    Log::Error("Template kit: " + document.error().message);
-    co_return;
-  }
-  document->id = def.id;
-  document->name = def.name;
-  document->author = "User";
-
-  auto silentRequest = Get(PackagedFolder::Url(packaged::kSilentWav), WebOptions{});
-  Result<WebResponse> silent = co_await silentRequest;
-  if (!silent) {
-    Log::Error("File Not found.");
-    co_return;
-  }
-
-  const std::pair<std::string_view, std::string_view> groups[] = {{kPadsGroup1, "PADS1_"}, {kPadsGroup2, "PADS2_"}};
-  for (const auto& [group, label] : groups) {
-    bool hasGroup = group == kPadsGroup1 ? document->pads_1.has_value() : document->pads_2.has_value();
-    if (!hasGroup) continue;
-    for (int i = 0; i < kPadCount; ++i) {
-      std::string_view pad = PadName(kAllPads[i]);
-      if (JsonItemPad* item = JsonDataExt::GetPad(*document, pad, group)) {
-        item->text = std::string(label) + std::to_string(i + 1);
-      }
-      std::string sound = folder + std::string(group) + "_" + std::string(pad) + ".wav";
-      if (auto written = Files::WriteBytes(sound, silent->bytes); !written) Log::Error(written.error().message);
-    }
-  }
-  if (auto written = Files::WriteText(folder + "kit.txt", document->ToJson()); !written) {
-    Log::Error(written.error().message);
-  }
-
-  ChangePosItemKit();
-  OnClickUsersKits();
-  OnClickUse(def.id);
-  SaveListKitUser();
-}
-
-void KitController::OnClickDeleteKit(const std::string& id) {
-  // The button is disabled for both; a call from elsewhere is refused too.
-  if (id == kDefaultKitId || id == KitActiveID) return;
-  ItemKit** found = listKitUser.Find(id);
-  if (!found) return;
-  ItemKit* item = *found;
-  listKitUser.Remove(id);
-  SettingsStore& store = Prefs::Current();
-  if (store.Has("UnLock_" + id)) {
-    store.Delete("UnLock_" + id);
-    if (auto flushed = store.Flush(); !flushed) Log::Error("Delete UnLock_" + id + ": " + flushed.error().message);
-  }
-  item->OnClickDelete(true);
-  ChangePosItemKit();
-  SaveListKitUser();
-}
+void KitController::OnClickDeleteKit(const std::string& id) { Users().OnClickDeleteKit(id); }
 
 int KitController::NextMirror() {
   int count = static_cast<int>(urlServerKit.size());

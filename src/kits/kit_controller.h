@@ -28,6 +28,7 @@ namespace dp {
 class KitDownload;
 class KitImport;
 class KitListWindow;
+class UserKits;
 
 // The kit catalogue of the board screen: the user kits (the default kit, new
 // kits, downloaded and imported ones) with the active kit, and the kits the
@@ -67,6 +68,9 @@ class KitController : public Component, public BoardKit {
   // A server kit whose id or path could put its folder outside the data
   // folder or onto a folder the app owns is refused, with what is wrong.
   static Status CheckServerKit(const std::string& id, const std::string& path);
+  // A user kit's folder name, refused when it could put the folder outside
+  // the data folder or onto a folder the app owns.
+  static Status CheckUserKitPath(const std::string& path);
 
   KitController();
   ~KitController() override;
@@ -149,6 +153,8 @@ class KitController : public Component, public BoardKit {
   Task GenerateNewKit(KitUser def);
   // The "Delete" button of a user row.
   void OnClickDeleteKit(const std::string& id);
+  // New kits, deletes and the kits found on disk (UserKits).
+  UserKits& Users();
 
   // The server list refresh, begun by Start.
   Task UpdateListKits();
@@ -189,6 +195,7 @@ class KitController : public Component, public BoardKit {
   std::mt19937 random_{std::random_device{}()};
   std::unique_ptr<KitDownload> download_;
   std::unique_ptr<KitImport> import_;
+  std::unique_ptr<UserKits> users_;
 };
 
 }  // namespace dp

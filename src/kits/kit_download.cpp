@@ -119,8 +119,10 @@ Task KitDownload::Download(Job job) {
       co_return;
     }
 
-    // The archive is written to temp and unpacked from there off the main thread.
-    auto unpack = KitArchive::UnpackReplacing(std::move(response->bytes), temp, kit->getFullPath());
+    // The archive is written to temp and unpacked from there off the main
+    // thread; an archive that is no kit never takes the kit's folder.
+    auto unpack =
+        KitArchive::UnpackReplacing(std::move(response->bytes), temp, kit->getFullPath(), KitArchive::CheckKitFolder);
     Status status = co_await unpack;
     UtilFile::DeleteIfExits(temp);
     kit = job.kit.Get();

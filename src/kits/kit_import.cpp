@@ -1,5 +1,6 @@
 #include "kits/kit_import.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "services/json/json.h"
 #include "services/l10n/localization.h"
 #include "services/log/log.h"
+#include "services/zip/zip_archive.h"
 
 namespace dp {
 namespace {
@@ -62,11 +64,47 @@ void KitImport::OnPicked(std::optional<std::string> path) {
   running_ = kits_.StartTask(ImportKit(std::move(*path)));
 }
 
+namespace {
+
+// The scratch folder is emptied when the import ends, whatever its outcome:
+// a refused archive leaves nothing behind, an imported one only its kit.
+class ScratchCleaner {
+ public:
+  explicit ScratchCleaner(std::string folder) : folder_(std::move(folder)) {}
+  ~ScratchCleaner() {
+    if (auto removed = Files::DeleteRecursive(folder_); !removed) Log::Error("Import kit: " + removed.error().message);
+  }
+  ScratchCleaner(const ScratchCleaner&) = delete;
+  ScratchCleaner& operator=(const ScratchCleaner&) = delete;
+
+ private:
+  std::string folder_;
+};
+
+}  // namespace
+
 Task KitImport::ImportKit(std::string path) {
+  Log::Info("Import kit " + path);
   const std::string scratch = ScratchFolder();
   UtilFile::DeleteAllFilesInDirectory(scratch);
   UtilFile::CreateDir(scratch);
+  ScratchCleaner cleaner(scratch);
   if (Files::Extension(path) != ".zip") {
+    Toast(Term("File not support"));
+    co_return;
+  }
+  // A file that is no archive at all was picked by mistake: it is not
+  // supported, rather than broken.
+  if (Files::IsFile(path) && !ZipArchive::IsZipArchive(path)) {
+    Log::Error("Import kit: " + path + " is not a zip archive");
+    Toast(Term("File not support"));
+    co_return;
+  }
+
+  // An archive without a kit at its root is refused before it is unpacked:
+  // a small archive of large entries never fills the disk for nothing.
+  if (auto names = ZipArchive::ListEntries(path); names && std::ranges::find(*names, "kit.txt") == names->end()) {
+    Log::Error("Import kit: " + path + " holds no kit.txt at its root");
     Toast(Term("File not support"));
     co_return;
   }
@@ -81,22 +119,20 @@ Task KitImport::ImportKit(std::string path) {
 
   const std::string documentPath = scratch + "kit.txt";
   if (!Files::IsFile(documentPath)) {
+    Log::Error("Import kit: " + path + " holds no kit.txt at its root");
     Toast(Term("File not support"));
     co_return;
   }
-  auto text = Files::ReadText(documentPath);
+  auto text = Files::ReadText(documentPath, JsonLimits::kSmallDocumentBytes);
   if (!text) {
     Log::Error("Import kit: " + text.error().message);
-    co_return;
-  }
-  // Text that is not JSON at all ends the import with the parser's word only;
-  // JSON that is no kit is a file the app does not support.
-  if (auto json = Json::Parse(*text); !json) {
-    Log::Error("Import kit: " + documentPath + ": " + json.error().message);
+    Toast(Term("File not support"));
     co_return;
   }
   auto document = JsonData::Parse(*text);
   if (!document || !document->IsUsable()) {
+    Log::Error("Import kit: " + documentPath + ": " +
+               (document ? std::string("the kit has no pads") : document.error().message));
     Toast(Term("File not support"));
     co_return;
   }

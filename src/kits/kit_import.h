@@ -24,12 +24,12 @@ class KitController;
 //   picker cancelled                     nothing ("Operation cancelled" logged)
 //   not ".zip" (letter case counts)      "File not support"
 //   unsafe or broken archive             "File error" + " " + why
+//   a file that is no zip archive        "File not support"
 //   no "kit.txt" at the archive's root   "File not support"
-//   a document that is not a kit, or
-//   has neither pad group                "File not support"
-//   a "kit.txt" that is not JSON at all  nothing (the parser's error logged)
-// A refused archive adds nothing to the list and leaves every kit folder as
-// it was.
+//   a "kit.txt" that is not JSON, is not
+//   a kit or has neither pad group       "File not support" (why logged)
+// A refused archive adds nothing to the list, leaves every kit folder as it
+// was and nothing of itself: the scratch folder goes when an import ends.
 //
 // Owned by the KitController; its task runs on the controller. Main thread only.
 class KitImport {

@@ -1,12 +1,17 @@
 #include "kits/kit_share.h"
 
+#include <string_view>
+
 #include "kits/app_utils.h"
 #include "kits/item_kit.h"
 #include "kits/kit_controller.h"
 #include "kits/util_file.h"
 #include "platform/ads_settings.h"
+#include "platform/api_ads.h"
+#include "platform/ask_ads.h"
 #include "services/device/device.h"
 #include "services/files/files.h"
+#include "services/l10n/localization.h"
 #include "services/log/log.h"
 #include "services/zip/zip_archive.h"
 
@@ -21,6 +26,26 @@ std::string FreshShareFolder() {
   UtilFile::DeleteAllFilesInDirectory(folder);
   UtilFile::CreateDir(folder);
   return folder;
+}
+
+// A file name holds at most 255 bytes, and the writer's temporary beside the
+// file adds ".tmp-<pid>-<n>": a long kit name is cut, at the start of a
+// character, so that both fit.
+std::string FileName(const std::string& kitName, std::string_view suffix) {
+  constexpr std::size_t kMaxFileName = 255 - 32;
+  std::string name = ItemKit::RemoveInvalidChars(kitName);
+  const std::size_t room = kMaxFileName - suffix.size();
+  if (name.size() > room) {
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return name + std::string(suffix);
+}
+
+void TellNotShared() {
+  const std::string message = Localization::Instance().Get("The kit cannot be shared");
+  AskAds("toast", [&message] { ApiAds::ShowToast(message); });
 }
 
 void Open(const ShareRequest& request) {
@@ -44,10 +69,11 @@ void KitShare::ShareKit(KitController& kits, const std::string& id) {
   ItemKit* kit = kits.GetKitFromID(id);
   if (!kit) return;
   std::string source = DataFolder() + "/" + kit->Path();
-  std::string archive = FreshShareFolder() + KitController::RemoveInvalidChars(kit->nameKit) + kArchiveSuffix;
+  std::string archive = FreshShareFolder() + FileName(kit->nameKit, kArchiveSuffix);
   UtilFile::DeleteIfExits(archive);
   if (auto packed = ZipArchive::PackFolder(source, archive); !packed) {
     Log::Error("Share Kit " + id + ": " + packed.error().message);
+    TellNotShared();
     return;
   }
   if (!Files::IsFile(archive)) return;
@@ -56,11 +82,12 @@ void KitShare::ShareKit(KitController& kits, const std::string& id) {
 
 void KitShare::ShareKitFile(const ItemKit& kit) {
   std::string source = DataFolder() + "/" + kit.Path() + "/" + kit.id + ".kit";
-  std::string target = FreshShareFolder() + ItemKit::RemoveInvalidChars(kit.nameKit) + kFileSuffix;
+  std::string target = FreshShareFolder() + FileName(kit.nameKit, kFileSuffix);
   UtilFile::DeleteIfExits(target);
   if (!Files::IsFile(source)) return;
   if (!UtilFile::Copy(source, target)) {
     Log::Error("Share Kit " + kit.id + ": cannot copy " + source);
+    TellNotShared();
     return;
   }
   Open(Message(target, kit.nameKit));

@@ -16,6 +16,7 @@
 #include "services/device/file_picker.h"
 #include "services/engine/node.h"
 #include "services/files/files.h"
+#include "services/l10n/localization.h"
 #include "services/log/log.h"
 #include "services/ui/button.h"
 #include "services/ui/image_view.h"
@@ -157,21 +158,31 @@ void PanelEditKitController::OnFinishEdit() {
   if (!board || !board->isEdit) return;
   ItemKit* kit = kitEdit.Get();
   const TextInput* input = inputKitName.Get();
-  if (kit && input && input->Text() != kit->nameKit) {
-    kit->NameKit(input->Text());
-    KitController* kits = kitController.Get();
-    if (kits) kits->SaveListKitUser();
-    ItemKit* active = kits ? kits->GetKitInUse() : kit;
-    if (active) {
-      if (auto document = active->GetDataKitJson()) {
-        document->name = input->Text();
-        active->SaveKitJson(document);
-      }
-    }
-  }
+  if (kit && input && input->Text() != kit->nameKit) Rename(*kit, input->Text());
   board->FinishEdit();
   AskAds("interstitial", [] { ApiAds::ShowInterstitialAds(); });
   Close();
+}
+
+// The kit's document takes the name first: only a name on disk goes into the
+// list, so the list and the kit never disagree.
+void PanelEditKitController::Rename(ItemKit& kit, const std::string& name) {
+  KitController* kits = kitController.Get();
+  ItemKit* active = kits ? kits->GetKitInUse() : &kit;
+  if (active) {
+    if (auto document = active->GetDataKitJson()) {
+      document->name = name;
+      if (Status saved = active->SaveKitJson(document); !saved) {
+        Log::Error("Rename kit " + active->id + ": " + saved.error().message);
+        if (TextInput* input = inputKitName.Get()) input->SetTextWithoutNotify(kit.nameKit);
+        const std::string message = Localization::Instance().Get("The kit cannot be saved");
+        AskAds("toast", [&message] { ApiAds::ShowToast(message); });
+        return;
+      }
+    }
+  }
+  kit.NameKit(name);
+  if (kits) kits->SaveListKitUser();
 }
 
 void PanelEditKitController::Close() {

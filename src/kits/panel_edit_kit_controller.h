@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "board/board_edit_panel.h"
 #include "services/engine/component.h"
@@ -68,6 +69,7 @@ class PanelEditKitController : public Component, public BoardEditPanel {
  private:
   void ShowCheckBoxes();
   void OnIconPicked(const std::string& path);
+  void Rename(ItemKit& kit, const std::string& name);
 };
 
 }  // namespace dp

@@ -3,10 +3,13 @@
 #include <ctime>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "board/json_data.h"
 #include "board/native_audio_android.h"
 #include "kits/app_utils.h"
+#include "kits/kit_download.h"
+#include "kits/kit_import.h"
 #include "kits/packaged_folder.h"
 #include "kits/util_file.h"
 #include "platform/api_ads.h"
@@ -159,9 +162,24 @@ void SplashLoader::PrepareDataFolder() {
   const std::string& data = AppUtils::PersistentDataPath();
   Files::CreateFolders(data);
   // A kill between writing a temporary file and renaming it leaves it behind.
-  if (std::size_t removed = Files::RemoveStaleTemporaries(data); removed > 0) {
-    Log::Info("Removed " + std::to_string(removed) + " half-written files below " + data);
+  std::size_t removed = Files::RemoveStaleTemporaries(data);
+  // So do a killed download, import or pad sound conversion: their scratch
+  // files have names of their own, and nothing else reads them.
+  std::vector<std::string> scratch = {Files::Join(data, KitDownload::kTempFile),
+                                      Files::Join(data, KitImport::kScratchFolder)};
+  if (auto folders = Files::ListFolders(data)) {
+    // The pad sound converter's output beside a kit's sounds (PadSoundReplacer).
+    for (const std::string& folder : *folders) scratch.push_back(Files::Join(folder, "convert_pad_sound.wav"));
   }
+  for (const std::string& path : scratch) {
+    if (!Files::Exists(path)) continue;
+    if (auto deleted = Files::DeleteRecursive(path); deleted) {
+      ++removed;
+    } else {
+      Log::Error(deleted.error().message);
+    }
+  }
+  if (removed > 0) Log::Info("Removed " + std::to_string(removed) + " half-written files below " + data);
   const std::string probe = Files::Join(data, ".write-check");
   isDataWritable_ = Files::WriteText(probe, "") && Files::Delete(probe);
   if (!isDataWritable_) Log::Error("Data folder cannot be written: " + data);

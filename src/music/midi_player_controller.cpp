@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "board/board_playback.h"
+#include "music/tab_helpers.h"
 #include "services/bridge/bridge.h"
 #include "services/device/device.h"
+#include "services/l10n/localization.h"
 #include "services/log/log.h"
 
 namespace dp {
@@ -99,6 +101,8 @@ void MidiPlayerController::ChangeVolume(float vol) {
 
 void MidiPlayerController::ReceiveFromAndroid(const std::string& message) {
   Log::Info("Player Message " + message);
+  // The player says why in its own log line; the user hears silence and is told.
+  if (message == "ERROR") music_tab::Toast(Localization::Instance().Get("The song cannot be played"));
   if (auto* board = boardPlayback.Get()) board->EventMidiPlayer(message);
 }
 

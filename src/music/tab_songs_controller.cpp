@@ -131,7 +131,13 @@ void TabSongsController::ChangePosItem() {
 void TabSongsController::PlaySong(const std::string& id) {
   const SongItem* item = Find(id);
   if (!item) return;
-  if (auto* board = boardPlayback.Get()) board->PlayMidi(PathOf(*item));
+  const std::string path = PathOf(*item);
+  if (!Files::IsFile(path)) {
+    Log::Error("Song " + item->name + " cannot be played: no file " + path);
+    music_tab::Toast(Localization::Instance().Get("The song cannot be played") + ": " + item->name);
+    return;
+  }
+  if (auto* board = boardPlayback.Get()) board->PlayMidi(path);
   music_tab::Toast(Localization::Instance().Get("Playing song") + " " + item->name);
 }
 

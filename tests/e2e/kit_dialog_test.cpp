@@ -21,7 +21,13 @@ namespace {
 constexpr const char* kDialog = "KitDialog/Panel/Inner";
 constexpr const char* kUserRows = "KitDialog/Panel/Inner/UserList/Content";
 
-class KitDialogTest : public ProgramTest {};
+class KitDialogTest : public ProgramTest {
+ protected:
+  static std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
 
 TEST_F(KitDialogTest, ANewKitIsMadePlayedRenamedGivenAnIconAndDeleted) {
   // A 64 × 64 red picture as the new icon.
@@ -135,6 +141,53 @@ TEST_F(KitDialogTest, ARenameReachesTheKitDocumentTheStoredListAndTheIcon) {
   auto icon = LoadImageFile(kit + "icon.png");
   ASSERT_TRUE(icon);
   EXPECT_EQ(icon->GetPixel(5, 5), Color::FromBytes(30, 30, 220));
+}
+
+// The settings file is found damaged at a start and set aside: the user's
+// kit on disk is listed again, and NEW KIT does not overwrite it.
+TEST_F(KitDialogTest, ASettingsResetListsTheUserKitAgainAndANewKitDoesNotOverwriteIt) {
+  const std::string d = kDialog;
+  const std::string rows = kUserRows;
+  auto newKit = [&](const std::string& name) {
+    return "tap " + d + "/btnNewKit\ntap NewKitPopup/Panel/Inner/InputField\ntype " + name +
+           "\ntap NewKitPopup/Panel/Inner/btnCreate\nwait 1\n";
+  };
+  auto openKitsFirstTime = [&] {
+    return "tap TopBar/btnKits\nwait 0.5\ntap " + d + "/InfoKitParent\ntap " + d + "/InfoKitParent\ntap " + d +
+           "/InfoKitParent\ntap " + d + "/InfoKitParent\n";
+  };
+  const Outcome made = Run("--start-screen SplashLoader --script '" +
+                           WriteScript("wait 6\n" + openKitsFirstTime() + newKit("My Beats")) + "'");
+  ASSERT_EQ(made.code, 0) << made.output;
+  const std::string kit = Path("data") + "/UserKit_1/";
+  // The user's own sound on a pad of the kit.
+  ASSERT_TRUE(Files::Copy(Path("data") + "/KitDefault/pads_1_a0.wav", kit + "pads_1_a0.wav"));
+  const std::string sound = ReadText(kit + "pads_1_a0.wav");
+  const std::string document = ReadText(kit + "kit.txt");
+  ASSERT_FALSE(sound.empty());
+
+  ASSERT_TRUE(Files::WriteText(Path("settings.sqlite3"), std::string(8192, 'x')));
+  const Outcome reset = Run("--start-screen SplashLoader --script '" +
+                            WriteScript("wait 6\n" + openKitsFirstTime() + "expect " + rows +
+                                        "/UserKit_1/Title text My Beats\n" + newKit("Second") + "expect " + rows +
+                                        "/UserKit_2/Title text Second\nexpect lblKitName text Second\n" + "tap " +
+                                        rows + "/UserKit_1/Use\nwait 0.5\nexpect lblKitName text My Beats\n") +
+                            "'");
+  ASSERT_EQ(reset.code, 0) << reset.output;
+
+  bool isSetAside = false;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+    isSetAside = isSetAside || entry.path().filename().string().starts_with("settings.sqlite3.corrupt-");
+  }
+  EXPECT_TRUE(isSetAside) << "the damaged settings are kept aside";
+  EXPECT_EQ(ReadText(kit + "pads_1_a0.wav"), sound) << "the user's sound is not replaced by silence";
+  EXPECT_EQ(ReadText(kit + "kit.txt"), document);
+  auto list = nlohmann::json::parse(StoredText("ListKitUser"), nullptr, false);
+  ASSERT_FALSE(list.is_discarded());
+  ASSERT_EQ(list["kits"].size(), 2u);
+  EXPECT_EQ(list["kits"][0].value("id", ""), "UserKit_1");
+  EXPECT_EQ(list["kits"][1].value("id", ""), "UserKit_2");
+  EXPECT_EQ(StoredText("ActiveKit"), "UserKit_1");
 }
 
 }  // namespace

@@ -78,6 +78,11 @@ float PeakBetween(const AudioClip& clip, double from, double to) {
   return peak;
 }
 
+std::string ReadAllOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 class ServerKitsTest : public ProgramTest {
  protected:
   std::vector<std::string> UserKitIds() const {
@@ -260,6 +265,94 @@ TEST_F(ServerKitsTest, ALongServerListFetchesTheIconsOfTheRowsScrolledToAndMakes
   for (int i = 0; i < kKits; ++i) EXPECT_FALSE(fs::exists(Path("data") + "/Long" + std::to_string(i))) << i;
 }
 
+// Work files and folders of ours anywhere below the data folder, and what the
+// folder holds, file by file with its size.
+std::vector<std::string> WorkLeft(const std::string& data) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(data)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".") || name == "temp.kit" || name == "KitFromDevice") found.push_back(name);
+  }
+  return found;
+}
+std::vector<std::string> Contents(const std::string& data) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(data)) {
+    // The program's own log grows with every run.
+    if (entry.is_regular_file() && entry.path().filename() != "drumpads.log") {
+      files.push_back(fs::relative(entry.path(), data).string() + " " + std::to_string(entry.file_size()));
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST_F(ServerKitsTest, ADownloadedArchiveThatHoldsNoKitIsRefusedAndNothingIsKept) {
+  FlakyKitServer server;
+  server.ServeBuiltList();
+  // Sounds, but no kit document: some megabytes that could be no kit.
+  std::vector<ArchiveEntry> sounds;
+  for (int i = 0; i < 4; ++i) sounds.push_back({"pads_1_a" + std::to_string(i) + ".wav", std::string(4 << 20, '\0')});
+  MakeArchive(Path("nokit.zip"), sounds);
+  server.Replace(std::string(kKit) + ".zip", ReadAllOf(Path("nokit.zip")));
+  const std::string row = kServerRows + kKit;
+  Script script;
+  script.Wait(6)
+      .OpenKitsFirstTime()
+      .Tap(kDialog + "/btnServerKits")
+      .Wait(1)
+      .Line("dump " + Path("before.json"))
+      .Tap(row + "/Download")
+      .Wait(2)
+      .Expect(row + "/Download", "active", "true")
+      .Expect(row + "/Used", "active", "false")
+      .Expect("lblKitName", "text", "Belvaro");
+  const Outcome outcome = RunScript(script, "--mirror " + server.Root());
+  ASSERT_EQ(outcome.code, 0) << outcome.output;
+
+  EXPECT_EQ(Toasts(outcome.output), std::vector<std::string>{"Download kit error!!"});
+  EXPECT_TRUE(Sounds(kKit).empty()) << "nothing of the archive is kept";
+  EXPECT_FALSE(fs::exists(Path("data") + "/" + kKit + "/kit.txt"));
+  EXPECT_EQ(WorkLeft(Path("data")), std::vector<std::string>{});
+  const auto ids = UserKitIds();
+  EXPECT_EQ(std::find(ids.begin(), ids.end(), kKit), ids.end()) << "not listed";
+  EXPECT_FALSE(StoredHas("ActiveKit") && StoredText("ActiveKit") == kKit) << "not made active";
+}
+
+TEST_F(ServerKitsTest, ARefusedImportLeavesNothingBehind) {
+  const std::string pads = R"("pads_1":{"a0":{"id":"pads_1_a0","color":2,"vol":100,"loop":false,"text":"Crash"}})";
+  std::vector<ArchiveEntry> big;
+  for (int i = 0; i < 4; ++i) big.push_back({"zero" + std::to_string(i) + ".wav", std::string(16 << 20, '\0')});
+  std::vector<ArchiveEntry> notJson = big;
+  notJson.push_back({"kit.txt", "{\"id\":\"Shared\",\"name\":"});
+  std::vector<ArchiveEntry> noPads = big;
+  noPads.push_back({"kit.txt", R"({"id":"Shared","name":"Shared"})"});
+  MakeArchive(Path("nokit.zip"), big);
+  MakeArchive(Path("notjson.zip"), notJson);
+  MakeArchive(Path("nopads.zip"), noPads);
+  ASSERT_LT(fs::file_size(Path("nokit.zip")), 1u << 20) << "a small archive of large entries";
+  { std::ofstream(Path("text.zip")) << "not an archive at all"; }
+
+  // The first run installs; the second imports the archives one by one.
+  ASSERT_EQ(RunScript(Script().Wait(6).OpenKitsFirstTime()).code, 0);
+  const auto before = Contents(Path("data"));
+  Script script;
+  script.Wait(6).Tap("TopBar/btnKits").Wait(0.5);
+  for (const char* file : {"nokit.zip", "notjson.zip", "nopads.zip", "text.zip"}) {
+    script.Line("pick " + Path(file)).Tap(kDialog + "/btnImport").Wait(1);
+  }
+  const Outcome outcome = RunScript(script);
+  ASSERT_EQ(outcome.code, 0) << outcome.output;
+
+  EXPECT_EQ(Toasts(outcome.output), std::vector<std::string>(4, "File not supported")) << "each refusal is told";
+  EXPECT_EQ(WorkLeft(Path("data")), std::vector<std::string>{}) << "nothing in KitFromDevice or anywhere";
+  const auto after = Contents(Path("data"));
+  std::vector<std::string> changed;
+  std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(changed));
+  EXPECT_EQ(changed, std::vector<std::string>{}) << "the data folder as it was";
+  EXPECT_FALSE(StoredHas("countKiTFromDevice"));
+}
+
 TEST_F(ServerKitsTest, AKitSharedToAnArchiveIsImportedBackTwiceAndPlays) {
   const std::string archive = Path("Belvaro shared.zip");
   Script script;
@@ -328,7 +421,7 @@ TEST_F(ServerKitsTest, HostileAndForeignArchivesAreRefusedOnTheDialog) {
       {"nokit.zip", {{"pads_1_a0.wav", "RIFF"}}, "File not support"},
       {"folder.zip", {{"Shared/kit.txt", kit}, {"Shared/pads_1_a0.wav", "RIFF"}}, "File not support"},
       {"nogroup.zip", {{"kit.txt", R"({"id":"Shared","name":"Shared","author":"Someone"})"}}, "File not support"},
-      {"deep.zip", {{"kit.txt", deep}}, ""},
+      {"deep.zip", {{"kit.txt", deep}}, "File not support"},
       {"capitals.ZIP", {{"kit.txt", kit}}, "File not support"},
   };
   Script script;
@@ -347,7 +440,7 @@ TEST_F(ServerKitsTest, HostileAndForeignArchivesAreRefusedOnTheDialog) {
   for (const Case& refused : cases) {
     if (*refused.toast) expected.push_back(refused.toast);
   }
-  expected.push_back("File error ");
+  expected.push_back("File not support");
   const auto toasts = Toasts(outcome.output);
   ASSERT_EQ(toasts.size(), expected.size()) << outcome.output;
   for (std::size_t i = 0; i < toasts.size(); ++i) {

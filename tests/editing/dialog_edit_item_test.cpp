@@ -189,6 +189,7 @@ TEST_F(DialogEditItemTest, OnASmallDeviceAFileThatIsNotSupportedOrNotAudioKeepsT
   edit->OnClickLoadFromFolder();
   Step(20);
   EXPECT_TRUE(log.Has(LogLevel::Error, "Clip Song null file://" + fake));
+  EXPECT_EQ(Toasts(), (std::vector<std::string>{"Audio not support", "Audio not support"})) << "the user is told";
   EXPECT_EQ(PadBytes(), "RIFF");
   EXPECT_TRUE(LoadedPaths("pads_1_a0").empty());
 }
@@ -208,7 +209,7 @@ TEST_F(DialogEditItemTest, SaveAudioToWavRefusesAClipItCannotWriteAndKeepsTheFil
 }
 
 // Above 2800 MB the converter writes a temporary file; only its "OK" puts
-// the result in place of the pad's sound.
+// the result in place of the pad's sound, and a failure is told.
 TEST_F(DialogEditItemTest, OnABigDeviceTheConverterResultReplacesThePadSoundOnlyAfterOK) {
   SetMemory(8192);
   StartEditing();
@@ -218,9 +219,11 @@ TEST_F(DialogEditItemTest, OnABigDeviceTheConverterResultReplacesThePadSoundOnly
     const char* method;
     const char* text;
     bool replaced;
+    std::vector<std::string> toasts;
   };
-  for (const Case& report :
-       {Case{"OnError", "ffmpeg failed", false}, Case{"OnSuccess", "CANCEL", false}, Case{"OnSuccess", "OK", true}}) {
+  for (const Case& report : {Case{"OnError", "ffmpeg failed", false, {"Audio not support"}},
+                             Case{"OnSuccess", "ffmpeg: Invalid data", false, {"Audio not support"}},
+                             Case{"OnSuccess", "CANCEL", false, {}}, Case{"OnSuccess", "OK", true, {}}}) {
     bridge->Clear();
     picker->Answer(PadFile());  // the pad's own file as the source works too
     edit->OnClickLoadFromFolder();
@@ -235,7 +238,7 @@ TEST_F(DialogEditItemTest, OnABigDeviceTheConverterResultReplacesThePadSoundOnly
     EXPECT_FALSE(Files::Exists(temporary)) << report.method << " " << report.text;
     EXPECT_EQ(PadBytes(), report.replaced ? "converted" : "RIFF") << report.text;
     EXPECT_EQ(LoadedPaths("pads_1_a0").size(), report.replaced ? 1u : 0u) << report.text;
-    EXPECT_TRUE(Toasts().empty());
+    EXPECT_EQ(Toasts(), report.toasts) << report.text;
   }
 }
 

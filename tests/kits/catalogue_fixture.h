@@ -76,6 +76,16 @@ class CatalogueTest : public KitsTest {
   }
 
   std::vector<std::string> UserIds() const { return kits->listKitUser.Ids(); }
+  // Every toast shown, in order.
+  std::vector<std::string> Toasts() const {
+    std::vector<std::string> texts;
+    for (const auto& call : bridge->CallsOf("ShowToast")) {
+      if (call.args.empty()) continue;
+      if (auto* text = std::get_if<std::string>(&call.args[0])) texts.push_back(*text);
+      if (auto* text = std::get_if<JavaString>(&call.args[0])) texts.push_back(text->text);
+    }
+    return texts;
+  }
   ItemKit& User(const std::string& id) { return **kits->listKitUser.Find(id); }
   bool IsInteractable(Node& row, const char* child) { return row.FindChild(child)->Get<Button>()->IsInteractable(); }
 

@@ -1,6 +1,9 @@
 #include "kits/kit_controller.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "board/json_data_ext.h"
 #include "catalogue_fixture.h"
@@ -141,17 +144,89 @@ TEST_F(KitControllerTest, NewKitEdgeCases) {
        {Broken{"template", "kit.txt", "Template kit"}, Broken{"silent", "silent.wav", "File Not found."}}) {
     SCOPED_TRACE(broken.what);
     std::filesystem::rename(std::filesystem::path(contentDir) / broken.file, root / "aside");
+    bridge->Clear();
     kits->OnClickNewKit(NamePopup("X"));
     std::string id = "UserKit_" + std::to_string(kits->CountUserKit);
     Step(5);
     EXPECT_TRUE(log.Has(LogLevel::Error, broken.logged));
-    EXPECT_TRUE(kits->listKitUser.Contains(id)) << "the row stays for this screen";
-    EXPECT_FALSE(DataExists(id + "/kit.txt"));
+    EXPECT_FALSE(kits->listKitUser.Contains(id)) << "no row for a kit that is not on disk";
+    EXPECT_FALSE(DataExists(id));
     EXPECT_EQ(kits->KitActiveID, "UserKit_1");
+    EXPECT_EQ(Toasts(), std::vector<std::string>{"The new kit cannot be made"});
     std::filesystem::rename(root / "aside", std::filesystem::path(contentDir) / broken.file);
   }
   Restart();
   EXPECT_EQ(UserIds(), (std::vector<std::string>{"DefaultKit", "UserKit_1"}));
+}
+
+// A sound that cannot be written (a full disk): the kit is not made active
+// with no sounds; its row and folder go and the user is told.
+TEST_F(KitControllerTest, ANewKitThatCannotBeWrittenWholeIsNeitherListedNorActive) {
+  StartCatalogue();
+  bridge->Clear();
+  kits->OnClickNewKit(NamePopup("Full disk"));
+  // The folder is made at once; the sounds are written once the template
+  // has come, on a disk that takes no more (a file size limit stands in).
+  ASSERT_TRUE(DataExists("UserKit_1"));
+  rlimit kept{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit full = kept;
+  full.rlim_cur = 4;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+  LogCapture log;
+  Step(5);
+  ::setrlimit(RLIMIT_FSIZE, &kept);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_TRUE(log.Has(LogLevel::Error, "New kit UserKit_1 cannot be made"));
+  EXPECT_EQ(UserIds(), std::vector<std::string>{"DefaultKit"});
+  EXPECT_EQ(kits->KitActiveID, "DefaultKit");
+  EXPECT_TRUE(generated.empty()) << "the board is not rebuilt";
+  EXPECT_FALSE(DataExists("UserKit_1"));
+  EXPECT_FALSE(store->Has("ListKitUser"));
+  EXPECT_EQ(Toasts(), std::vector<std::string>{"The new kit cannot be made"});
+  for (const auto& entry : std::filesystem::directory_iterator(dataDir)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path() << ": nothing half made";
+  }
+}
+
+// The settings file is found damaged and set aside: the kits on disk are the
+// user's all the same, and a new kit never takes a folder that is there.
+TEST_F(KitControllerTest, ASettingsResetListsTheKitsOnDiskAgainAndANewKitNeverOverwritesOne) {
+  StartCatalogue();
+  NewKit("Mine");
+  NewKit("Second");
+  WriteData("UserKit_1/pads_1_a0.wav", "RIFF-my-own-sound");
+  JsonData imported = MakeKit("FromDevice3");
+  imported.name = "Imported";
+  imported.author = "Friend";
+  WriteData("FromDevice3/kit.txt", imported.ToJson());
+  WriteData("NoDocument/pads_1_a0.wav", "RIFF");
+  WriteData("Broken/kit.txt", "{broken");
+  WriteData("NoPads/kit.txt", MakeKit("NoPads", false, false).ToJson());
+  WriteData(".deleting-1-0/kit.txt", MakeKit("Gone").ToJson());
+  WriteData("KitFromDevice/kit.txt", MakeKit("Scratch").ToJson());
+
+  Prefs::SetCurrent(nullptr);
+  store.reset();
+  ASSERT_TRUE(Files::WriteText((root / "settings.sqlite3").string(), std::string(4096, 'x')));
+  Restart();
+  EXPECT_EQ(UserIds(), (std::vector<std::string>{"DefaultKit", "FromDevice3", "UserKit_1", "UserKit_2"}));
+  EXPECT_EQ(User("UserKit_1").nameKit, "Mine");
+  EXPECT_EQ(User("FromDevice3").ToKitUser(), (KitUser{"FromDevice3", "Imported", "Friend", "FromDevice3", "", ""}));
+  EXPECT_EQ(kits->KitActiveID, "DefaultKit");
+  EXPECT_TRUE(IsInteractable(User("UserKit_1").GetNode(), "Use"));
+  auto stored = ListKitUser::Parse(StoredList());
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->kits.size(), 3u) << "the list is stored again";
+
+  NewKit("New");
+  EXPECT_EQ(kits->KitActiveID, "UserKit_3") << "the counter steps over the folders on disk";
+  EXPECT_EQ(store->GetInt("CountUserKit"), 3);
+  EXPECT_EQ(ReadData("UserKit_1/pads_1_a0.wav"), "RIFF-my-own-sound");
+  EXPECT_EQ(JsonData::Parse(ReadData("UserKit_1/kit.txt"))->name, "Mine");
+  Restart();
+  EXPECT_EQ(UserIds(), (std::vector<std::string>{"DefaultKit", "FromDevice3", "UserKit_1", "UserKit_2", "UserKit_3"}));
 }
 
 TEST_F(KitControllerTest, ActiveKitWhoseFolderIsGonePlaysTheDefaultKit) {

@@ -221,6 +221,7 @@ TEST_F(KitDownloadTest, ServerGoneMidDownloadLeavesNoHalfKit) {
 }
 
 // Archives that must not become kits, served as a kit's archive.
+// Nothing of a refused archive is kept, not even in a folder of its own.
 TEST_F(KitDownloadTest, HostileArchiveFromTheServerIsRefusedAndChangesNoFolder) {
   FlakyKitServer server;
   UseMirror(server.Root());
@@ -237,6 +238,15 @@ TEST_F(KitDownloadTest, HostileArchiveFromTheServerIsRefusedAndChangesNoFolder) 
     climbing.replace(at, 7, "../e.tx");
   }
 
+  // Archives that unpack but hold no kit the board could play.
+  auto packed = [&made](const std::string& name, const std::string& document) {
+    Files::CreateFolders(made.At(name));
+    if (!document.empty()) Files::WriteText(made.At(name + "/kit.txt"), document);
+    Files::WriteText(made.At(name + "/pads_1_a0.wav"), std::string(1 << 20, 'R'));
+    EXPECT_TRUE(ZipArchive::PackFolder(made.At(name), made.At(name + ".zip")));
+    return Files::ReadText(made.At(name + ".zip")).value();
+  };
+
   struct Case {
     const char* label;
     std::string bytes;
@@ -249,6 +259,10 @@ TEST_F(KitDownloadTest, HostileArchiveFromTheServerIsRefusedAndChangesNoFolder) 
       {"entry climbing out", climbing, KitController::GetKitArchiveLimits(), "\"..\" path component"},
       {"too many entries", many, fewEntries, "entries, more than 4"},
       {"not a zip", "<html>maintenance</html>", KitController::GetKitArchiveLimits(), "Cannot open archive"},
+      {"no kit", packed("nokit", ""), KitController::GetKitArchiveLimits(), "no kit.txt"},
+      {"a kit that cannot be read", packed("broken", "{broken"), KitController::GetKitArchiveLimits(), "kit.txt: "},
+      {"a kit without pads", packed("nopads", MakeKit(kKit, false, false).ToJson()),
+       KitController::GetKitArchiveLimits(), "the kit has no pads"},
   };
   StartCatalogue();
   ItemKitURL& row = WaitForRow(kKit);

@@ -164,11 +164,14 @@ TEST_F(KitImportTest, RefusedArchivesAddNoKitAndChangeNoKitFolder) {
        "File not support", nullptr},
       {"document with no pad group", "a.zip", archive({{"kit.txt", noGroups.ToJson()}}), "File not support", nullptr},
       {"document that is no object", "a.zip", archive({{"kit.txt", "[1,2]"}}), "File not support", nullptr},
-      {"document nested too deep", "a.zip", archive({{"kit.txt", deep}}), "", "nest"},
-      {"document that is not JSON", "a.zip", archive({{"kit.txt", "{\"id\":"}}), "", "Import kit"},
+      {"document nested too deep", "a.zip", archive({{"kit.txt", deep}}), "File not support", "nest"},
+      {"document that is not JSON", "a.zip", archive({{"kit.txt", "{\"id\":"}}), "File not support", "Import kit"},
       {"extension in capitals", "a.ZIP", archive({{"kit.txt", kit}}), "File not support", nullptr},
       {"no zip at all", "a.zip", [kit](const fs::path& path) { ASSERT_TRUE(Files::WriteText(path.string(), kit)); },
-       "File error ", "Cannot open archive"},
+       "File not support", "is not a zip archive"},
+      {"no kit, but big", "a.zip",
+       archive({{"pads_1_a0.wav", std::string(3 << 20, '\0')}, {"pads_1_a1.wav", std::string(3 << 20, '\0')}}),
+       "File not support", "no kit.txt"},
   };
 
   StartCatalogue();
@@ -202,9 +205,7 @@ TEST_F(KitImportTest, RefusedArchivesAddNoKitAndChangeNoKitFolder) {
     }
     EXPECT_EQ(UserIds(), idsBefore);
     EXPECT_FALSE(store->Has("countKiTFromDevice"));
-    auto after = Snapshot(dataDir);
-    after.erase(after.lower_bound("KitFromDevice"), after.upper_bound("KitFromDevice~"));
-    EXPECT_EQ(after, before) << "every kit folder as it was, no half kit";
+    EXPECT_EQ(Snapshot(dataDir), before) << "every kit folder as it was, no half kit, nothing of the archive left";
     EXPECT_FALSE(fs::exists(root / "evil.wav"));
     EXPECT_FALSE(fs::exists(root / "abs.wav"));
     fs::remove(picked);
@@ -306,17 +307,32 @@ TEST_F(KitImportTest, SingleFileShareAndShareFailures) {
   EXPECT_EQ(ReadData("ShareKit/TablaPagi_Zorvanta.kit"), "whole kit");
   EXPECT_EQ(sheet->Requests()[0].text, "Name Kit : Tabla/Pagi\nAuthor : User");
 
-  // A kit whose folder is gone: no archive, nothing shown, the share folder emptied.
+  // A name longer than a file name may be is cut, at a character, to fit.
+  std::string longName;
+  for (int i = 0; i < 150; ++i) longName += "\xC3\xA9";  // 300 bytes of "é"
+  kit.NameKit(longName);
+  kits->ShareKit("UserKit_1");
+  ASSERT_EQ(sheet->Requests().size(), 2u);
+  const std::string shared = fs::path(sheet->Requests()[1].filePath).filename().string();
+  EXPECT_LE(shared.size(), 255u);
+  EXPECT_TRUE(shared.ends_with("_belvaro.zip")) << shared;
+  EXPECT_TRUE(shared.starts_with("\xC3\xA9\xC3\xA9")) << shared;
+  EXPECT_EQ((shared.size() - std::string("_belvaro.zip").size()) % 2, 0u) << "no character cut in half";
+  EXPECT_TRUE(Files::IsFile(sheet->Requests()[1].filePath));
+  EXPECT_EQ(sheet->Requests()[1].text, "Name Kit : " + longName + "\nAuthor : User");
+  kit.NameKit("Tabla/Pagi");
+
+  // A kit whose folder is gone: no archive, the share folder emptied, and the user told.
   LogCapture log;
   Log::SetQuiet(true);
   ASSERT_TRUE(Files::DeleteRecursive(dataDir + "/UserKit_1"));
   kits->ShareKit("UserKit_1");
   kits->ShareKit("NoSuchKit");
   Log::SetQuiet(false);
-  EXPECT_EQ(sheet->Requests().size(), 1u);
+  EXPECT_EQ(sheet->Requests().size(), 2u);
   EXPECT_TRUE(log.Has(LogLevel::Error, "Share Kit UserKit_1"));
   EXPECT_FALSE(DataExists("ShareKit/TablaPagi_Zorvanta.kit"));
-  EXPECT_TRUE(Toasts().empty());
+  EXPECT_EQ(Toasts(), std::vector<std::string>{"The kit cannot be shared"});
 }
 
 }  // namespace

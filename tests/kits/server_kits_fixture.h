@@ -63,16 +63,6 @@ class ServerKitsTest : public CatalogueTest {
     return done();
   }
   int realFrames = 0;
-
-  std::vector<std::string> Toasts() const {
-    std::vector<std::string> texts;
-    for (const auto& call : bridge->CallsOf("ShowToast")) {
-      if (call.args.empty()) continue;
-      if (auto* text = std::get_if<std::string>(&call.args[0])) texts.push_back(*text);
-      if (auto* text = std::get_if<JavaString>(&call.args[0])) texts.push_back(text->text);
-    }
-    return texts;
-  }
 };
 
 }  // namespace dp

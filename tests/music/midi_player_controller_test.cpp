@@ -72,12 +72,13 @@ TEST_F(MediaPlayerBridge, StatusWordsMoveTheBoardAndFinishSavesARecording) {
     Playing playing;
     bool playShown;
     bool saved;
+    bool told;  // a song that cannot be played is told
   };
   const std::vector<Case> cases = {
-      {"FINISH", Playing::None, true, true},
-      {"ERROR", Playing::None, true, false},
-      {"STOP", Playing::Midi, false, false},
-      {"PAUSE", Playing::Midi, false, false},
+      {"FINISH", Playing::None, true, true, false},
+      {"ERROR", Playing::None, true, false, true},
+      {"STOP", Playing::Midi, false, false, false},
+      {"PAUSE", Playing::Midi, false, false, false},
   };
   int saved = 0;
   for (const Case& c : cases) {
@@ -87,8 +88,11 @@ TEST_F(MediaPlayerBridge, StatusWordsMoveTheBoardAndFinishSavesARecording) {
     recorder->StartRecord();
     PadOf("pads_1_a0").OnPointerDown();
     LogCapture log;
+    bridge->Clear();
     midi->ReceiveFromAndroid(c.word);
     EXPECT_TRUE(log.Has("Player Message " + std::string(c.word))) << c.word;
+    const auto toasts = Toasts();
+    EXPECT_EQ(std::count(toasts.begin(), toasts.end(), "The song cannot be played"), c.told ? 1 : 0) << c.word;
     EXPECT_EQ(board->playing, c.playing) << c.word;
     EXPECT_EQ(playButton->IsActiveSelf(), c.playShown) << c.word;
     EXPECT_NE(stopButton->IsActiveSelf(), c.playShown) << c.word;

@@ -116,6 +116,19 @@ TEST_F(SongsTab, AnImportedSongIsListedPlayedAndDeleted) {
   EXPECT_TRUE(Exists("songs/Kandas.ogg"));
 }
 
+TEST_F(SongsTab, ASongWhoseFileIsGoneIsToldAndNotPlayed) {
+  Build();
+  WriteBuiltIn();
+  Show();
+  Import("My Song.mp3");
+  Node& row = content->Child(content->ChildCount() - 1);
+  ASSERT_TRUE(Files::Delete(dataDir + "/SongUser/" + row.Name() + ".mp3"));
+  const std::size_t played = Plays().size();
+  Click(row);
+  EXPECT_EQ(Plays().size(), played);
+  EXPECT_EQ(Toasts().back(), "The song cannot be played: My Song");
+}
+
 TEST_F(SongsTab, TheStoredListIsReadSafely) {
   Build();
   WriteBuiltIn();

@@ -1,7 +1,9 @@
 #include "kits/kit_dialog_controller.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -191,6 +193,34 @@ TEST_F(KitEditing, ARenameWritesTheListAndTheDocumentAndReachesTheBoard) {
   EXPECT_EQ(document->name, "Yours");
   EXPECT_EQ(kits->contentKitUser->FindChild("UserKit_1")->FindChild("Title")->Get<TextLabel>()->text, "Yours");
   EXPECT_EQ(engine->Screen().FindDescendant("lblKitName")->Get<TextLabel>()->text, "Yours");
+}
+
+// A disk that takes no more (a file size limit stands in for it): the list,
+// the row and the board keep the name the kit's document has, and the user
+// is told.
+TEST_F(KitEditing, ARenameThatCannotReachTheDocumentKeepsTheNameEverywhere) {
+  const std::string list = store->GetText("ListKitUser");
+  const std::string before = Document();
+  board->OnClickEdit();
+  panel->inputKitName->SetText("Yours");
+  bridge->Clear();
+  rlimit kept{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit full = kept;
+  full.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+  panel->OnFinishEdit();
+  ::setrlimit(RLIMIT_FSIZE, &kept);
+  std::signal(SIGXFSZ, previous);
+
+  EXPECT_FALSE(board->isEdit);
+  EXPECT_EQ(Document(), before);
+  EXPECT_EQ(store->GetText("ListKitUser"), list);
+  EXPECT_EQ(kits->GetKitFromID("UserKit_1")->nameKit, "Mine");
+  EXPECT_EQ(kits->contentKitUser->FindChild("UserKit_1")->FindChild("Title")->Get<TextLabel>()->text, "Mine");
+  EXPECT_EQ(panel->inputKitName->Text(), "Mine");
+  EXPECT_EQ(Toasts(), std::vector<std::string>{"The kit cannot be saved"});
 }
 
 TEST_F(KitEditing, FinishingWithoutANewNameWritesNothingButStillEndsTheEdit) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace dp {
 namespace fs = std::filesystem;
@@ -267,19 +268,37 @@ const std::string& Files::InvalidFileNameChars() {
 
 namespace {
 
+bool AllDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // The pid of a name "<name>.tmp-<pid>-<n>", or 0.
-pid_t TemporaryOwner(const std::string& name) {
+pid_t WriteOwner(const std::string& name) {
   const std::size_t at = name.rfind(".tmp-");
   if (at == std::string::npos || at == 0) return 0;
   const std::string rest = name.substr(at + 5);
   const std::size_t dash = rest.find('-');
   if (dash == std::string::npos || dash == 0 || dash + 1 == rest.size()) return 0;
-  const auto allDigits = [](std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
   const std::string pid = rest.substr(0, dash);
-  if (!allDigits(pid) || !allDigits(std::string_view(rest).substr(dash + 1)) || pid.size() > 9) return 0;
+  if (!AllDigits(pid) || !AllDigits(std::string_view(rest).substr(dash + 1)) || pid.size() > 9) return 0;
   return static_cast<pid_t>(std::stol(pid));
+}
+
+// The pid of a hidden work file or folder "...<marker><pid>" followed by the
+// end of the name, "-" or ".", or 0.
+pid_t WorkOwner(const std::string& name) {
+  if (name.size() < 2 || name.front() != '.') return 0;
+  for (std::string_view marker : Files::kWorkMarkers) {
+    const std::size_t at = name.find(marker);
+    if (at == std::string::npos) continue;
+    const std::size_t from = at + marker.size();
+    std::size_t to = from;
+    while (to < name.size() && name[to] >= '0' && name[to] <= '9') ++to;
+    if (to == from || to - from > 9) continue;
+    if (to < name.size() && name[to] != '-' && name[to] != '.') continue;
+    return static_cast<pid_t>(std::stol(name.substr(from, to - from)));
+  }
+  return 0;
 }
 
 bool IsRunning(pid_t pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH; }
@@ -287,17 +306,31 @@ bool IsRunning(pid_t pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 || e
 }  // namespace
 
 std::size_t Files::RemoveStaleTemporaries(const std::string& folder) {
-  std::size_t removed = 0;
+  std::vector<fs::path> stale;
   std::error_code error;
   fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
   for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
     std::error_code typeError;
-    if (!it->is_regular_file(typeError) || it->is_symlink(typeError)) continue;
-    const pid_t owner = TemporaryOwner(it->path().filename().string());
+    if (it->is_symlink(typeError)) continue;
+    const std::string name = it->path().filename().string();
+    const bool isFolder = it->is_directory(typeError);
+    pid_t owner = WorkOwner(name);
+    if (owner <= 0 && !isFolder && it->is_regular_file(typeError)) owner = WriteOwner(name);
     if (owner <= 0 || IsRunning(owner)) continue;
-    if (fs::remove(it->path(), typeError)) ++removed;
+    // A stale folder goes whole; nothing below it needs looking at.
+    if (isFolder) it.disable_recursion_pending();
+    stale.push_back(it->path());
+  }
+  std::size_t removed = 0;
+  for (const fs::path& path : stale) {
+    std::error_code removeError;
+    if (fs::remove_all(path, removeError) > 0 && !removeError) ++removed;
   }
   return removed;
+}
+
+std::string Files::WorkName(std::string_view marker, std::string_view rest) {
+  return std::string(marker) + std::to_string(::getpid()) + (rest.empty() ? "" : "-") + std::string(rest);
 }
 
 Status Files::SyncFolder(const std::string& folder) {

@@ -58,11 +58,22 @@ class Files {
   // name cleaned here is valid on every device a kit is shared to.
   static const std::string& InvalidFileNameChars();
 
-  // Removes, below folder, the temporary files a write of a process that has
-  // ended left behind ("<name>.tmp-<pid>-<n>": a kill between creating and
-  // renaming it). Files of a process still running are kept. Returns how many
-  // went.
+  // Removes, below folder, what a process that has ended left half done (a
+  // kill between creating and renaming): the temporary files of writes
+  // ("<name>.tmp-<pid>-<n>") and the hidden work files and folders whose name
+  // holds one of kWorkMarkers followed by the pid of their process
+  // (".<name>.mixing-<pid>", ".<name>.unpack-<pid>-XXXXXX",
+  // ".incoming-<pid>-XXXXXX", ".deleting-<pid>-<n>", ...). A folder goes with
+  // everything below it. What belongs to a process still running is kept.
+  // Returns how many files and folders went.
   static std::size_t RemoveStaleTemporaries(const std::string& folder);
+  // The marks of hidden work files and folders, each followed by a pid.
+  static constexpr std::string_view kWorkMarkers[] = {".mixing-",   ".converting-", ".unpack-",
+                                                      ".replaced-", ".incoming-",   ".deleting-"};
+  // A name of a hidden work file or folder directly inside a folder that
+  // RemoveStaleTemporaries knows: marker (one of kWorkMarkers) + this
+  // process's pid + "-" + rest (no "-" when rest is empty).
+  static std::string WorkName(std::string_view marker, std::string_view rest);
 
   // Flushes the folder's entries (after a rename into it) to the disk.
   static Status SyncFolder(const std::string& folder);

@@ -411,7 +411,8 @@ Status MergeInto(const fs::path& scratch, const fs::path& target, const std::vec
   if (auto fits = CheckTargetFits(target, entries); !fits) return fits;
   fs::path parent = target.parent_path();
   if (parent.empty()) parent = ".";
-  std::string pattern = (parent / ("." + target.filename().string() + ".replaced-XXXXXX")).string();
+  std::string pattern =
+      (parent / ("." + target.filename().string() + ".replaced-" + std::to_string(::getpid()) + "-XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     return Fail("Cannot create a folder beside " + target.string() + ": " + std::strerror(errno));
   }
@@ -496,7 +497,9 @@ Status ZipArchive::Unpack(const std::string& archivePath, const std::string& tar
 
   // The scratch folder sits beside the target, on the same file system, so
   // moving files in is a rename.
-  std::string pattern = (parent / ("." + target.filename().string() + ".unpack-XXXXXX")).string();
+  // Named with this process's pid, so the next start knows a killed run's one.
+  std::string pattern =
+      (parent / ("." + target.filename().string() + ".unpack-" + std::to_string(::getpid()) + "-XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     return Fail("Cannot create a scratch folder beside " + target.string() + ": " + std::strerror(errno));
   }
@@ -525,6 +528,16 @@ Status ZipArchive::Unpack(const std::string& archivePath, const std::string& tar
     return Fail("Unpack " + archivePath + ": " + merged.error().message);
   }
   return {};
+}
+
+bool ZipArchive::IsZipArchive(const std::string& archivePath) {
+  int code = 0;
+  zip_t* archive = zip_open(archivePath.c_str(), ZIP_RDONLY, &code);
+  if (archive != nullptr) {
+    zip_discard(archive);
+    return true;
+  }
+  return code != ZIP_ER_NOZIP;
 }
 
 Result<std::vector<std::string>> ZipArchive::ListEntries(const std::string& archivePath) {

@@ -45,6 +45,11 @@ class ZipArchive {
   static Status Unpack(const std::string& archivePath, const std::string& targetFolder,
                        const UnpackLimits& limits = {});
 
+  // False only when the file is there and readable but is no zip archive at
+  // all (a text, a picture): what a user picked by mistake rather than a
+  // broken or hostile archive, which Unpack refuses with its reason.
+  static bool IsZipArchive(const std::string& archivePath);
+
   // The entry names in archive order.
   static Result<std::vector<std::string>> ListEntries(const std::string& archivePath);
 };

@@ -119,15 +119,40 @@ TEST_F(FilesTest, StaleTemporariesOfEndedWritersGoAndEverythingElseStays) {
     ASSERT_TRUE(Files::WriteText(At(name), "mine"));
   }
 
-  EXPECT_EQ(Files::RemoveStaleTemporaries(root_.string()), 3u);
+  // Work files and folders of a killed run: a mix, a conversion, an unpack,
+  // an unpacked kit on its way in, a kit folder on its way out.
+  for (const std::string& name :
+       {"ShareKit/.Record 1.wav.mixing-" + dead, "KitDefault/.pad.converting-" + dead + "-4.wav",
+        "Midis/.Pop_1.unpack-" + dead + "-a1B2c3/x.mid", ".incoming-" + dead + "-Zz9yY8/kit.txt",
+        ".incoming-" + dead + "-Zz9yY8.old/deep/kit.txt", ".deleting-" + dead + "-0/pads_1_a0.wav",
+        "sounds/.drum.replaced-" + dead + "-q/a.wav"}) {
+    ASSERT_TRUE(Files::CreateFolders(fs::path(At(name)).parent_path().string()));
+    ASSERT_TRUE(Files::WriteText(At(name), "half"));
+  }
+  // The same of a run still going, and names of the user's that only look alike.
+  for (const std::string& name : {"ShareKit/.Record 2.wav.mixing-" + alive, ".incoming-" + alive + "-AbCdEf/kit.txt",
+                                  std::string("ShareKit/Record.wav.mixing-1"), std::string(".deleting-x/kit.txt"),
+                                  std::string(".incoming-/kit.txt"), std::string("songs/.a.unpack-12x")}) {
+    ASSERT_TRUE(Files::CreateFolders(fs::path(At(name)).parent_path().string()));
+    ASSERT_TRUE(Files::WriteText(At(name), "mine"));
+  }
+
+  EXPECT_EQ(Files::RemoveStaleTemporaries(root_.string()), 10u);
 
   std::vector<std::string> left;
   for (const auto& entry : fs::recursive_directory_iterator(root_)) {
     if (entry.is_regular_file()) left.push_back(fs::relative(entry.path(), root_).string());
   }
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{".tmp-12-3", "KitDefault/deep/x.wav", "KitDefault/pads_1_a0.wav", "kit.txt",
-                                            "kit.txt.tmp-" + alive + "-7", "notes.tmp-abc-1", "song.tmp-12-"}));
+  EXPECT_EQ(left, (std::vector<std::string>{
+                      ".deleting-x/kit.txt", ".incoming-/kit.txt", ".incoming-" + alive + "-AbCdEf/kit.txt",
+                      ".tmp-12-3", "KitDefault/deep/x.wav", "KitDefault/pads_1_a0.wav",
+                      "ShareKit/.Record 2.wav.mixing-" + alive, "ShareKit/Record.wav.mixing-1", "kit.txt",
+                      "kit.txt.tmp-" + alive + "-7", "notes.tmp-abc-1", "song.tmp-12-", "songs/.a.unpack-12x"}));
+  EXPECT_FALSE(fs::exists(At("Midis/.Pop_1.unpack-" + dead + "-a1B2c3"))) << "a stale folder goes whole";
+  EXPECT_TRUE(fs::exists(At("Midis")));
+  EXPECT_EQ(Files::WorkName(".incoming-", "XXXXXX"), ".incoming-" + alive + "-XXXXXX");
+  EXPECT_EQ(Files::WorkName(".deleting-", ""), ".deleting-" + alive);
 }
 
 TEST_F(FilesTest, ACappedReadRefusesALargerFileBeforeReadingIt) {

@@ -43,6 +43,7 @@
 #include "app/input_router.h"
 #include "app/window.h"
 #include "app/x11_keys.h"
+#include "services/audio/audio_format.h"
 #include "services/audio/master_bus.h"
 #include "services/audio/mixer.h"
 #include "services/audio/mixer_channel.h"
@@ -300,7 +301,7 @@ const char* KeyOf(const std::string& name) {
   const int rate = App::kSampleRate;
   // Voices are placed one buffer after their stamp; the master bus's look-ahead
   // delays them on the way out.
-  const int placement = App::kBufferFrames;
+  const int placement = AudioFormat::kDefaultBufferFrames;
   const int fixedDelay = placement + MasterBus::kLookAheadFrames;
   const std::size_t buffers = callbackCount.load(std::memory_order_acquire);
   // The card's clock as the mixer reads it: the earliest stamps.

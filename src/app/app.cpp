@@ -25,11 +25,13 @@
 #include "platform/cross_promo_controller.h"
 #include "platform/packaged_content.h"
 #include "platform/prefs.h"
+#include "services/audio/audio_format.h"
 #include "services/audio/mixer.h"
 #include "services/audio/paced_device.h"
 #include "services/bridge/bridge.h"
 #include "services/bridge/bridge_messages.h"
 #include "services/bridge/bridge_registry.h"
+#include "services/device/app_version.h"
 #include "services/device/back_key.h"
 #include "services/device/device.h"
 #include "services/device/scripted_file_picker.h"
@@ -152,8 +154,8 @@ Status App::Setup() {
   }
 
   // Headless runs pull the mixer one frame at a time, so time is counted in samples.
-  mixer_ = std::make_unique<Mixer>(
-      MixerConfig{.sampleRate = kSampleRate, .bufferFrames = options_.audioBuffer.value_or(kBufferFrames)});
+  mixer_ = std::make_unique<Mixer>(MixerConfig{
+      .sampleRate = kSampleRate, .bufferFrames = options_.audioBuffer.value_or(AudioFormat::kDefaultBufferFrames)});
   if (!options_.headless) {
     const char* driver = std::getenv("SDL_AUDIODRIVER");
     if (driver != nullptr && std::string(driver) == "dummy") {

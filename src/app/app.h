@@ -40,8 +40,6 @@ class App {
  public:
   static constexpr int kHeadlessFrameRate = 50;
   static constexpr int kSampleRate = 44100;
-  static constexpr int kBufferFrames = 256;
-  static constexpr const char* kAppVersion = "0.1.0";
   static constexpr const char* kPackageId = "com.drumpads.app";
 
   explicit App(ProgramOptions options);

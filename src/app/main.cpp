@@ -11,6 +11,7 @@
 #include "app/program_options.h"
 #include "app/signal_exit.h"
 #include "services/audio/mixer.h"
+#include "services/device/app_version.h"
 #include "services/engine/main_thread_queue.h"
 
 namespace {
@@ -26,6 +27,10 @@ int main(int argc, char** argv) {
   if (!options) {
     std::fprintf(stderr, "drumpads: %s\n\n%s", options.error().message.c_str(), dp::ProgramOptions::Usage().c_str());
     return 2;
+  }
+  if (options->version) {
+    std::printf("drumpads %s\n", dp::kAppVersion);
+    return 0;
   }
   if (options->help) {
     std::fputs(dp::ProgramOptions::Usage().c_str(), stdout);

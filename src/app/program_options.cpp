@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "services/audio/audio_format.h"
+#include "services/audio/master_bus.h"
+
 namespace dp {
 namespace {
 
@@ -37,10 +40,10 @@ Result<std::pair<int, int>> ParseWindowSize(const std::string& text) {
 Result<int> ParseBuffer(const std::string& text) {
   int value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < ProgramOptions::kMinAudioBuffer ||
-      value > ProgramOptions::kMaxAudioBuffer) {
-    return Fail("--audio-buffer wants a number of frames from " + std::to_string(ProgramOptions::kMinAudioBuffer) +
-                " to " + std::to_string(ProgramOptions::kMaxAudioBuffer) + ", not \"" + text + "\"");
+  if (error != std::errc() || end != text.data() + text.size() || value < AudioFormat::kMinBufferFrames ||
+      value > AudioFormat::kMaxBufferFrames) {
+    return Fail("--audio-buffer wants a number of frames from " + std::to_string(AudioFormat::kMinBufferFrames) +
+                " to " + std::to_string(AudioFormat::kMaxBufferFrames) + ", not \"" + text + "\"");
   }
   return value;
 }
@@ -124,6 +127,8 @@ Result<ProgramOptions> ProgramOptions::Parse(const std::vector<std::string>& arg
       options.noMidi = true;
     } else if (flag == "--help" || flag == "-h") {
       options.help = true;
+    } else if (flag == "--version") {
+      options.version = true;
     } else {
       return Fail("unknown flag \"" + flag + "\" (see --help)");
     }
@@ -148,8 +153,13 @@ std::string ProgramOptions::Usage() {
          "                         (default /usr/share/sounds/sf2/default-GM.sf2)\n"
          "  --audio-devices        list the audio output devices and exit\n"
          "  --audio-device NAME    play through that output device (default: the system's)\n"
-         "  --audio-buffer FRAMES  frames per audio buffer, 32 to 2048 (default 256); the\n"
-         "                         delay from a tap to its sound is this plus 64 frames\n"
+         "  --audio-buffer FRAMES  frames per audio buffer, " +
+         std::to_string(AudioFormat::kMinBufferFrames) + " to " + std::to_string(AudioFormat::kMaxBufferFrames) +
+         " (default " + std::to_string(AudioFormat::kDefaultBufferFrames) +
+         "); the\n"
+         "                         delay from a tap to its sound is this plus " +
+         std::to_string(MasterBus::kLookAheadFrames) +
+         " frames\n"
          "  --screenshot FILE      write the screen to a PNG file at exit\n"
          "  --script FILE          run an automation script; the run ends when it is done,\n"
          "                         or with --seconds at that time (unfinished steps fail)\n"
@@ -160,6 +170,7 @@ std::string ProgramOptions::Usage() {
          "  --midi-map FILE        the note-to-pad map (default midi_map.txt beside the settings)\n"
          "  --no-midi              open no MIDI input\n"
          "  --help                 this text\n"
+         "  --version              the program's version\n"
          "\n"
          "script steps, one a line, '#' starts a comment line:\n"
          "  wait SECONDS | tap NODE | down NODE | up NODE | drag NODE DX DY (canvas pixels)\n"

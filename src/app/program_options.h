@@ -11,9 +11,6 @@ namespace dp {
 
 // What the command line asks of one run of the program.
 struct ProgramOptions {
-  static constexpr int kMinAudioBuffer = 32;
-  static constexpr int kMaxAudioBuffer = 2048;
-
   std::optional<std::string> dataDir;
   std::optional<std::string> settingsFile;
   std::optional<std::string> contentDir;
@@ -36,6 +33,7 @@ struct ProgramOptions {
   // Opens this screen instead of the installer (development and tests).
   std::optional<std::string> startScreen;
   bool help = false;
+  bool version = false;
   // MIDI: list the inputs and quit; open only one; another map; none at all.
   bool midiList = false;
   std::optional<std::string> midiInput;

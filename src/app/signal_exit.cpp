@@ -26,6 +26,8 @@ void OnSignal(int number) {
 // Written by the main thread when its loop has ended; signals write their
 // number, which is never this.
 constexpr unsigned char kLoopEnded = 0xFF;
+// Written when the process is ending by itself: the watcher returns.
+constexpr unsigned char kStop = 0xFE;
 // How long a program whose loop has answered may take to write its settings
 // on the way out (a loaded disk can hold an fsync for seconds).
 constexpr std::chrono::seconds kFinishLimit{30};
@@ -47,23 +49,41 @@ void Watch(std::chrono::milliseconds grace, const std::function<void()>& askToQu
     const int byte = ReadWithin(std::chrono::milliseconds{-1});
     if (byte < 0) continue;
     number = static_cast<unsigned char>(byte);
+    if (number == kStop) return;
     if (number != kLoopEnded) break;
     hasLoopEnded = true;
   }
   std::fprintf(stderr, "drumpads: signal %d, quitting (a second signal ends the program at once)\n", number);
   askToQuit();
-  if (!hasLoopEnded) hasLoopEnded = ReadWithin(grace) == kLoopEnded;
+  if (!hasLoopEnded) {
+    const int answer = ReadWithin(grace);
+    if (answer == kStop) return;
+    hasLoopEnded = answer == kLoopEnded;
+  }
   if (!hasLoopEnded) {
     std::fprintf(stderr, "drumpads: the program did not end within %lld ms of signal %d; ending it now\n",
                  static_cast<long long>(grace.count()), number);
     ::_exit(128 + number);
   }
   // The loop answered: let it write the settings, within reason.
-  ReadWithin(std::chrono::duration_cast<std::chrono::milliseconds>(kFinishLimit));
+  if (ReadWithin(std::chrono::duration_cast<std::chrono::milliseconds>(kFinishLimit)) == kStop) return;
   std::fprintf(stderr, "drumpads: the program did not finish within %lld s of signal %d; ending it now\n",
                static_cast<long long>(kFinishLimit.count()), number);
   ::_exit(128 + number);
 }
+
+// The watcher keeps a thread of its own, not a job on the worker pool: it must
+// outlive everything else, the pool and static destructors included, to end a
+// program that hangs on its way out. It is joined at exit, after every static
+// made later than it (the pool among them).
+struct Watcher {
+  std::thread thread;
+  ~Watcher() {
+    if (!thread.joinable()) return;
+    [[maybe_unused]] ssize_t written = ::write(wakePipe[1], &kStop, 1);
+    thread.join();
+  }
+};
 
 }  // namespace
 
@@ -75,7 +95,8 @@ void SignalExit::NoteLoopEnded() {
 void SignalExit::Install(std::chrono::milliseconds grace, std::function<void()> askToQuit) {
   if (wakePipe[0] >= 0) return;
   if (::pipe2(wakePipe, O_CLOEXEC) != 0) return;
-  std::thread([grace, askToQuit = std::move(askToQuit)] { Watch(grace, askToQuit); }).detach();
+  static Watcher watcher;
+  watcher.thread = std::thread([grace, askToQuit = std::move(askToQuit)] { Watch(grace, askToQuit); });
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "app/sdl_backend.h"
+#include "services/engine/worker_pool.h"
 #include "services/log/log.h"
 
 namespace dp {
@@ -50,7 +51,15 @@ SDL_Texture* TextureCache::ForResource(const std::string& resource, bool& isLoad
   const std::string path = resource.starts_with("/") ? resource : contentDir_ + "/" + resource;
   auto loading = loading_.find(resource);
   if (loading == loading_.end()) {
-    loading = loading_.emplace(resource, std::async(std::launch::async, [path] { return LoadImageFile(path); })).first;
+    std::packaged_task<Result<Image>()> read([path] { return LoadImageFile(path); });
+    loading = loading_.emplace(resource, read.get_future()).first;
+    // A pool that has shut down (only the main thread ends it, on the way
+    // out) leaves the read to this thread.
+    if (WorkerPool& pool = WorkerPool::Instance(); pool.IsStopping()) {
+      read();
+    } else {
+      pool.Post(std::move(read));
+    }
   }
   if (!waitsForFiles_ && loading->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
     isLoading = true;

@@ -8,21 +8,14 @@
 #include "board/touch_ripple.h"
 #include "platform/api_ads.h"
 #include "platform/ask_ads.h"
+#include "platform/toast.h"
 #include "services/audio/audio_source.h"
-#include "services/l10n/localization.h"
 
 namespace dp {
-namespace {
-
-void Toast(const std::string& term) {
-  AskAds("toast", [&term] { ApiAds::ShowToast(Localization::Instance().Get(term)); });
-}
-
-}  // namespace
 
 bool BoardEditMode::RefuseWhileEditing() const {
   if (!isEdit) return false;
-  Toast("Finish Editing");
+  Toast::Show("Finish Editing");
   return true;
 }
 
@@ -31,11 +24,11 @@ void BoardEditMode::OnClickEdit() {
   if (isEdit || !kits || !kits->KitInUseInfo()) return;
   if (pads_.groupActive != 1 && pads_.groupActive != 2) return;
   if (playback_.IsRecording()) {
-    Toast("Cannot edit while recording.");
+    Toast::Show("Cannot edit while recording.");
     return;
   }
   if (playback_.playing != Playing::None) {
-    Toast("Cannot edit while playing song.");
+    Toast::Show("Cannot edit while playing song.");
     return;
   }
   ripple_.isNewAnim = true;
@@ -51,7 +44,7 @@ void BoardEditMode::OnClickEdit() {
 void BoardEditMode::OnDrumItemEdit() {
   if (!isEdit || !drumEdit) return;
   ripple_.isNewAnim = true;
-  AskAds("banner", [] { ApiAds::HideBanner(); });
+  AskAds("banner", ApiAds::HideBanner());
   if (auto* dialogs = links_.dialogController.Get()) dialogs->ShowEditItemController(true);
 }
 

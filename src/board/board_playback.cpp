@@ -21,9 +21,7 @@ float StoredFloat(const std::string& key, float fallback) {
   return Prefs::HasCurrent() ? Prefs::Current().GetFloat(key, fallback) : fallback;
 }
 
-void Interstitial() {
-  AskAds("interstitial", [] { ApiAds::ShowInterstitialAds(); });
-}
+void Interstitial() { AskAds("interstitial", ApiAds::ShowInterstitialAds()); }
 
 void SetActive(const WeakHandle<Node>& node, bool active) {
   if (Node* target = node.Get()) target->SetActive(active);

@@ -64,7 +64,7 @@ Task DrumManager::StartUp() {
   playback.ShowPlayButton(true);
   if (auto* midi = midiPlayerController.Get()) midi->Init();
   isEdit = false;
-  AskAds("banner", [] { ApiAds::ShowBanner(); });
+  AskAds("banner", ApiAds::ShowBanner());
   Log::Info("Lang " + Localization::Instance().Language());
   volMasterDrum = Prefs::HasCurrent() ? Prefs::Current().GetFloat("VolumeDrum", 1.0f) : 1.0f;
 }

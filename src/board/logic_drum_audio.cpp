@@ -6,7 +6,6 @@
 #include "services/audio/audio_clip.h"
 #include "services/audio/audio_source.h"
 #include "services/device/device.h"
-#include "services/engine/await_request.h"
 #include "services/files/files.h"
 #include "services/log/log.h"
 
@@ -62,10 +61,7 @@ void LogicDrumAudio::StoreOneShot(const std::string& id, std::shared_ptr<const A
 
 Task LogicDrumAudio::LoadAudioPath(std::string pathx, ClipDone onDone) {
   const std::string uri = "file://" + pathx;
-  // A named awaiter: g++ 12 destroys a temporary awaiter's captures twice.
-  AwaitRequest<Result<std::shared_ptr<const AudioClip>>> request(
-      [uri](auto done) { AudioClip::Load(uri, std::move(done), AudioClip::Type::Wav); });
-  auto clip = co_await request;
+  auto clip = co_await AudioClip::Loaded(uri, AudioClip::Type::Wav);
   if (!clip) {
     Log::Error("Clip null " + uri);
     onDone(nullptr);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <filesystem>
 #include <iterator>
 #include <utility>
@@ -14,7 +13,7 @@
 #include "kits/item_kit.h"
 #include "kits/panel_edit_kit_controller.h"
 #include "kits/util_file.h"
-#include "platform/api_ads.h"
+#include "platform/toast.h"
 #include "services/device/file_picker.h"
 #include "services/engine/node.h"
 #include "services/files/files.h"
@@ -26,14 +25,6 @@
 
 namespace dp {
 namespace {
-
-void ToastTerm(const std::string& term) {
-  try {
-    ApiAds::ShowToast(Localization::Instance().Get(term));
-  } catch (const std::exception& error) {
-    Log::Warning(std::string("Ads toast: ") + error.what());
-  }
-}
 
 std::string SkinFile(const ItemKit& kit, int index, const char* suffix) {
   return kit.getFullPath() + std::string(SkinPadName(static_cast<SkinPad>(index))) + suffix;
@@ -117,14 +108,14 @@ void ChangePadsSkinController::OnPicked(const std::string& path, int id) {
   ItemKit* kit = kitEdit.Get();
   if (!kit) return;
   if (std::filesystem::path(path).extension() != ".png" || !Files::IsFile(path)) {
-    ToastTerm("File not support");
+    Toast::Show("File not support");
     return;
   }
   // A file named .png that is not a PNG would become a skin no pad can
   // show: it is refused before anything of the kit changes.
   if (const Status isPng = CheckPng(path); !isPng) {
     Log::Error("Skin image " + path + ": " + isPng.error().message);
-    ToastTerm("File not support");
+    Toast::Show("File not support");
     return;
   }
   if (id < 0 || id >= kSkinPadCount) id = 0;

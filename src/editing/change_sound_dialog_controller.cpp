@@ -1,6 +1,5 @@
 #include "editing/change_sound_dialog_controller.h"
 
-#include <exception>
 #include <filesystem>
 #include <random>
 #include <utility>
@@ -19,7 +18,7 @@
 #include "platform/list_row.h"
 #include "platform/packaged_content.h"
 #include "platform/prefs.h"
-#include "services/engine/await_request.h"
+#include "platform/toast.h"
 #include "services/engine/node.h"
 #include "services/files/files.h"
 #include "services/l10n/localization.h"
@@ -31,6 +30,7 @@
 #include "services/ui/scroll_list.h"
 #include "services/ui/text_label.h"
 #include "services/ui/toggle.h"
+#include "services/web/web_get.h"
 #include "services/zip/zip_archive.h"
 
 namespace dp {
@@ -39,10 +39,6 @@ namespace {
 WebOptions& DownloadOptions() {
   static WebOptions options;
   return options;
-}
-
-void ToastTerm(const std::string& term) {
-  AskAds("toast", [&term] { ApiAds::ShowToast(Localization::Instance().Get(term)); });
 }
 
 void SetText(Node& item, const std::string& text) {
@@ -126,12 +122,12 @@ void ChangeSoundDialogController::Open() {
     isSoundPackTab = false;
     OnClickTabSoundPack();
   }
-  AskAds("banner", [] { ApiAds::HideBanner(); });
+  AskAds("banner", ApiAds::HideBanner());
 }
 
 void ChangeSoundDialogController::Close() {
   if (isBusy) {
-    ToastTerm("Please wait");
+    Toast::Show("Please wait");
     return;
   }
   if (!isShow) return;
@@ -247,7 +243,7 @@ void ChangeSoundDialogController::ShowChild(const std::string& packId, WeakHandl
 
 void ChangeSoundDialogController::OnClickItemPack(const std::string& id) {
   if (isBusy) {
-    ToastTerm("Please wait");
+    Toast::Show("Please wait");
     return;
   }
   ItemSoundPack* pack = FindPack(id);
@@ -266,33 +262,29 @@ void ChangeSoundDialogController::OnClickItemPack(const std::string& id) {
     StartDownload(id);
     return;
   }
-  bool ready = false;
-  AskAds("reward", [&ready] { ready = ApiAds::IsRewardReady(); });
-  if (!ready) {
-    ToastTerm("Reward ads not ready");
+  if (!AskAds("reward", ApiAds::IsRewardReady()).value_or(false)) {
+    Toast::Show("Reward ads not ready");
     return;
   }
   WeakHandle<ChangeSoundDialogController> self(this);
-  AskAds("reward", [self, id] {
-    ApiAds::ShowRewardVideo([self, id](bool isReward) {
-      ChangeSoundDialogController* picker = self.Get();
-      if (!picker) return;
-      if (!isReward) {
-        ToastTerm("Reward ads failed");
-        return;
-      }
-      ItemSoundPack* unlocked = picker->FindPack(id);
-      if (!unlocked) return;
-      if (Prefs::HasCurrent()) {
-        Prefs::Current().SetInt("LockSoundPack_" + id, 1);
-        if (const Status flushed = Prefs::Current().Flush(); !flushed)
-          Log::Error("Save settings " + flushed.error().message);
-      }
-      unlocked->locked = false;
-      picker->ShowChild(id, &ListRow::lock, false);
-      picker->StartDownload(id);
-    });
-  });
+  AskAds("reward", ApiAds::ShowRewardVideo([self, id](bool isReward) {
+           ChangeSoundDialogController* picker = self.Get();
+           if (!picker) return;
+           if (!isReward) {
+             Toast::Show("Reward ads failed");
+             return;
+           }
+           ItemSoundPack* unlocked = picker->FindPack(id);
+           if (!unlocked) return;
+           if (Prefs::HasCurrent()) {
+             Prefs::Current().SetInt("LockSoundPack_" + id, 1);
+             if (const Status flushed = Prefs::Current().Flush(); !flushed)
+               Log::Error("Save settings " + flushed.error().message);
+           }
+           unlocked->locked = false;
+           picker->ShowChild(id, &ListRow::lock, false);
+           picker->StartDownload(id);
+         }));
 }
 
 void ChangeSoundDialogController::StartDownload(const std::string& id) {
@@ -304,7 +296,7 @@ void ChangeSoundDialogController::StartDownload(const std::string& id) {
     picker->ShowChild(id, &ListRow::loading, false);
     ItemSoundPack* pack = picker->FindPack(id);
     if (!isSuccess || !pack) {
-      ToastTerm("Donwload data error");
+      Toast::Show("Donwload data error");
       return;
     }
     if (Prefs::HasCurrent()) {
@@ -319,7 +311,7 @@ void ChangeSoundDialogController::StartDownload(const std::string& id) {
 
 void ChangeSoundDialogController::OnClickItemKit(const std::string& id) {
   if (isBusy) {
-    ToastTerm("Please wait");
+    Toast::Show("Please wait");
     return;
   }
   KitController* kits = kitController.Get();
@@ -369,7 +361,7 @@ Task ChangeSoundDialogController::DownloadSoundPackZip(std::string id, std::func
   }
   const ItemSoundPack pack = *found;
   isBusy = true;
-  ToastTerm("Downloading data");
+  Toast::Show("Downloading data");
   std::vector<std::string> mirrors = serverUrl;
   if (mirrors.empty()) {
     for (const std::string& root : ContentMirrors::Roots()) mirrors.push_back(root + kSoundPackFolder);
@@ -377,10 +369,7 @@ Task ChangeSoundDialogController::DownloadSoundPackZip(std::string id, std::func
   const int draw = random ? random(static_cast<int>(mirrors.size())) : 0;
   const std::string url = AddressOf(mirrors.at(static_cast<std::size_t>(draw) % mirrors.size()), pack.url);
   const WebOptions options = DownloadOptions();
-  // A named awaiter: g++ 12 destroys a temporary awaiter's captures twice.
-  AwaitRequest<Result<WebResponse>> request(
-      [url, options](auto done) { WebRequest::Get(url, options, std::move(done)); });
-  Result<WebResponse> response = co_await request;
+  Result<WebResponse> response = co_await WebGet(url, options);
   bool isSuccess = false;
   if (!response) {
     Log::Error("Download sound pack " + url + ": " + response.error().message);
@@ -445,7 +434,7 @@ Task ChangeSoundDialogController::LoadFolderGroup(std::string path) {
 
 void ChangeSoundDialogController::OnClickUse(const std::string& name) {
   if (isBusy) {
-    ToastTerm("Please wait");
+    Toast::Show("Please wait");
     return;
   }
   auto found = listPathClip.find(name);

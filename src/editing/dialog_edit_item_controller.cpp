@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <exception>
 #include <utility>
 
 #include "board/board_edit_mode.h"
@@ -133,7 +132,7 @@ void DialogEditItemController::Close() {
   } else {
     OnCloseComplete();
   }
-  AskAds("banner", [] { ApiAds::ShowBanner(); });
+  AskAds("banner", ApiAds::ShowBanner());
 }
 
 void DialogEditItemController::OnCloseComplete() {
@@ -189,7 +188,7 @@ void DialogEditItemController::OnClickLoadFromFolder() {
 void DialogEditItemController::OnPicked(const std::string& path) {
   if (!EditedPad() || !KitInUse()) return;
   if (!Files::IsFile(path)) return;
-  AskAds("banner", [] { ApiAds::HideBanner(); });
+  AskAds("banner", ApiAds::HideBanner());
   if (PadSoundReplacer* replacer = padSoundReplacer.Get()) replacer->Replace(path);
 }
 

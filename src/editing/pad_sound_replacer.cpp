@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <exception>
 #include <filesystem>
 #include <utility>
 
@@ -14,10 +13,9 @@
 #include "kits/item_kit.h"
 #include "kits/kit_controller.h"
 #include "kits/util_file.h"
-#include "platform/api_ads.h"
+#include "platform/toast.h"
 #include "services/audio/wav_encoder.h"
 #include "services/device/device.h"
-#include "services/engine/await_request.h"
 #include "services/files/files.h"
 #include "services/l10n/localization.h"
 #include "services/log/log.h"
@@ -25,19 +23,11 @@
 namespace dp {
 namespace {
 
-void ShowToast(const std::string& text) {
-  try {
-    ApiAds::ShowToast(text);
-  } catch (const std::exception& error) {
-    Log::Warning(std::string("Ads toast: ") + error.what());
-  }
-}
-
 // A sound that cannot become the pad's: the pad keeps its old one, and the
 // user is told.
 void TellNotConverted(const std::string& source, const std::string& why) {
   Log::Error("Pad sound " + source + " cannot be converted: " + why);
-  ShowToast(Localization::Instance().Get("Audio not support"));
+  Toast::Show("Audio not support");
 }
 
 std::string LowerExtension(const std::string& path) {
@@ -91,7 +81,7 @@ void PadSoundReplacer::Reencode(const std::string& source, const std::string& ta
   } else if (extension == ".ogg") {
     type = AudioClip::Type::Ogg;
   } else {
-    ShowToast(Localization::Instance().Get("Audio not support"));
+    Toast::Show("Audio not support");
     return;
   }
   WeakHandle<PadSoundReplacer> self(this);
@@ -107,10 +97,7 @@ Task PadSoundReplacer::LoadSound(std::string path, std::function<void(std::share
                                  AudioClip::Type type) {
   Log::Info("Load " + path + " type: " + DecoderName(type));
   const std::string url = "file://" + path;
-  // A named awaiter: g++ 12 destroys a temporary awaiter's captures twice.
-  AwaitRequest<Result<std::shared_ptr<const AudioClip>>> request(
-      [url, type](auto done) { AudioClip::Load(url, std::move(done), type); });
-  auto clip = co_await request;
+  auto clip = co_await AudioClip::Loaded(url, type);
   if (!clip) {
     Log::Error("Clip Song null " + url + ": " + clip.error().message);
     TellNotConverted(path, clip.error().message);
@@ -122,13 +109,13 @@ Task PadSoundReplacer::LoadSound(std::string path, std::function<void(std::share
 void PadSoundReplacer::SaveAudioToWav(const std::shared_ptr<const AudioClip>& clip, const std::string& idDrum,
                                       const std::string& pathAudio, bool isLoop) {
   if (!clip || (clip->channels() != 1 && clip->channels() != 2)) {
-    ShowToast("Clip not supported!!");
+    Toast::ShowText("Clip not supported!!");
     return;
   }
   const Status written = WavEncoder::Write(*clip, pathAudio);
   if (!written) {
     Log::Error("Save audio " + pathAudio + ": " + written.error().message);
-    ShowToast("Error!! " + written.error().message);
+    Toast::ShowText("Error!! " + written.error().message);
     return;
   }
   LogicDrumAudio* audio = Audio();

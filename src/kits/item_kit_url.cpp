@@ -3,13 +3,13 @@
 #include "kits/app_utils.h"
 #include "kits/kit_controller.h"
 #include "services/device/device.h"
-#include "services/engine/await_request.h"
 #include "services/engine/node.h"
 #include "services/files/files.h"
 #include "services/log/log.h"
 #include "services/ui/button.h"
 #include "services/ui/image_view.h"
 #include "services/ui/text_label.h"
+#include "services/web/web_get.h"
 
 namespace dp {
 namespace {
@@ -163,9 +163,7 @@ void ItemKitURL::SetThumnail() {
 }
 
 Task ItemKitURL::FetchIcon() {
-  AwaitRequest<Result<WebResponse>> request(
-      [address = urlImage](auto done) { WebRequest::Get(address, KitController::GetWebOptions(), std::move(done)); });
-  Result<WebResponse> response = co_await request;
+  Result<WebResponse> response = co_await WebGet(urlImage, KitController::GetWebOptions());
   // A failed request leaves the default look; the next showing tries again.
   if (!response) {
     Log::Warning("Kit icon " + id + ": " + response.error().message);

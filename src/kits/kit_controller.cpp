@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
-#include <exception>
 #include <string_view>
 #include <utility>
 
@@ -16,11 +15,10 @@
 #include "kits/list_kit_default.h"
 #include "kits/list_kit_user.h"
 #include "kits/user_kits.h"
-#include "platform/api_ads.h"
 #include "platform/packaged_content.h"
 #include "platform/prefs.h"
+#include "platform/toast.h"
 #include "services/device/device.h"
-#include "services/engine/await_request.h"
 #include "services/files/files.h"
 #include "services/json/json.h"
 #include "services/l10n/localization.h"
@@ -28,7 +26,7 @@
 #include "services/ui/button.h"
 #include "services/ui/rect_transform.h"
 #include "services/ui/scroll_list.h"
-#include "services/web/web_request.h"
+#include "services/web/web_get.h"
 
 namespace dp {
 namespace {
@@ -83,22 +81,6 @@ std::string LocalDate() {
   char text[16];
   std::strftime(text, sizeof text, "%Y-%m-%d", &local);
   return text;
-}
-
-void Toast(const std::string& message) {
-  try {
-    ApiAds::ShowToast(message);
-  } catch (const std::exception& error) {
-    Log::Error(std::string("ShowToast: ") + error.what());
-  }
-}
-
-// Awaited as a named local: g++ 12 destroys temporaries of a co_await
-// operand (default arguments above all) twice.
-AwaitRequest<Result<WebResponse>> Get(std::string url, WebOptions options) {
-  return AwaitRequest<Result<WebResponse>>([url = std::move(url), options = std::move(options)](auto done) {
-    WebRequest::Get(url, options, std::move(done));
-  });
 }
 
 void BindButton(Node& row, const char* name, std::function<void()> action) {
@@ -307,9 +289,9 @@ std::optional<JsonData> KitController::GetJsonDataDrumKitActive() {
   ItemKit* fallback = GetKitFromID(kDefaultKitId);
   auto data = fallback ? fallback->GetDataKitJson() : std::nullopt;
   if (kit && kit != fallback) {
-    Toast(Localization::Instance().Get("The kit cannot be read") + ": " + kit->nameKit);
+    Toast::ShowText(Localization::Instance().Get("The kit cannot be read") + ": " + kit->nameKit);
   } else if (!data || !data->IsUsable()) {
-    Toast(Localization::Instance().Get("The kit cannot be read"));
+    Toast::Show("The kit cannot be read");
   }
   return data;
 }
@@ -510,8 +492,7 @@ Task KitController::UpdateListKits() {
     // The list is a few kilobytes: the download stops where its reader would refuse it.
     WebOptions options = Settings().webOptions;
     options.maxBodyBytes = std::min(options.maxBodyBytes, JsonLimits::kSmallDocumentBytes);
-    auto request = Get(address, options);
-    Result<WebResponse> response = co_await request;
+    Result<WebResponse> response = co_await WebGet(address, options);
     if (!response) {
       Log::Warning("Cannot load data kits!");
       continue;

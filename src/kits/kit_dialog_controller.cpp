@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <exception>
 
 #include "kits/kit_controller.h"
 #include "platform/ads_settings.h"
@@ -75,7 +74,7 @@ void KitDialogController::Close() {
   } else {
     OnCloseComplete();
   }
-  AskAds("banner", [] { ApiAds::ShowBanner(); });
+  AskAds("banner", ApiAds::ShowBanner());
 }
 
 void KitDialogController::OnCloseComplete() {
@@ -117,7 +116,7 @@ void KitDialogController::ShowBubble(const char* name, bool shown) {
 
 void KitDialogController::ShowCrossPromo() {
   Node* promo = objPromo.Get();
-  AskAds("promotion", [this] { customBanner = ApiAds::cusBanner(); });
+  if (auto record = AskAds("promotion", ApiAds::cusBanner())) customBanner = std::move(*record);
   if (!promo) return;
   promo->SetActive(customBanner.has_value());
   if (!customBanner) return;

@@ -1,6 +1,5 @@
 #include "kits/kit_download.h"
 
-#include <exception>
 #include <utility>
 
 #include "kits/app_utils.h"
@@ -9,26 +8,19 @@
 #include "kits/kit_controller.h"
 #include "kits/util_file.h"
 #include "platform/api_ads.h"
+#include "platform/ask_ads.h"
+#include "platform/toast.h"
 #include "services/device/device.h"
-#include "services/engine/await_request.h"
 #include "services/files/files.h"
 #include "services/l10n/localization.h"
 #include "services/log/log.h"
-#include "services/web/web_request.h"
+#include "services/web/web_get.h"
 
 namespace dp {
 namespace {
 
 constexpr const char* kDownloadError = "Download kit error!!";
 constexpr const char* kDownloadSuccess = "Download kit success!!";
-
-void Toast(const std::string& message) {
-  try {
-    ApiAds::ShowToast(message);
-  } catch (const std::exception& error) {
-    Log::Error(std::string("ShowToast: ") + error.what());
-  }
-}
 
 }  // namespace
 
@@ -40,32 +32,22 @@ void KitDownload::ShowVideoRewardUnlockToDownloadKit(const std::string& id) {
   if (!found || (*found)->isLoading) return;
   WeakHandle<ItemKitURL> entry(*found);
   Log::Info("Klik Reward " + id);
-  bool isReady = false;
-  try {
-    isReady = ApiAds::IsRewardReady();
-  } catch (const std::exception& error) {
-    Log::Error(std::string("IsRewardReady: ") + error.what());
-  }
-  if (!isReady) {
-    Toast(Localization::Instance().Get("Reward ads not ready"));
+  if (!AskAds("reward", ApiAds::IsRewardReady()).value_or(false)) {
+    Toast::Show("Reward ads not ready");
     return;
   }
   WeakHandle<KitController> kits(&kits_);
-  try {
-    ApiAds::ShowRewardVideo([kits, entry, id](bool isReward) {
-      if (!isReward) {
-        Toast(Localization::Instance().Get("Reward ads failed"));
-        return;
-      }
-      KitController* controller = kits.Get();
-      // A second video of the same row may close after the first download ended.
-      if (!controller || !entry || controller->listKitUser.Contains(id)) return;
-      KitDownload& download = controller->Download();
-      controller->DownloadKitFromURL(entry.Get(), [&download, id] { download.AddToUserKits(id); });
-    });
-  } catch (const std::exception& error) {
-    Log::Error(std::string("ShowRewardVideo: ") + error.what());
-  }
+  AskAds("reward", ApiAds::ShowRewardVideo([kits, entry, id](bool isReward) {
+           if (!isReward) {
+             Toast::Show("Reward ads failed");
+             return;
+           }
+           KitController* controller = kits.Get();
+           // A second video of the same row may close after the first download ended.
+           if (!controller || !entry || controller->listKitUser.Contains(id)) return;
+           KitDownload& download = controller->Download();
+           controller->DownloadKitFromURL(entry.Get(), [&download, id] { download.AddToUserKits(id); });
+         }));
 }
 
 void KitDownload::DownloadKitFromURL(ItemKitURL* kit, std::function<void()> onDone) {
@@ -93,7 +75,7 @@ Task KitDownload::Download(Job job) {
     ItemKitURL* kit = job.kit.Get();
     if (!kit) co_return;
     if (!Device::Instance().IsNetworkReachable()) {
-      Toast(kDownloadError);
+      Toast::ShowText(kDownloadError);
       kit->SetLoading(false);
       co_return;
     }
@@ -103,18 +85,16 @@ Task KitDownload::Download(Job job) {
     kits_.countDownloadKit += 1;
     Log::Info("Download kit : " + kit->url);
     kit->SetLoading(true);
-    AwaitRequest<Result<WebResponse>> request([row = job.kit, url = kit->url](auto done) {
-      WebRequest transfer = WebRequest::Get(url, KitController::GetWebOptions(), std::move(done));
-      if (ItemKitURL* shown = row.Get()) shown->SetDownloadRequest(transfer);
-    });
-    Result<WebResponse> response = co_await request;
+    WebGet download(kit->url, KitController::GetWebOptions());
+    kit->SetDownloadRequest(download.Request());
+    Result<WebResponse> response = co_await download;
     kit = job.kit.Get();
     if (!kit) co_return;
     if (!response) {
       Log::Warning("Download kit " + kit->id + ": " + response.error().message);
       // The row stays busy through a retry.
       if (kits_.countDownloadKit < kRetryBelow) continue;
-      Toast(kDownloadError);
+      Toast::ShowText(kDownloadError);
       kit->SetLoading(false);
       co_return;
     }
@@ -129,10 +109,10 @@ Task KitDownload::Download(Job job) {
     if (!kit) co_return;
     if (status) {
       if (job.onDone) job.onDone();
-      Toast(kDownloadSuccess);
+      Toast::ShowText(kDownloadSuccess);
     } else {
       Log::Error("Download kit " + kit->id + ": " + status.error().message);
-      Toast(kDownloadError);
+      Toast::ShowText(kDownloadError);
     }
     kit->SetLoading(false);
     co_return;

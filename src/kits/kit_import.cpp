@@ -1,7 +1,6 @@
 #include "kits/kit_import.h"
 
 #include <algorithm>
-#include <exception>
 #include <filesystem>
 #include <utility>
 
@@ -10,8 +9,8 @@
 #include "kits/kit_archive.h"
 #include "kits/kit_controller.h"
 #include "kits/util_file.h"
-#include "platform/api_ads.h"
 #include "platform/prefs.h"
+#include "platform/toast.h"
 #include "services/device/file_picker.h"
 #include "services/engine/node.h"
 #include "services/files/files.h"
@@ -25,14 +24,6 @@ namespace {
 
 std::string DataFolder() { return AppUtils::PersistentDataPath(); }
 std::string ScratchFolder() { return DataFolder() + "/" + KitImport::kScratchFolder + "/"; }
-
-void Toast(const std::string& message) {
-  try {
-    ApiAds::ShowToast(message);
-  } catch (const std::exception& error) {
-    Log::Error(std::string("ShowToast: ") + error.what());
-  }
-}
 
 std::string Term(const std::string& term) { return Localization::Instance().Get(term); }
 
@@ -90,14 +81,14 @@ Task KitImport::ImportKit(std::string path) {
   UtilFile::CreateDir(scratch);
   ScratchCleaner cleaner(scratch);
   if (Files::Extension(path) != ".zip") {
-    Toast(Term("File not support"));
+    Toast::Show("File not support");
     co_return;
   }
   // A file that is no archive at all was picked by mistake: it is not
   // supported, rather than broken.
   if (Files::IsFile(path) && !ZipArchive::IsZipArchive(path)) {
     Log::Error("Import kit: " + path + " is not a zip archive");
-    Toast(Term("File not support"));
+    Toast::Show("File not support");
     co_return;
   }
 
@@ -105,35 +96,34 @@ Task KitImport::ImportKit(std::string path) {
   // a small archive of large entries never fills the disk for nothing.
   if (auto names = ZipArchive::ListEntries(path); names && std::ranges::find(*names, "kit.txt") == names->end()) {
     Log::Error("Import kit: " + path + " holds no kit.txt at its root");
-    Toast(Term("File not support"));
+    Toast::Show("File not support");
     co_return;
   }
 
-  auto unpack = KitArchive::UnpackReplacing(path, scratch);
-  Status unpacked = co_await unpack;
+  Status unpacked = co_await KitArchive::UnpackReplacing(path, scratch);
   if (!unpacked) {
     Log::Error("Import kit: " + unpacked.error().message);
-    Toast(Term("File error") + " " + unpacked.error().message);
+    Toast::ShowText(Term("File error") + " " + unpacked.error().message);
     co_return;
   }
 
   const std::string documentPath = scratch + "kit.txt";
   if (!Files::IsFile(documentPath)) {
     Log::Error("Import kit: " + path + " holds no kit.txt at its root");
-    Toast(Term("File not support"));
+    Toast::Show("File not support");
     co_return;
   }
   auto text = Files::ReadText(documentPath, JsonLimits::kSmallDocumentBytes);
   if (!text) {
     Log::Error("Import kit: " + text.error().message);
-    Toast(Term("File not support"));
+    Toast::Show("File not support");
     co_return;
   }
   auto document = JsonData::Parse(*text);
   if (!document || !document->IsUsable()) {
     Log::Error("Import kit: " + documentPath + ": " +
                (document ? std::string("the kit has no pads") : document.error().message));
-    Toast(Term("File not support"));
+    Toast::Show("File not support");
     co_return;
   }
 
@@ -158,7 +148,7 @@ Task KitImport::ImportKit(std::string path) {
     entry.GetNode().Destroy();
     (void)Files::DeleteRecursive(DataFolder() + "/" + id);
     kits_.ChangePosItemKit();
-    Toast(Term("File error") + " " + copied.error().message);
+    Toast::ShowText(Term("File error") + " " + copied.error().message);
     co_return;
   }
   kits_.SaveListKitUser();

@@ -7,11 +7,9 @@
 #include "kits/kit_controller.h"
 #include "kits/util_file.h"
 #include "platform/ads_settings.h"
-#include "platform/api_ads.h"
-#include "platform/ask_ads.h"
+#include "platform/toast.h"
 #include "services/device/device.h"
 #include "services/files/files.h"
-#include "services/l10n/localization.h"
 #include "services/log/log.h"
 #include "services/zip/zip_archive.h"
 
@@ -43,10 +41,7 @@ std::string FileName(const std::string& kitName, std::string_view suffix) {
   return name + std::string(suffix);
 }
 
-void TellNotShared() {
-  const std::string message = Localization::Instance().Get("The kit cannot be shared");
-  AskAds("toast", [&message] { ApiAds::ShowToast(message); });
-}
+void TellNotShared() { Toast::Show("The kit cannot be shared"); }
 
 void Open(const ShareRequest& request) {
   ShareSheet::Current().Share(request, [](ShareResult result) {

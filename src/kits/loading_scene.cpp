@@ -1,7 +1,7 @@
 #include "kits/loading_scene.h"
 
 #include "platform/api_ads.h"
-#include "platform/java_call_error.h"
+#include "platform/ask_ads.h"
 #include "platform/prefs.h"
 #include "services/engine/engine.h"
 #include "services/log/log.h"
@@ -23,23 +23,23 @@ void LoadingScene::Start() {
 }
 
 void LoadingScene::IniAds() {
-  Guarded("Init", [] { ApiAds::Init(); });
-  Guarded("SetOrientationGame", [] { ApiAds::SetOrientationGame(GameOrientation::LANDSCAPE); });
-  Guarded("CreateBannerAds", [] { ApiAds::CreateBannerAds(TypeBanner::BANNER, BannerPosition::BAWAH_TENGAH); });
-  Guarded("HideBanner", [] { ApiAds::HideBanner(); });
-  Guarded("CreateRewardVideo", [] { ApiAds::CreateRewardVideo(); });
-  Guarded("CreateInterstitialAds", [] { ApiAds::CreateInterstitialAds(); });
-  Guarded("CreateHouseAdsInterstitial", [] { ApiAds::CreateHouseAdsInterstitial(); });
+  StartUpStep("Init", ApiAds::Init());
+  StartUpStep("SetOrientationGame", ApiAds::SetOrientationGame(GameOrientation::LANDSCAPE));
+  StartUpStep("CreateBannerAds", ApiAds::CreateBannerAds(TypeBanner::BANNER, BannerPosition::BAWAH_TENGAH));
+  StartUpStep("HideBanner", ApiAds::HideBanner());
+  StartUpStep("CreateRewardVideo", ApiAds::CreateRewardVideo());
+  StartUpStep("CreateInterstitialAds", ApiAds::CreateInterstitialAds());
+  StartUpStep("CreateHouseAdsInterstitial", ApiAds::CreateHouseAdsInterstitial());
 }
 
 void LoadingScene::LoadMenuScene() {
   SettingsStore& store = Prefs::Current();
   store.SetInt("ShowRateUsDialog", 0);
   int opened = store.GetInt("AppShowGameOpen", 0);
-  if (opened > 0 && opened % 2 == 0) Guarded("ShowHouseAdsInterstitial", [] { ApiAds::ShowHouseAdsInterstitial(); });
-  Guarded("ShowRateUsDialog", [] { ApiAds::ShowRateUsDialog(); });
-  Guarded("CheckAppUpdateVersion", [] { ApiAds::CheckAppUpdateVersion(); });
-  Guarded("ShowBanner", [] { ApiAds::ShowBanner(); });
+  if (opened > 0 && opened % 2 == 0) StartUpStep("ShowHouseAdsInterstitial", ApiAds::ShowHouseAdsInterstitial());
+  StartUpStep("ShowRateUsDialog", ApiAds::ShowRateUsDialog());
+  StartUpStep("CheckAppUpdateVersion", ApiAds::CheckAppUpdateVersion());
+  StartUpStep("ShowBanner", ApiAds::ShowBanner());
   if (auto flushed = store.Flush(); !flushed) Log::Error("LoadMenuScene: " + flushed.error().message);
   if (auto loaded = Engine::Current().LoadScreen(kMenuScreen); !loaded) Log::Error(loaded.error().message);
 }

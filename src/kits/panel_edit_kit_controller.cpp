@@ -1,6 +1,5 @@
 #include "kits/panel_edit_kit_controller.h"
 
-#include <exception>
 #include <optional>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "platform/api_ads.h"
 #include "platform/ask_ads.h"
 #include "platform/prefs.h"
+#include "platform/toast.h"
 #include "services/device/file_picker.h"
 #include "services/engine/node.h"
 #include "services/files/files.h"
@@ -115,7 +115,7 @@ void PanelEditKitController::LoadIconKitFromFolder() {
   ItemKit* kit = kitEdit.Get();
   if (!kit) return;
   if (kit->autor == kAdmin) {
-    AskAds("toast", [] { ApiAds::ShowToast("Cannot change icon default kit!"); });
+    Toast::ShowText("Cannot change icon default kit!");
     return;
   }
   FilePicker& picker = FilePicker::Current();
@@ -140,7 +140,7 @@ void PanelEditKitController::OnIconPicked(const std::string& path) {
   // wrong pick leaves the old icon in place.
   if (auto image = LoadImageFile(path); !image) {
     Log::Error("Icon " + path + ": " + image.error().message);
-    AskAds("toast", [] { ApiAds::ShowToast("The picked file is not a PNG picture."); });
+    Toast::ShowText("The picked file is not a PNG picture.");
     return;
   }
   const std::string target = active->getFullPath() + "icon.png";
@@ -160,7 +160,7 @@ void PanelEditKitController::OnFinishEdit() {
   const TextInput* input = inputKitName.Get();
   if (kit && input && input->Text() != kit->nameKit) Rename(*kit, input->Text());
   board->FinishEdit();
-  AskAds("interstitial", [] { ApiAds::ShowInterstitialAds(); });
+  AskAds("interstitial", ApiAds::ShowInterstitialAds());
   Close();
 }
 
@@ -176,7 +176,7 @@ void PanelEditKitController::Rename(ItemKit& kit, const std::string& name) {
         Log::Error("Rename kit " + active->id + ": " + saved.error().message);
         if (TextInput* input = inputKitName.Get()) input->SetTextWithoutNotify(kit.nameKit);
         const std::string message = Localization::Instance().Get("The kit cannot be saved");
-        AskAds("toast", [&message] { ApiAds::ShowToast(message); });
+        Toast::ShowText(message);
         return;
       }
     }

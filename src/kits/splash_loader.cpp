@@ -13,11 +13,11 @@
 #include "kits/packaged_folder.h"
 #include "kits/util_file.h"
 #include "platform/api_ads.h"
-#include "platform/java_call_error.h"
+#include "platform/ask_ads.h"
 #include "platform/packaged_content.h"
 #include "platform/prefs.h"
+#include "platform/toast.h"
 #include "services/device/device.h"
-#include "services/engine/await_request.h"
 #include "services/engine/engine.h"
 #include "services/engine/task_waits.h"
 #include "services/files/files.h"
@@ -25,17 +25,10 @@
 #include "services/l10n/localization.h"
 #include "services/log/log.h"
 #include "services/ui/text_label.h"
-#include "services/web/web_request.h"
+#include "services/web/web_get.h"
 
 namespace dp {
 namespace {
-
-// Awaited as a named local: g++ 12 destroys temporaries of a co_await
-// operand twice.
-AwaitRequest<Result<WebResponse>> Get(std::string url) {
-  return AwaitRequest<Result<WebResponse>>(
-      [url = std::move(url)](auto done) { WebRequest::Get(url, std::move(done)); });
-}
 
 constexpr std::string_view kDefaultKitDocument = "KitDefault/kit.txt";
 
@@ -70,8 +63,7 @@ void SplashLoader::Update() {
 
 Task SplashLoader::ReadInstallList() {
   std::string url = PackagedFolder::Url(packaged::kInstallList);
-  auto request = Get(url);
-  Result<WebResponse> response = co_await request;
+  Result<WebResponse> response = co_await WebGet(url);
   isListAsked_ = true;
   if (!response) {
     Log::Error("Install list: " + response.error().message);
@@ -134,10 +126,10 @@ Task SplashLoader::LaunchSequence() {
 
   if (isOk && boardLoad_) boardLoad_->SetAllowActivation(true);
 
-  Guarded("ShowBanner", [] { ApiAds::ShowBanner(); });
-  if (appOpen > 0 && appOpen % 2 == 0) Guarded("ShowHouseAdsInterstitial", [] { ApiAds::ShowHouseAdsInterstitial(); });
-  Guarded("ShowRateGooglePlayCore", [] { ApiAds::ShowRateGooglePlayCore(); });
-  Guarded("CheckAppUpdateVersion", [] { ApiAds::CheckAppUpdateVersion(); });
+  StartUpStep("ShowBanner", ApiAds::ShowBanner());
+  if (appOpen > 0 && appOpen % 2 == 0) StartUpStep("ShowHouseAdsInterstitial", ApiAds::ShowHouseAdsInterstitial());
+  StartUpStep("ShowRateGooglePlayCore", ApiAds::ShowRateGooglePlayCore());
+  StartUpStep("CheckAppUpdateVersion", ApiAds::CheckAppUpdateVersion());
 
   bool isIndonesian =
       Device::Instance().SystemLanguage() == Localization::kIndonesian || Device::Instance().IsPreview();
@@ -148,14 +140,14 @@ void SplashLoader::jedawaktu() {
   SettingsStore& store = Prefs::Current();
   store.SetInt("ShowRateUsDialog", 1);
   store.SetInt("AppShowGameOpen", appOpen);
-  Guarded("Init", [] { ApiAds::Init(); });
-  Guarded("SetOrientationGame", [] { ApiAds::SetOrientationGame(GameOrientation::LANDSCAPE); });
-  Guarded("NativeAudioAndroid.Init", [] { NativeAudioAndroid::Init(); });
-  Guarded("CreateBannerAds", [] { ApiAds::CreateBannerAds(TypeBanner::BANNER, BannerPosition::ATAS_KANAN); });
-  Guarded("HideBanner", [] { ApiAds::HideBanner(); });
-  Guarded("CreateRewardVideo", [] { ApiAds::CreateRewardVideo(); });
-  Guarded("CreateHouseAdsInterstitial", [] { ApiAds::CreateHouseAdsInterstitial(); });
-  Guarded("CreateInterstitialAds", [] { ApiAds::CreateInterstitialAds(); });
+  StartUpStep("Init", ApiAds::Init());
+  StartUpStep("SetOrientationGame", ApiAds::SetOrientationGame(GameOrientation::LANDSCAPE));
+  NativeAudioAndroid::Init();
+  StartUpStep("CreateBannerAds", ApiAds::CreateBannerAds(TypeBanner::BANNER, BannerPosition::ATAS_KANAN));
+  StartUpStep("HideBanner", ApiAds::HideBanner());
+  StartUpStep("CreateRewardVideo", ApiAds::CreateRewardVideo());
+  StartUpStep("CreateHouseAdsInterstitial", ApiAds::CreateHouseAdsInterstitial());
+  StartUpStep("CreateInterstitialAds", ApiAds::CreateInterstitialAds());
 }
 
 void SplashLoader::PrepareDataFolder() {
@@ -212,7 +204,7 @@ void SplashLoader::TellWhatWentWrong(int entries) {
     message = terms.Get("The default kit could not be read and was restored");
   }
   if (message.empty()) return;
-  Guarded("ShowToast", [&message] { ApiAds::ShowToast(message); });
+  Toast::ShowText(message);
 }
 
 // Every copy is atomic, so a file that is there is whole: the installer never
@@ -225,8 +217,7 @@ Task SplashLoader::CopyFile(std::string source, std::string dest) {
     co_return;
   }
   UtilFile::CreateDir(FolderOf(dest));
-  auto request = Get(source);
-  Result<WebResponse> response = co_await request;
+  Result<WebResponse> response = co_await WebGet(source);
   bool isCopied = false;
   if (response) isCopied = static_cast<bool>(Files::WriteBytes(dest, response->bytes));
   if (isCopied) {

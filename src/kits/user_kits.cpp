@@ -18,37 +18,23 @@
 #include "kits/kit_controller.h"
 #include "kits/packaged_folder.h"
 #include "kits/util_file.h"
-#include "platform/api_ads.h"
-#include "platform/ask_ads.h"
 #include "platform/packaged_content.h"
 #include "platform/prefs.h"
-#include "services/engine/await_request.h"
+#include "platform/toast.h"
 #include "services/engine/node.h"
 #include "services/files/files.h"
 #include "services/json/json.h"
 #include "services/l10n/localization.h"
 #include "services/log/log.h"
 #include "services/ui/text_input.h"
-#include "services/web/web_request.h"
+#include "services/web/web_get.h"
 
 namespace dp {
 namespace {
 
 std::string DataFolder() { return AppUtils::PersistentDataPath(); }
 
-void Toast(const std::string& message) {
-  AskAds("toast", [&message] { ApiAds::ShowToast(message); });
-}
-
 std::string Term(const std::string& term) { return Localization::Instance().Get(term); }
-
-// Awaited as a named local: g++ 12 destroys temporaries of a co_await
-// operand (default arguments above all) twice.
-AwaitRequest<Result<WebResponse>> Get(std::string url, WebOptions options) {
-  return AwaitRequest<Result<WebResponse>>([url = std::move(url), options = std::move(options)](auto done) {
-    WebRequest::Get(url, options, std::move(done));
-  });
-}
 
 std::string Trimmed(const std::string& text) {
   auto first = text.find_first_not_of(" \t\r\n");
@@ -115,7 +101,7 @@ void UserKits::OnClickNewKit(Node& objInputKit) {
   auto* input = field ? field->Get<TextInput>() : nullptr;
   std::string typed = input ? input->Text() : std::string();
   if (Trimmed(typed).empty()) {
-    Toast(Term("Name cannot empty!"));
+    Toast::Show("Name cannot empty!");
     return;
   }
   SettingsStore& store = Prefs::Current();
@@ -139,8 +125,7 @@ Task UserKits::GenerateNewKit(KitUser def) {
   UtilFile::DeleteAllFilesInDirectory(folder);
   UtilFile::CreateDir(folder);
 
-  auto templateRequest = Get(PackagedFolder::Url(packaged::kTemplateKit), WebOptions{});
-  Result<WebResponse> templateKit = co_await templateRequest;
+  Result<WebResponse> templateKit = co_await WebGet(PackagedFolder::Url(packaged::kTemplateKit));
   if (!templateKit) {
     Log::Error("Template kit: " + templateKit.error().message);
     GiveUpNewKit(def.id, "no template kit");
@@ -156,8 +141,7 @@ Task UserKits::GenerateNewKit(KitUser def) {
   document->name = def.name;
   document->author = "User";
 
-  auto silentRequest = Get(PackagedFolder::Url(packaged::kSilentWav), WebOptions{});
-  Result<WebResponse> silent = co_await silentRequest;
+  Result<WebResponse> silent = co_await WebGet(PackagedFolder::Url(packaged::kSilentWav));
   if (!silent) {
     Log::Error("File Not found.");
     GiveUpNewKit(def.id, "no silent sound");
@@ -184,7 +168,7 @@ void UserKits::GiveUpNewKit(const std::string& id, const std::string& why) {
   }
   if (auto removed = Files::DeleteRecursive(DataFolder() + "/" + id); !removed) Log::Error(removed.error().message);
   kits_.ChangePosItemKit();
-  Toast(Term("The new kit cannot be made"));
+  Toast::Show("The new kit cannot be made");
 }
 
 void UserKits::OnClickDeleteKit(const std::string& id) {
@@ -207,7 +191,7 @@ void UserKits::OnClickDeleteKit(const std::string& id) {
     } while (Files::Exists(aside));
     if (auto moved = Files::Move(folder, aside); !moved) {
       Log::Error("Delete kit " + id + ": " + moved.error().message);
-      Toast(Term("The kit cannot be deleted"));
+      Toast::Show("The kit cannot be deleted");
       return;
     }
     if (auto synced = Files::SyncFolder(DataFolder()); !synced) Log::Error(synced.error().message);

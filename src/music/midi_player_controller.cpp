@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "board/board_playback.h"
-#include "music/tab_helpers.h"
+#include "platform/toast.h"
 #include "services/bridge/bridge.h"
 #include "services/device/device.h"
 #include "services/l10n/localization.h"
@@ -102,7 +102,7 @@ void MidiPlayerController::ChangeVolume(float vol) {
 void MidiPlayerController::ReceiveFromAndroid(const std::string& message) {
   Log::Info("Player Message " + message);
   // The player says why in its own log line; the user hears silence and is told.
-  if (message == "ERROR") music_tab::Toast(Localization::Instance().Get("The song cannot be played"));
+  if (message == "ERROR") Toast::Show("The song cannot be played");
   if (auto* board = boardPlayback.Get()) board->EventMidiPlayer(message);
 }
 

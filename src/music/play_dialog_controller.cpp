@@ -8,6 +8,8 @@
 #include "music/tab_songs_controller.h"
 #include "platform/ads_settings.h"
 #include "platform/api_ads.h"
+#include "platform/ask_ads.h"
+#include "platform/toast.h"
 #include "platform/utils.h"
 #include "services/device/device.h"
 #include "services/l10n/localization.h"
@@ -23,14 +25,6 @@ namespace {
 
 constexpr Color kTabSelected = Color::FromBytes(0x8C, 0x88, 0x88);
 constexpr Color kTabNormal{1, 1, 1, 1};
-
-void CallAds(const char* what, void (*call)()) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    Log::Error(std::string(what) + ": " + error.what());
-  }
-}
 
 template <class T>
 Node* NodeOf(const WeakHandle<T>& handle) {
@@ -70,7 +64,7 @@ void PlayDialogController::Open() {
       }
     }
   }
-  CallAds("HideBanner", &ApiAds::HideBanner);
+  AskAds("banner", ApiAds::HideBanner());
   ShowTab("Song");
 }
 
@@ -88,7 +82,7 @@ void PlayDialogController::TintTabButton(const WeakHandle<Node>& tabButton, bool
 
 void PlayDialogController::ShowTab(const std::string& tab) {
   if (IsMidiBusy()) {
-    music_tab::Toast(Localization::Instance().Get("Please wait"));
+    Toast::Show("Please wait");
     return;
   }
   ShowCrossPromo();
@@ -119,12 +113,7 @@ void PlayDialogController::ShowTab(const std::string& tab) {
 }
 
 void PlayDialogController::ShowCrossPromo() {
-  try {
-    customBanner = ApiAds::cusBanner();
-  } catch (const std::exception& error) {
-    Log::Error(std::string("Promotion record: ") + error.what());
-    customBanner.reset();
-  }
+  customBanner = AskAds("promotion", ApiAds::cusBanner()).value_or(std::nullopt);
   Node* promo = objPromo.Get();
   if (!promo) return;
   promo->SetActive(customBanner.has_value());
@@ -152,12 +141,12 @@ void PlayDialogController::OnClickPromo() {
 
 void PlayDialogController::Close() {
   if (IsMidiBusy()) {
-    music_tab::Toast(Localization::Instance().Get("Please wait"));
+    Toast::Show("Please wait");
     return;
   }
   if (!isShow) return;
   isShow = false;
-  CallAds("ShowBanner", &ApiAds::ShowBanner);
+  AskAds("banner", ApiAds::ShowBanner());
   Trigger("Close");
 }
 

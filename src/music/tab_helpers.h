@@ -1,14 +1,11 @@
 #pragma once
 
-// Small pieces the music tabs share: toasts that never throw into a tap,
-// list heights, and the check that a name read from storage or an archive
+// Small pieces the music tabs share: list heights, and the check that a name read from storage or an archive
 // stays a plain file name in its folder. Main thread only.
 
-#include <exception>
 #include <string>
 #include <string_view>
 
-#include "platform/api_ads.h"
 #include "services/engine/node.h"
 #include "services/engine/weak_handle.h"
 #include "services/log/log.h"
@@ -16,14 +13,6 @@
 #include "services/ui/scroll_list.h"
 
 namespace dp::music_tab {
-
-inline void Toast(const std::string& message) {
-  try {
-    ApiAds::ShowToast(message);
-  } catch (const std::exception& error) {
-    Log::Error(std::string("ShowToast: ") + error.what());
-  }
-}
 
 // The list's content height, also on the scroll list that shows it (the
 // content's parent) when there is one.

@@ -12,15 +12,17 @@
 #include "music/midi_filler.h"
 #include "music/tab_helpers.h"
 #include "platform/api_ads.h"
+#include "platform/ask_ads.h"
 #include "platform/list_row.h"
 #include "platform/prefs.h"
-#include "services/engine/await_request.h"
+#include "platform/toast.h"
 #include "services/files/files.h"
 #include "services/l10n/localization.h"
 #include "services/store/settings_store.h"
 #include "services/ui/button.h"
 #include "services/ui/image_view.h"
 #include "services/ui/text_label.h"
+#include "services/web/web_get.h"
 
 namespace dp {
 namespace {
@@ -76,13 +78,6 @@ void ShowPart(const WeakHandle<Node>& part, bool shown) {
 
 void Tint(Node& node, Color color) {
   if (auto* image = node.Get<ImageView>()) image->color = color;
-}
-
-// Awaited as a named local: g++ 12 destroys temporaries of a co_await
-// operand twice.
-AwaitRequest<Result<WebResponse>> Get(std::string url) {
-  return AwaitRequest<Result<WebResponse>>(
-      [url = std::move(url)](auto done) { WebRequest::Get(url, TabMidiController::webOptions, std::move(done)); });
 }
 
 }  // namespace
@@ -171,20 +166,15 @@ void TabMidiController::OnClickGroup(const std::string& id) {
   Node* button = content->FindChild(id);
   if (!button) return;
   Tint(*button, colorSelected);
-  try {
-    if (group->locked) {
-      if (ApiAds::IsRewardReady()) {
-        WeakHandle<TabMidiController> self(this);
-        ApiAds::ShowRewardVideo([self, id](bool isReward) {
-          if (auto* tab = self.Get()) tab->OnRewardClosed(id, isReward);
-        });
-      } else {
-        music_tab::Toast(Term("Reward ads not ready"));
-      }
-      return;
+  if (group->locked) {
+    if (AskAds("reward", ApiAds::IsRewardReady()).value_or(false)) {
+      WeakHandle<TabMidiController> self(this);
+      AskAds("reward", ApiAds::ShowRewardVideo([self, id](bool isReward) {
+               if (auto* tab = self.Get()) tab->OnRewardClosed(id, isReward);
+             }));
+    } else {
+      Toast::Show("Reward ads not ready");
     }
-  } catch (const std::exception& error) {
-    Log::Error(std::string("Rewarded video: ") + error.what());
     return;
   }
   if (group->downloaded) {
@@ -199,7 +189,7 @@ void TabMidiController::OnRewardClosed(const std::string& id, bool isReward) {
   MidiGroup* group = FindGroup(id);
   if (!group) return;
   if (!isReward) {
-    music_tab::Toast(Term("Reward ads failed"));
+    Toast::Show("Reward ads failed");
     return;
   }
   SettingsStore& store = Prefs::Current();
@@ -223,7 +213,7 @@ void TabMidiController::OnDownloadDone(const std::string& id, bool ok) {
   MidiGroup* group = FindGroup(id);
   if (!group) return;
   if (!ok) {
-    music_tab::Toast(Term("Donwload data error"));
+    Toast::Show("Donwload data error");
     return;
   }
   SettingsStore& store = Prefs::Current();
@@ -263,9 +253,9 @@ Task TabMidiController::DownloadMidiZip(std::string id, DoneAction onDone) {
   }
   const MidiGroup pack = *group;
   isBusy = true;
-  music_tab::Toast(Term("Downloading data"));
-  auto request = Get(serverUrl[static_cast<std::size_t>(PickMirror())] + pack.url);
-  Result<WebResponse> response = co_await request;
+  Toast::Show("Downloading data");
+  Result<WebResponse> response =
+      co_await WebGet(serverUrl[static_cast<std::size_t>(PickMirror())] + pack.url, TabMidiController::webOptions);
   bool ok = false;
   if (!response) {
     Log::Warning("MIDI pack " + id + " download failed: " + response.error().message);
@@ -328,18 +318,20 @@ void TabMidiController::OnClickItemMidi(const std::string& idGroup, const std::s
   if (!music_tab::IsPlainName(name) || !Files::IsFolder(group->path) || !Files::IsFile(group->path + name)) return;
   const std::string temp = TempMidiPath();
   UtilFile::DeleteIfExits(temp);
-  try {
+  const Status written = [&]() -> Status {
     auto stored = Files::ReadBytes(group->path + name);
-    if (!stored) throw std::runtime_error(stored.error().message);
+    if (!stored) return std::unexpected(stored.error());
     auto midi = midi_filler::Remove(*stored);
-    if (!midi) throw std::runtime_error(name + ": " + midi.error().message);
-    if (auto written = Files::WriteBytes(temp, *midi); !written) throw std::runtime_error(written.error().message);
-    if (auto* board = boardPlayback.Get()) board->PlayMidi(temp);
-    ApiAds::ShowBanner();
-    ApiAds::ShowToast(Term("Playing song") + " midi " + WithoutSuffix(name));
-  } catch (const std::exception& error) {
-    Log::Error(std::string("Play MIDI ") + error.what());
+    if (!midi) return Fail(name + ": " + midi.error().message);
+    return Files::WriteBytes(temp, *midi);
+  }();
+  if (!written) {
+    Log::Error("Play MIDI " + written.error().message);
+    return;
   }
+  if (auto* board = boardPlayback.Get()) board->PlayMidi(temp);
+  AskAds("banner", ApiAds::ShowBanner());
+  Toast::ShowText(Term("Playing song") + " midi " + WithoutSuffix(name));
 }
 
 }  // namespace dp

@@ -9,6 +9,7 @@
 #include "music/tab_helpers.h"
 #include "platform/list_row.h"
 #include "platform/prefs.h"
+#include "platform/toast.h"
 #include "services/audio/audio_clip.h"
 #include "services/device/file_picker.h"
 #include "services/files/files.h"
@@ -134,11 +135,11 @@ void TabSongsController::PlaySong(const std::string& id) {
   const std::string path = PathOf(*item);
   if (!Files::IsFile(path)) {
     Log::Error("Song " + item->name + " cannot be played: no file " + path);
-    music_tab::Toast(Localization::Instance().Get("The song cannot be played") + ": " + item->name);
+    Toast::ShowText(Localization::Instance().Get("The song cannot be played") + ": " + item->name);
     return;
   }
   if (auto* board = boardPlayback.Get()) board->PlayMidi(path);
-  music_tab::Toast(Localization::Instance().Get("Playing song") + " " + item->name);
+  Toast::ShowText(Localization::Instance().Get("Playing song") + " " + item->name);
 }
 
 void TabSongsController::DeleteSongUser(const std::string& id) {

@@ -5,7 +5,6 @@
 #include "platform/api_ads.h"
 #include "platform/custom_banner.h"
 #include "platform/data_local.h"
-#include "platform/java_call_error.h"
 #include "services/engine/engine.h"
 #include "services/log/log.h"
 
@@ -29,12 +28,9 @@ NodeTemplate& Template() {
 }
 
 // A notice has no caller to hand a failed Java call to: it ends here, logged.
-void Forward(const char* what, void (*forward)()) {
-  try {
-    forward();
-  } catch (const JavaCallError& error) {
-    Log::Error(std::string("AdsPlatformController: forwarding ") + what + " failed: " + error.what());
-  }
+void Forward(const char* what, const Status& forwarded) {
+  if (!forwarded)
+    Log::Error(std::string("AdsPlatformController: forwarding ") + what + " failed: " + forwarded.error().message);
 }
 
 bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
@@ -76,18 +72,19 @@ void AdsPlatformController::Awake() {
   auto self = WeakHandle<AdsPlatformController>(this);
   Device& device = Device::Instance();
   pauseListener_ = device.OnPause([self] {
-    if (self) Forward("pause", [] { ApiAds::NotifyPause(true); });
+    if (self) Forward("pause", ApiAds::NotifyPause(true));
   });
   resumeListener_ = device.OnResume([self] {
-    if (self) Forward("resume", [] { ApiAds::NotifyPause(false); });
+    if (self) Forward("resume", ApiAds::NotifyPause(false));
   });
   quitListener_ = device.OnQuit([self] {
-    if (self) Forward("quit", [] { ApiAds::NotifyQuit(); });
+    if (self) Forward("quit", ApiAds::NotifyQuit());
   });
 
   if (isInitBridge) return;
   isInitBridge = true;
-  ApiAds::InitBridge(ConfigurationJson());
+  if (Status sent = ApiAds::InitBridge(ConfigurationJson()); !sent)
+    Log::Error("AdsPlatformController: the configuration was not sent: " + sent.error().message);
 }
 
 std::string AdsPlatformController::ConfigurationJson() const {

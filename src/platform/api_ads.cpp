@@ -5,7 +5,6 @@
 #include "platform/ads_platform_controller.h"
 #include "platform/ads_sampler_controller.h"
 #include "platform/ads_settings.h"
-#include "platform/java_call_error.h"
 #include "services/bridge/bridge.h"
 #include "services/device/device.h"
 #include "services/log/log.h"
@@ -26,19 +25,16 @@ BridgeState& State() {
 
 bool IsPreview() { return Device::Instance().IsPreview(); }
 
-void Call(const std::string& method, const BridgeArgs& args = {}) {
+Status Call(const std::string& method, const BridgeArgs& args = {}) {
   BridgeState& state = State();
-  if (!state.isInit) return;
-  auto done = Bridge::Current().CallVoid(*state.javaClass, method, args);
-  if (!done) throw JavaCallError(done.error().message);
+  if (!state.isInit) return {};
+  return Bridge::Current().CallVoid(*state.javaClass, method, args);
 }
 
-bool Ask(const std::string& method) {
+Result<bool> Ask(const std::string& method) {
   BridgeState& state = State();
   if (!state.isInit) return false;
-  auto answer = Bridge::Current().CallBool(*state.javaClass, method);
-  if (!answer) throw JavaCallError(answer.error().message);
-  return *answer;
+  return Bridge::Current().CallBool(*state.javaClass, method);
 }
 
 CustomBanner PreviewRecord() { return {"Tes", "Tes.app", "Tes App Banner Custom", "Tes", "Tes"}; }
@@ -49,160 +45,159 @@ std::string ApiAds::classJavaBridge{ads_settings::kJavaClassName};
 
 bool ApiAds::isInit() { return State().isInit; }
 
-void ApiAds::Init() {
+Status ApiAds::Init() {
   BridgeState& state = State();
-  if (state.isInit) return;
+  if (state.isInit) return {};
   Log::Info("Init Api Ads");
   if (IsPreview()) {
     AdsSamplerController::Init();
     AdsPlatformController::Init();
-    return;
+    return {};
   }
   auto javaClass = Bridge::Current().FindClass(classJavaBridge);
-  if (!javaClass) throw JavaCallError(javaClass.error().message);
+  if (!javaClass) return std::unexpected(javaClass.error());
   state.javaClass = *javaClass;
   // Set before the call: a failing "Init" still leaves the bridge live, as the
   // Java side may have come up halfway.
   state.isInit = true;
-  Call("Init", {JavaActivity{}});
+  if (Status done = Call("Init", {JavaActivity{}}); !done) return done;
   Log::Info("Init Api Ads Success");
   // The controller sends the configuration as it is made, so "Init" always
   // reaches the Java side before "Init_Data".
   AdsPlatformController::Init();
+  return {};
 }
 
-void ApiAds::InitBridge(const std::string& data) { Call("Init_Data", {JavaString{data}}); }
+Status ApiAds::InitBridge(const std::string& data) { return Call("Init_Data", {JavaString{data}}); }
 
 void ApiAds::SetGameOnCriticalMemory() {}
 
-void ApiAds::CheckAppUpdateVersion() { Call("CheckAppUpdateVersion"); }
-void ApiAds::CreateVideoRewardAds() { Call("CreateVideoRewardAds"); }
-void ApiAds::CreateInterstitialAds() { Call("CreateInterstitialAds"); }
+Status ApiAds::CheckAppUpdateVersion() { return Call("CheckAppUpdateVersion"); }
+Status ApiAds::CreateVideoRewardAds() { return Call("CreateVideoRewardAds"); }
+Status ApiAds::CreateInterstitialAds() { return Call("CreateInterstitialAds"); }
 
-void ApiAds::CreateBannerAds(TypeBanner size, BannerPosition position) {
+Status ApiAds::CreateBannerAds(TypeBanner size, BannerPosition position) {
   if (IsPreview()) {
     AdsSamplerController::CreateBannerSample(size, position);
-    return;
+    return {};
   }
-  Call("CreateBannerAds", {std::string(NameOf(size)), std::string(NameOf(position))});
+  return Call("CreateBannerAds", {std::string(NameOf(size)), std::string(NameOf(position))});
 }
 
-void ApiAds::CreateInterstitialsCP() { Call("CreateInterstitialsCP"); }
-void ApiAds::ShowInterstitialsCP() { Call("ShowInterstitialsCP"); }
+Status ApiAds::CreateInterstitialsCP() { return Call("CreateInterstitialsCP"); }
+Status ApiAds::ShowInterstitialsCP() { return Call("ShowInterstitialsCP"); }
 
-void ApiAds::SendDataEventAnalistic(const std::string& name, const std::string& value) {
-  Call("SendDataEventAnalistic", {name, value});
+Status ApiAds::SendDataEventAnalistic(const std::string& name, const std::string& value) {
+  return Call("SendDataEventAnalistic", {name, value});
 }
 
-void ApiAds::SendDataErorrAnalistic(const std::string& name, const std::string& value) {
-  Call("SendDataErorrAnalistic", {name, value});
+Status ApiAds::SendDataErorrAnalistic(const std::string& name, const std::string& value) {
+  return Call("SendDataErorrAnalistic", {name, value});
 }
 
-void ApiAds::Vibrate(std::int64_t mili) { Call("Vibrate", {std::to_string(mili)}); }
+Status ApiAds::Vibrate(std::int64_t mili) { return Call("Vibrate", {std::to_string(mili)}); }
 
-void ApiAds::CreateHouseAdsInterstitial() { Call("CreateHouseAdsInterstitial"); }
+Status ApiAds::CreateHouseAdsInterstitial() { return Call("CreateHouseAdsInterstitial"); }
 
-void ApiAds::ShowHouseAdsInterstitial() {
+Status ApiAds::ShowHouseAdsInterstitial() {
   if (IsPreview()) {
     AdsSamplerController::ShowInterstitialSample();
-    return;
+    return {};
   }
-  Call("ShowHouseAdsInterstitial");
+  return Call("ShowHouseAdsInterstitial");
 }
 
-bool ApiAds::IsRewardReady() { return IsPreview() || Ask("IsRewardReady"); }
-bool ApiAds::InterstitialIsReady() { return IsPreview() || Ask("InterstitialIsReady"); }
+Result<bool> ApiAds::IsRewardReady() { return IsPreview() ? Result<bool>(true) : Ask("IsRewardReady"); }
+Result<bool> ApiAds::InterstitialIsReady() { return IsPreview() ? Result<bool>(true) : Ask("InterstitialIsReady"); }
 
-void ApiAds::OpenPrivacyURL() { Call("OpenPrivacyURL"); }
-void ApiAds::OpenApplicationPlayStore() { Call("OpenApplicationPlayStore"); }
-void ApiAds::MoreAppOnApplicationPlayStore() { Call("MoreAppOnApplicationPlayStore"); }
-void ApiAds::ShowToast(const std::string& message) { Call("ShowToast", {message}); }
-void ApiAds::ShowRateUsDialog() { Call("ShowRateUsDialog"); }
-void ApiAds::ShowRateUsDialogGame() { Call("ShowRateUsDialogGame"); }
-void ApiAds::ShowRateGooglePlayCore() { Call("ShowRateGooglePlayCore"); }
-void ApiAds::CreateRewardVideo() { Call("CreateRewardVideo"); }
+Status ApiAds::OpenPrivacyURL() { return Call("OpenPrivacyURL"); }
+Status ApiAds::OpenApplicationPlayStore() { return Call("OpenApplicationPlayStore"); }
+Status ApiAds::MoreAppOnApplicationPlayStore() { return Call("MoreAppOnApplicationPlayStore"); }
+Status ApiAds::ShowToast(const std::string& message) { return Call("ShowToast", {message}); }
+Status ApiAds::ShowRateUsDialog() { return Call("ShowRateUsDialog"); }
+Status ApiAds::ShowRateUsDialogGame() { return Call("ShowRateUsDialogGame"); }
+Status ApiAds::ShowRateGooglePlayCore() { return Call("ShowRateGooglePlayCore"); }
+Status ApiAds::CreateRewardVideo() { return Call("CreateRewardVideo"); }
 
-void ApiAds::ShowRewardVideo(RewardAction onRewardClosed) {
+Status ApiAds::ShowRewardVideo(RewardAction onRewardClosed) {
   if (IsPreview()) {
     AdsSamplerController::ShowRewardAds(std::move(onRewardClosed));
-    return;
+    return {};
   }
-  if (!State().isInit) return;
+  if (!State().isInit) return {};
   AdsPlatformController::Init();
   if (AdsPlatformController* controller = AdsPlatformController::instance()) {
     controller->OnRewardClose = std::move(onRewardClosed);
   }
-  Call("ShowRewardVideo");
+  return Call("ShowRewardVideo");
 }
 
-void ApiAds::HideBanner() {
+Status ApiAds::HideBanner() {
   if (IsPreview()) {
     if (AdsSamplerController::instance()) AdsSamplerController::HideBanner();
-    return;
+    return {};
   }
-  Call("HideBanner");
+  return Call("HideBanner");
 }
 
-void ApiAds::ShowBanner() {
+Status ApiAds::ShowBanner() {
   if (IsPreview()) {
     if (AdsSamplerController::instance()) AdsSamplerController::ShowBanner();
-    return;
+    return {};
   }
-  Call("ShowBanner");
+  return Call("ShowBanner");
 }
 
-void ApiAds::ShowInterstitialAds() {
+Status ApiAds::ShowInterstitialAds() {
   if (IsPreview()) {
     if (AdsSamplerController::instance()) AdsSamplerController::ShowInterstitialSample();
-    return;
+    return {};
   }
-  Call("ShowInterstitialAds");
+  return Call("ShowInterstitialAds");
 }
 
-void ApiAds::SetOrientationGame(GameOrientation orientation) {
-  Call("SetOrientationGame", {JavaNumberOf(orientation)});
+Status ApiAds::SetOrientationGame(GameOrientation orientation) {
+  return Call("SetOrientationGame", {JavaNumberOf(orientation)});
 }
 
-void ApiAds::NotifyPause(bool pause) { Call(pause ? "onPause" : "onResume"); }
-void ApiAds::NotifyQuit() { Call("onDestroy"); }
-void ApiAds::LoadBannerJson() { Call("LoadBannerJson"); }
+Status ApiAds::NotifyPause(bool pause) { return Call(pause ? "onPause" : "onResume"); }
+Status ApiAds::NotifyQuit() { return Call("onDestroy"); }
+Status ApiAds::LoadBannerJson() { return Call("LoadBannerJson"); }
 
-std::optional<CustomBanner> ApiAds::cusBanner() {
+Result<std::optional<CustomBanner>> ApiAds::cusBanner() {
   if (IsPreview()) return PreviewRecord();
   std::optional<CustomBanner> record = std::exchange(State().customBanner, std::nullopt);
   // Each read asks for the next record, so every delivered one is handed out once.
-  try {
-    LoadBannerJson();
-  } catch (...) {
+  if (Status asked = LoadBannerJson(); !asked) {
     // The caller never sees this record: keep it for the next read.
     State().customBanner = std::move(record);
-    throw;
+    return std::unexpected(asked.error());
   }
   return record;
 }
 
 void ApiAds::cusBanner(std::optional<CustomBanner> record) { State().customBanner = std::move(record); }
 
-void ApiAds::SendIAPEvents(const std::string& store, const std::string& Currency, float amount, const std::string& item,
-                           const std::string& Categories, const std::string& GoogleReceipt,
-                           const std::string& GoogleSignature) {
-  Call("SendIAPEvents", {store, Currency, amount, item, Categories, GoogleReceipt, GoogleSignature});
+Status ApiAds::SendIAPEvents(const std::string& store, const std::string& Currency, float amount,
+                             const std::string& item, const std::string& Categories, const std::string& GoogleReceipt,
+                             const std::string& GoogleSignature) {
+  return Call("SendIAPEvents", {store, Currency, amount, item, Categories, GoogleReceipt, GoogleSignature});
 }
 
-void ApiAds::SendLevelStart(const std::string& level, const std::string& Stage) {
-  Call("SendLevelStart", {level, Stage});
+Status ApiAds::SendLevelStart(const std::string& level, const std::string& Stage) {
+  return Call("SendLevelStart", {level, Stage});
 }
 
-void ApiAds::SendLevelComplete(const std::string& level, const std::string& Stage, float Score) {
-  Call("SendLevelCompleted", {level, Stage, Score});
+Status ApiAds::SendLevelComplete(const std::string& level, const std::string& Stage, float Score) {
+  return Call("SendLevelCompleted", {level, Stage, Score});
 }
 
-void ApiAds::SendLevelFailed(const std::string& level, const std::string& Stage, float Score) {
-  Call("SendLevelFailed", {level, Stage, Score});
+Status ApiAds::SendLevelFailed(const std::string& level, const std::string& Stage, float Score) {
+  return Call("SendLevelFailed", {level, Stage, Score});
 }
 
-void ApiAds::SendCustomEvent(const std::string& custom1, const std::string& custom2) {
-  Call("SendCustomEvent", {custom1, custom2});
+Status ApiAds::SendCustomEvent(const std::string& custom1, const std::string& custom2) {
+  return Call("SendCustomEvent", {custom1, custom2});
 }
 
 void ApiAds::Reset() { State() = {}; }

@@ -7,6 +7,7 @@
 
 #include "platform/ads_enums.h"
 #include "platform/custom_banner.h"
+#include "services/result.h"
 
 namespace dp {
 
@@ -19,11 +20,13 @@ namespace dp {
 // ad simulator (AdsSamplerController) stands in, the readiness queries answer
 // true and toasts show nothing.
 //
-// A failed Java call is not swallowed: it throws JavaCallError to the caller.
+// A failed Java call (a missing class or method, a Java exception) is not
+// swallowed: every call returns it as an Error to the caller, which logs it
+// (AskAds) and goes on; nothing is thrown.
 //
 // Unlocking something behind a rewarded video:
-//   if (!ApiAds::IsRewardReady()) { ApiAds::ShowToast(Localization::Instance().Get("...")); return; }
-//   ApiAds::ShowRewardVideo([](bool isReward) { if (isReward) Unlock(); });
+//   if (!AskAds("reward", ApiAds::IsRewardReady()).value_or(false)) { Toast::Show("..."); return; }
+//   AskAds("reward", ApiAds::ShowRewardVideo([](bool isReward) { if (isReward) Unlock(); }));
 //
 // Main thread only.
 class ApiAds {
@@ -37,53 +40,53 @@ class ApiAds {
   // True once Init has run on the device; never reset while the app runs.
   static bool isInit();
 
-  static void Init();
-  static void InitBridge(const std::string& data);
+  [[nodiscard]] static Status Init();
+  [[nodiscard]] static Status InitBridge(const std::string& data);
   static void SetGameOnCriticalMemory();
-  static void CheckAppUpdateVersion();
-  static void CreateVideoRewardAds();
-  static void CreateInterstitialAds();
-  static void CreateBannerAds(TypeBanner size, BannerPosition position);
-  static void CreateInterstitialsCP();
-  static void ShowInterstitialsCP();
-  static void SendDataEventAnalistic(const std::string& name, const std::string& value);
-  static void SendDataErorrAnalistic(const std::string& name, const std::string& value);
-  static void Vibrate(std::int64_t mili);
-  static void CreateHouseAdsInterstitial();
-  static void ShowHouseAdsInterstitial();
-  static bool IsRewardReady();
-  static bool InterstitialIsReady();
-  static void OpenPrivacyURL();
-  static void OpenApplicationPlayStore();
-  static void MoreAppOnApplicationPlayStore();
-  static void ShowToast(const std::string& message);
-  static void ShowRateUsDialog();
-  static void ShowRateUsDialogGame();
-  static void ShowRateGooglePlayCore();
-  static void CreateRewardVideo();
+  [[nodiscard]] static Status CheckAppUpdateVersion();
+  [[nodiscard]] static Status CreateVideoRewardAds();
+  [[nodiscard]] static Status CreateInterstitialAds();
+  [[nodiscard]] static Status CreateBannerAds(TypeBanner size, BannerPosition position);
+  [[nodiscard]] static Status CreateInterstitialsCP();
+  [[nodiscard]] static Status ShowInterstitialsCP();
+  [[nodiscard]] static Status SendDataEventAnalistic(const std::string& name, const std::string& value);
+  [[nodiscard]] static Status SendDataErorrAnalistic(const std::string& name, const std::string& value);
+  [[nodiscard]] static Status Vibrate(std::int64_t mili);
+  [[nodiscard]] static Status CreateHouseAdsInterstitial();
+  [[nodiscard]] static Status ShowHouseAdsInterstitial();
+  [[nodiscard]] static Result<bool> IsRewardReady();
+  [[nodiscard]] static Result<bool> InterstitialIsReady();
+  [[nodiscard]] static Status OpenPrivacyURL();
+  [[nodiscard]] static Status OpenApplicationPlayStore();
+  [[nodiscard]] static Status MoreAppOnApplicationPlayStore();
+  [[nodiscard]] static Status ShowToast(const std::string& message);
+  [[nodiscard]] static Status ShowRateUsDialog();
+  [[nodiscard]] static Status ShowRateUsDialogGame();
+  [[nodiscard]] static Status ShowRateGooglePlayCore();
+  [[nodiscard]] static Status CreateRewardVideo();
   // onRewardClosed runs once the video closes, with whether the reward was
   // earned; it arrives later, through the ad controller.
-  static void ShowRewardVideo(RewardAction onRewardClosed);
-  static void HideBanner();
-  static void ShowBanner();
-  static void ShowInterstitialAds();
-  static void SetOrientationGame(GameOrientation orientation);
-  static void NotifyPause(bool pause);
-  static void NotifyQuit();
-  static void LoadBannerJson();
+  [[nodiscard]] static Status ShowRewardVideo(RewardAction onRewardClosed);
+  [[nodiscard]] static Status HideBanner();
+  [[nodiscard]] static Status ShowBanner();
+  [[nodiscard]] static Status ShowInterstitialAds();
+  [[nodiscard]] static Status SetOrientationGame(GameOrientation orientation);
+  [[nodiscard]] static Status NotifyPause(bool pause);
+  [[nodiscard]] static Status NotifyQuit();
+  [[nodiscard]] static Status LoadBannerJson();
 
   // The pending promotion record, handed out once: a read clears it and asks
   // the Java side for the next one. Preview mode answers a fixed test record.
-  static std::optional<CustomBanner> cusBanner();
+  [[nodiscard]] static Result<std::optional<CustomBanner>> cusBanner();
   static void cusBanner(std::optional<CustomBanner> record);
 
-  static void SendIAPEvents(const std::string& store, const std::string& Currency, float amount,
-                            const std::string& item, const std::string& Categories, const std::string& GoogleReceipt,
-                            const std::string& GoogleSignature);
-  static void SendLevelStart(const std::string& level, const std::string& Stage);
-  static void SendLevelComplete(const std::string& level, const std::string& Stage, float Score);
-  static void SendLevelFailed(const std::string& level, const std::string& Stage, float Score);
-  static void SendCustomEvent(const std::string& custom1, const std::string& custom2);
+  [[nodiscard]] static Status SendIAPEvents(const std::string& store, const std::string& Currency, float amount,
+                                            const std::string& item, const std::string& Categories,
+                                            const std::string& GoogleReceipt, const std::string& GoogleSignature);
+  [[nodiscard]] static Status SendLevelStart(const std::string& level, const std::string& Stage);
+  [[nodiscard]] static Status SendLevelComplete(const std::string& level, const std::string& Stage, float Score);
+  [[nodiscard]] static Status SendLevelFailed(const std::string& level, const std::string& Stage, float Score);
+  [[nodiscard]] static Status SendCustomEvent(const std::string& custom1, const std::string& custom2);
 
   // Forgets the class handle, the initialised state and the pending record,
   // so that a test starts as a fresh launch.

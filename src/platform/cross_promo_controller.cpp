@@ -2,6 +2,7 @@
 
 #include "platform/ads_settings.h"
 #include "platform/api_ads.h"
+#include "platform/ask_ads.h"
 #include "platform/utils.h"
 #include "services/device/device.h"
 #include "services/engine/node.h"
@@ -38,7 +39,9 @@ void CrossPromoController::Start() {
 void CrossPromoController::Show() {
   // Early launches stay free of promotion; the record waits for a later panel.
   if (StoredInt(kLaunchCounterKey, 0) < kMinLaunches) return;
-  customBanner = ApiAds::cusBanner();
+  auto record = AskAds("promotion", ApiAds::cusBanner());
+  if (!record) return;
+  customBanner = std::move(*record);
   if (!customBanner) {
     if (Node* panel = panelPromo.Get()) panel->SetActive(false);
     return;

@@ -1,7 +1,6 @@
 #include "platform/custom_banner.h"
 
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 
 #include "services/json/json.h"
 
@@ -10,10 +9,6 @@ namespace {
 
 // A record is one flat object; anything deeper is not one of ours.
 constexpr int kMaxDepth = 4;
-
-struct TooDeep : std::runtime_error {
-  TooDeep() : std::runtime_error("nested deeper than " + std::to_string(kMaxDepth) + " levels") {}
-};
 
 bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
 
@@ -34,19 +29,9 @@ Result<CustomBanner> CustomBanner::FromJson(std::string_view text) {
     return Fail("Promotion record refused: " + std::to_string(text.size()) + " bytes, more than " +
                 std::to_string(kMaxJsonBytes));
   }
-  nlohmann::json json;
-  try {
-    json = nlohmann::json::parse(text, [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
-      if ((event == nlohmann::json::parse_event_t::object_start ||
-           event == nlohmann::json::parse_event_t::array_start) &&
-          depth >= kMaxDepth) {
-        throw TooDeep();
-      }
-      return true;
-    });
-  } catch (const std::exception& error) {
-    return Fail(std::string("Promotion record refused: not JSON: ") + error.what());
-  }
+  auto parsed = Json::Parse(text, {.maxBytes = kMaxJsonBytes, .maxDepth = kMaxDepth});
+  if (!parsed) return Fail("Promotion record refused: not JSON: " + parsed.error().message);
+  const nlohmann::json& json = *parsed;
   if (!json.is_object()) return Fail("Promotion record refused: not a JSON object");
 
   // A field is present when the key is there with a text value.

@@ -12,6 +12,7 @@
 #include "platform/api_ads.h"
 #include "platform/ask_ads.h"
 #include "platform/prefs.h"
+#include "platform/toast.h"
 #include "services/device/device.h"
 #include "services/engine/engine.h"
 #include "services/files/files.h"
@@ -105,15 +106,15 @@ void RecordController::StartRecord() {
       startKitName_ = kit->nameKit;
     }
   }
-  AskAds("toast", [] { ApiAds::ShowToast("Start Recording.."); });
+  Toast::ShowText("Start Recording..");
 }
 
 void RecordController::StopRecording() {
   if (!isRecording) return;
   EndTake();
   const std::string toast = WriteTakes() ? kSavedToast : kNotSavedToast + writeFailure_;
-  AskAds("toast", [&toast] { ApiAds::ShowToast(toast); });
-  AskAds("interstitial", [] { ApiAds::ShowInterstitialAds(); });
+  Toast::ShowText(toast);
+  AskAds("interstitial", ApiAds::ShowInterstitialAds());
 }
 
 bool RecordController::SaveBeforeExit() {

@@ -14,8 +14,8 @@
 #include "kits/kit_controller.h"
 #include "kits/util_file.h"
 #include "platform/ads_settings.h"
-#include "platform/api_ads.h"
 #include "platform/list_row.h"
+#include "platform/toast.h"
 #include "recording/record_controller.h"
 #include "services/device/device.h"
 #include "services/device/share_sheet.h"
@@ -33,14 +33,6 @@ namespace {
 constexpr std::size_t kMinRecordChars = 5;
 // Some 16 000 events, read in a few milliseconds.
 constexpr std::size_t kHeadOnlyBytes = 1u << 20;
-
-void Toast(const std::string& message) {
-  try {
-    ApiAds::ShowToast(message);
-  } catch (const std::exception& error) {
-    Log::Error(std::string("ShowToast: ") + error.what());
-  }
-}
 
 void SetText(const WeakHandle<TextLabel>& part, const std::string& text) {
   if (TextLabel* label = part.Get()) label->text = text;
@@ -205,7 +197,7 @@ void TabRecordController::Share(const std::string& id) {
   const Records* recording = FindWhole(id);
   if (!recording) return;
   if (Device::Instance().TotalMemoryMB() < kMinMemoryMB) {
-    Toast("Device not support!!");
+    Toast::ShowText("Device not support!!");
     return;
   }
   if (encoderBusy) return;
@@ -282,7 +274,7 @@ void TabRecordController::Export(const Records& recording) {
       [self](const std::string& error) {
         Log::Error(error);
         if (auto* tab = self.Get()) tab->encoderBusy = false;
-        Toast("Encode file to mp3 error!!");
+        Toast::ShowText("Encode file to mp3 error!!");
       },
       nullptr);
 }

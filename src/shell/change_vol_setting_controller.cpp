@@ -1,9 +1,8 @@
 #include "shell/change_vol_setting_controller.h"
 
-#include <exception>
-
 #include "board/board_edit_mode.h"
 #include "platform/api_ads.h"
+#include "platform/ask_ads.h"
 #include "services/engine/node.h"
 #include "services/log/log.h"
 #include "services/ui/animator.h"
@@ -11,17 +10,7 @@
 namespace dp {
 namespace {
 
-void Banner(bool show) {
-  try {
-    if (show) {
-      ApiAds::ShowBanner();
-    } else {
-      ApiAds::HideBanner();
-    }
-  } catch (const std::exception& error) {
-    Log::Warning(std::string("Ads banner: ") + error.what());
-  }
-}
+void Banner(bool show) { AskAds("banner", show ? ApiAds::ShowBanner() : ApiAds::HideBanner()); }
 
 }  // namespace
 

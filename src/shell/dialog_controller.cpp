@@ -1,6 +1,5 @@
 #include "shell/dialog_controller.h"
 
-#include <exception>
 #include <utility>
 
 #include "board/board_edit_mode.h"
@@ -12,6 +11,7 @@
 #include "platform/api_ads.h"
 #include "platform/ask_ads.h"
 #include "platform/prefs.h"
+#include "platform/toast.h"
 #include "services/device/back_key.h"
 #include "services/device/device.h"
 #include "services/engine/engine.h"
@@ -26,23 +26,10 @@
 namespace dp {
 namespace {
 
-void Toast(const std::string& term) {
-  AskAds("toast", [&term] { ApiAds::ShowToast(Localization::Instance().Get(term)); });
-}
-void ShowInterstitial() {
-  AskAds("interstitial", [] { ApiAds::ShowInterstitialAds(); });
-}
-void ShowBanner() {
-  AskAds("banner", [] { ApiAds::ShowBanner(); });
-}
-void HideBanner() {
-  AskAds("banner", [] { ApiAds::HideBanner(); });
-}
-bool IsInterstitialReady() {
-  bool ready = false;
-  AskAds("interstitial", [&ready] { ready = ApiAds::InterstitialIsReady(); });
-  return ready;
-}
+void ShowInterstitial() { AskAds("interstitial", ApiAds::ShowInterstitialAds()); }
+void ShowBanner() { AskAds("banner", ApiAds::ShowBanner()); }
+void HideBanner() { AskAds("banner", ApiAds::HideBanner()); }
+bool IsInterstitialReady() { return AskAds("interstitial", ApiAds::InterstitialIsReady()).value_or(false); }
 
 void Open(const DialogController::DialogHook& hook, const char* what) {
   if (hook.open) {
@@ -101,7 +88,7 @@ void DialogController::OnBackPressed() {
   auto* menuDialog = menu.Get();
   auto* kits = kitDialogController.Get();
   if (IsEdit()) {
-    Toast("Finish Editing");
+    Toast::Show("Finish Editing");
   } else if (volume && volume->isShow) {
     volume->Close();
   } else if (menuDialog && menuDialog->isShow) {
@@ -190,11 +177,11 @@ void DialogController::ShowKitDialog(bool show) {
   }
   const BoardPlayback* board = boardPlayback.Get();
   if (board && board->IsRecording()) {
-    Toast("Cannot open kit while recording.");
+    Toast::Show("Cannot open kit while recording.");
     return;
   }
   if (board && board->playing != Playing::None) {
-    Toast("Cannot open kit while playing song.");
+    Toast::Show("Cannot open kit while playing song.");
     return;
   }
   StopAllPads();

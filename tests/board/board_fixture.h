@@ -119,7 +119,7 @@ class BoardTest : public ::testing::Test {
     ApiAds::Reset();
     AdsPlatformController::SetTemplate({});
     // Made before any engine: the ads bridge goes live without its controller.
-    ApiAds::Init();
+    EXPECT_TRUE(ApiAds::Init());
     NativeAudioAndroid::Init();
     bridge->Clear();
     auto opened = SettingsStore::Open((root / "settings.sqlite3").string());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "e2e/program_fixture.h"
+#include "services/device/app_version.h"
 #include "services/store/settings_store.h"
 
 namespace dp {
@@ -24,7 +25,7 @@ TEST_F(AppShellTest, TheBackKeyOpensTheMenuWhoseExitEndsTheRunWithTheSettingsSav
   script << "wait 6\n"
          << "key Escape\nwait 0.5\n"
          << "expect MenuDialog active true\n"
-         << "expect MenuDialog/Panel/Inner/txtVersion text Version 0.1.0\n"
+         << "expect MenuDialog/Panel/Inner/txtVersion text Version " << kAppVersion << "\n"
          << "tap MenuDialog/Panel/Inner/btnVolume\nwait 0.5\n"
          << "expect MenuDialog active false\n"
          // The middle of the drum slider is half volume.

@@ -11,6 +11,7 @@
 #include "editing_fixture.h"
 #include "platform/ads_platform_controller.h"
 #include "platform/list_row.h"
+#include "services/log/log.h"
 #include "services/ui/scroll_list.h"
 #include "services/ui/toggle.h"
 #include "services/zip/zip_archive.h"
@@ -238,6 +239,18 @@ TEST_F(ChangeSoundTest, WithoutAVideoOrWithoutTheRewardThePackStaysLocked) {
   EXPECT_TRUE(Shows("Rebana", "Lock"));
   EXPECT_FALSE(store->Has("LockSoundPack_Rebana"));
   EXPECT_TRUE(server.Paths().empty());
+}
+
+TEST_F(ChangeSoundTest, AFailedAdsQuestionIsLoggedAndTheTapEndsAsWithoutAVideo) {
+  StartPicker();
+  sound->Open();
+  bridge->SetFailure("IsRewardReady", "RemoteException");
+  LogCapture log;
+  sound->OnClickItemPack("Rebana");
+  EXPECT_TRUE(log.Has(LogLevel::Warning, "Ads reward: RemoteException"));
+  EXPECT_EQ(Toasts(), std::vector<std::string>{"Reward ads not ready"});
+  EXPECT_TRUE(bridge->CallsOf("ShowRewardVideo").empty());
+  EXPECT_TRUE(sound->FindPack("Rebana")->locked);
 }
 
 TEST_F(ChangeSoundTest, WhileDownloadingNothingCanBeSelectedUsedOrClosed) {

@@ -70,7 +70,7 @@ class CatalogueTest : public KitsTest {
     kits = nullptr;
     OpenStore();
     NewEngine();
-    ApiAds::Init();
+    EXPECT_TRUE(ApiAds::Init());
     generated.clear();
     StartCatalogue();
   }

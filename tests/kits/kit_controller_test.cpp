@@ -18,7 +18,7 @@ namespace {
 
 class KitControllerTest : public CatalogueTest {
  protected:
-  KitControllerTest() { ApiAds::Init(); }
+  KitControllerTest() { EXPECT_TRUE(ApiAds::Init()); }
 
   Node& NamePopup(const std::string& typed) {
     Node& popup = engine->Screen().AddChild("PopupNewKit");

@@ -329,7 +329,7 @@ TEST_F(KitDownloadTest, LoadingRowShowsProgressWhileTheFramesGoOn) {
   engine.reset();
   engine = std::make_unique<Engine>(EngineOptions{.isHeadless = false, .targetFrameRate = 50});
   ApiAds::Reset();
-  ApiAds::Init();
+  EXPECT_TRUE(ApiAds::Init());
   StartCatalogue();
   ASSERT_TRUE(StepRealUntil([&] { return Row(kKit) != nullptr; }));
   ItemKitURL& row = *Row(kKit);

@@ -26,7 +26,7 @@ class KitImportTest : public CatalogueTest {
   KitImportTest() {
     FilePicker::SetCurrent(picker);
     ShareSheet::SetCurrent(sheet);
-    ApiAds::Init();
+    EXPECT_TRUE(ApiAds::Init());
   }
   ~KitImportTest() override {
     FilePicker::SetCurrent(nullptr);

@@ -22,7 +22,7 @@ class ServerKitsTest : public CatalogueTest {
     DeviceFacts facts = Device::Instance().Facts();
     facts.networkReachable = true;
     Device::Instance().SetFacts(facts);
-    ApiAds::Init();
+    EXPECT_TRUE(ApiAds::Init());
     bridge->SetResult("IsRewardReady", true);
   }
 

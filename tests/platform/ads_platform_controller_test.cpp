@@ -19,7 +19,7 @@ class AdsPlatformControllerTest : public AdsTest {
       configure(node->Add<AdsPlatformController>());
       return node;
     }));
-    ApiAds::Init();
+    EXPECT_TRUE(ApiAds::Init());
     auto sent = bridge->CallsOf("Init_Data");
     if (sent.size() != 1 || sent[0].args.size() != 1) return "(not sent once)";
     return std::get<JavaString>(sent[0].args[0]).text;

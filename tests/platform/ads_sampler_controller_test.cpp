@@ -11,7 +11,7 @@ namespace {
 
 class PreviewTest : public AdsTest {
  protected:
-  PreviewTest() : AdsTest(RunMode::Preview) { ApiAds::Init(); }
+  PreviewTest() : AdsTest(RunMode::Preview) { EXPECT_TRUE(ApiAds::Init()); }
 
   Node* Sampler() { return engine->FindLive("AdsSamplerController"); }
   Node* Placeholder(const char* name) { return Sampler() ? Sampler()->FindChild(name) : nullptr; }
@@ -24,18 +24,18 @@ class PreviewTest : public AdsTest {
 TEST_F(PreviewTest, InitMakesTheSimulatorAndControllerWithoutJava) {
   EXPECT_NE(Sampler(), nullptr);
   EXPECT_NE(engine->FindLive("AdsPlatformController"), nullptr);
-  EXPECT_TRUE(ApiAds::IsRewardReady());
-  EXPECT_TRUE(ApiAds::InterstitialIsReady());
+  EXPECT_EQ(ApiAds::IsRewardReady(), true);
+  EXPECT_EQ(ApiAds::InterstitialIsReady(), true);
   EXPECT_EQ(ApiAds::cusBanner(), (CustomBanner{"Tes", "Tes.app", "Tes App Banner Custom", "Tes", "Tes"}));
-  ApiAds::ShowToast("hidden");
-  ApiAds::SetOrientationGame(GameOrientation::LANDSCAPE);
+  EXPECT_TRUE(ApiAds::ShowToast("hidden"));
+  EXPECT_TRUE(ApiAds::SetOrientationGame(GameOrientation::LANDSCAPE));
   EXPECT_TRUE(bridge->Calls().empty());
   EXPECT_FALSE(ApiAds::isInit());
 }
 
 TEST_F(PreviewTest, RewardedVideoCountsDownAndGrantsAfterOneSecond) {
   std::vector<bool> outcomes;
-  ApiAds::ShowRewardVideo([&](bool isReward) { outcomes.push_back(isReward); });
+  EXPECT_TRUE(ApiAds::ShowRewardVideo([&](bool isReward) { outcomes.push_back(isReward); }));
   ASSERT_NE(Placeholder("RewardSample"), nullptr);
   StepFrames(40);  // 0.8 s
   EXPECT_EQ(RewardText(), "1 second(s) remaining");
@@ -49,9 +49,9 @@ TEST_F(PreviewTest, RewardedVideoCountsDownAndGrantsAfterOneSecond) {
 
 TEST_F(PreviewTest, ASecondRewardedVideoRestartsTheCountdownAndGrantsOnce) {
   int first = 0, second = 0;
-  ApiAds::ShowRewardVideo([&](bool) { ++first; });
+  EXPECT_TRUE(ApiAds::ShowRewardVideo([&](bool) { ++first; }));
   StepFrames(25);  // 0.5 s
-  ApiAds::ShowRewardVideo([&](bool) { ++second; });
+  EXPECT_TRUE(ApiAds::ShowRewardVideo([&](bool) { ++second; }));
   StepFrames(45);  // 1.4 s: the second is 0.9 s in
   EXPECT_EQ(first + second, 0);
   StepFrames(5);
@@ -63,17 +63,17 @@ TEST_F(PreviewTest, ASecondRewardedVideoRestartsTheCountdownAndGrantsOnce) {
 
 TEST_F(PreviewTest, BannerPlaceholderComesFromItsTemplateAndHides) {
   LogCapture log;
-  ApiAds::CreateBannerAds(TypeBanner::BANNER, BannerPosition::BAWAH_TENGAH);
+  EXPECT_TRUE(ApiAds::CreateBannerAds(TypeBanner::BANNER, BannerPosition::BAWAH_TENGAH));
   EXPECT_TRUE(log.Has("Create Banner BANNER:BAWAH_TENGAH"));
   Node* banner = Placeholder("BannerSample");
   ASSERT_NE(banner, nullptr);
   EXPECT_EQ(banner->GetInChildren<ImageView>()->resource, "DummyAds/Banners/BANNER_LANDSCAPE_BW_TENGAH.png");
-  ApiAds::HideBanner();
+  EXPECT_TRUE(ApiAds::HideBanner());
   EXPECT_FALSE(banner->IsActiveSelf());
-  ApiAds::ShowBanner();
+  EXPECT_TRUE(ApiAds::ShowBanner());
   EXPECT_TRUE(banner->IsActiveSelf());
   // A full-width BANNER has no template: the old one goes and none replaces it.
-  ApiAds::CreateBannerAds(TypeBanner::BANNER, BannerPosition::ATAS_FULL);
+  EXPECT_TRUE(ApiAds::CreateBannerAds(TypeBanner::BANNER, BannerPosition::ATAS_FULL));
   EXPECT_EQ(Placeholder("BannerSample"), nullptr);
 }
 
@@ -107,11 +107,11 @@ TEST_F(PreviewTest, BannerTemplatesFollowTheOrientation) {
 }
 
 TEST_F(PreviewTest, TheFirstInterstitialsClosingTaskRemovesTheSecond) {
-  ApiAds::ShowInterstitialAds();
+  EXPECT_TRUE(ApiAds::ShowInterstitialAds());
   Node* first = Placeholder("InterstitialSample");
   ASSERT_NE(first, nullptr);
   StepFrames(25);  // 0.5 s
-  ApiAds::ShowInterstitialAds();
+  EXPECT_TRUE(ApiAds::ShowInterstitialAds());
   Node* second = Placeholder("InterstitialSample");
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(Sampler()->ChildCount(), 1u);

@@ -4,8 +4,8 @@
 
 #include "ads_test_fixture.h"
 #include "platform/ads_settings.h"
-#include "platform/java_call_error.h"
 #include "platform/reward_callback_proxy.h"
+#include "platform/toast.h"
 #include "services/log/log.h"
 
 namespace dp {
@@ -16,18 +16,18 @@ using Args = BridgeArgs;
 class ApiAdsTest : public AdsTest {};
 
 TEST_F(ApiAdsTest, BeforeInitNothingReachesJavaAndReadinessIsFalse) {
-  ApiAds::ShowToast("hello");
-  ApiAds::CreateBannerAds(TypeBanner::BANNER, BannerPosition::ATAS_KANAN);
-  ApiAds::ShowRewardVideo([](bool) { FAIL() << "no video was shown"; });
-  EXPECT_FALSE(ApiAds::IsRewardReady());
-  EXPECT_FALSE(ApiAds::InterstitialIsReady());
-  EXPECT_FALSE(ApiAds::cusBanner());
+  EXPECT_TRUE(ApiAds::ShowToast("hello"));
+  EXPECT_TRUE(ApiAds::CreateBannerAds(TypeBanner::BANNER, BannerPosition::ATAS_KANAN));
+  EXPECT_TRUE(ApiAds::ShowRewardVideo([](bool) { FAIL() << "no video was shown"; }));
+  EXPECT_EQ(ApiAds::IsRewardReady(), false);
+  EXPECT_EQ(ApiAds::InterstitialIsReady(), false);
+  EXPECT_EQ(ApiAds::cusBanner(), std::nullopt);
   EXPECT_TRUE(bridge->Calls().empty());
 }
 
 TEST_F(ApiAdsTest, InitTwiceSendsInitOnceThenTheConfigurationAndMakesOneController) {
-  ApiAds::Init();
-  ApiAds::Init();
+  ASSERT_TRUE(ApiAds::Init());
+  ASSERT_TRUE(ApiAds::Init());
   const auto& calls = bridge->Calls();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].className, ads_settings::kJavaClassName);
@@ -50,63 +50,66 @@ TEST_F(ApiAdsTest, InitTwiceSendsInitOnceThenTheConfigurationAndMakesOneControll
 
 struct CallCase {
   const char* what;
-  std::function<void()> call;
+  std::function<Status()> call;
   const char* method;
   Args args;
 };
 
 TEST_F(ApiAdsTest, EachOperationCallsItsJavaMethodWithItsArgumentsInOrder) {
-  ApiAds::Init();
+  ASSERT_TRUE(ApiAds::Init());
   const CallCase cases[] = {
       {"banner names",
-       [] { ApiAds::CreateBannerAds(TypeBanner::BANNER, BannerPosition::BAWAH_TENGAH); },
+       [] { return ApiAds::CreateBannerAds(TypeBanner::BANNER, BannerPosition::BAWAH_TENGAH); },
        "CreateBannerAds",
        {std::string("BANNER"), std::string("BAWAH_TENGAH")}},
       {"banner names",
-       [] { ApiAds::CreateBannerAds(TypeBanner::MEDIUM_BANNER, BannerPosition::ATAS_KANAN); },
+       [] { return ApiAds::CreateBannerAds(TypeBanner::MEDIUM_BANNER, BannerPosition::ATAS_KANAN); },
        "CreateBannerAds",
        {std::string("MEDIUM_BANNER"), std::string("ATAS_KANAN")}},
-      {"landscape is 2", [] { ApiAds::SetOrientationGame(GameOrientation::LANDSCAPE); }, "SetOrientationGame", {2}},
-      {"portrait is 1", [] { ApiAds::SetOrientationGame(GameOrientation::POTRAIT); }, "SetOrientationGame", {1}},
+      {"landscape is 2",
+       [] { return ApiAds::SetOrientationGame(GameOrientation::LANDSCAPE); },
+       "SetOrientationGame",
+       {2}},
+      {"portrait is 1", [] { return ApiAds::SetOrientationGame(GameOrientation::POTRAIT); }, "SetOrientationGame", {1}},
       {"level complete",
-       [] { ApiAds::SendLevelComplete("3", "B", 7.5f); },
+       [] { return ApiAds::SendLevelComplete("3", "B", 7.5f); },
        "SendLevelCompleted",
        {std::string("3"), std::string("B"), 7.5f}},
       {"level failed",
-       [] { ApiAds::SendLevelFailed("3", "B", 1.0f); },
+       [] { return ApiAds::SendLevelFailed("3", "B", 1.0f); },
        "SendLevelFailed",
        {std::string("3"), std::string("B"), 1.0f}},
-      {"vibrate as text", [] { ApiAds::Vibrate(12345678901LL); }, "Vibrate", {std::string("12345678901")}},
-      {"toast", [] { ApiAds::ShowToast("Kit saved"); }, "ShowToast", {std::string("Kit saved")}},
-      {"configuration as a Java string", [] { ApiAds::InitBridge("{}"); }, "Init_Data", {JavaString{"{}"}}},
-      {"pause", [] { ApiAds::NotifyPause(true); }, "onPause", {}},
-      {"resume", [] { ApiAds::NotifyPause(false); }, "onResume", {}},
-      {"quit", [] { ApiAds::NotifyQuit(); }, "onDestroy", {}},
+      {"vibrate as text", [] { return ApiAds::Vibrate(12345678901LL); }, "Vibrate", {std::string("12345678901")}},
+      {"toast", [] { return ApiAds::ShowToast("Kit saved"); }, "ShowToast", {std::string("Kit saved")}},
+      {"configuration as a Java string", [] { return ApiAds::InitBridge("{}"); }, "Init_Data", {JavaString{"{}"}}},
+      {"pause", [] { return ApiAds::NotifyPause(true); }, "onPause", {}},
+      {"resume", [] { return ApiAds::NotifyPause(false); }, "onResume", {}},
+      {"quit", [] { return ApiAds::NotifyQuit(); }, "onDestroy", {}},
       {"event",
-       [] { ApiAds::SendDataEventAnalistic("n", "v"); },
+       [] { return ApiAds::SendDataEventAnalistic("n", "v"); },
        "SendDataEventAnalistic",
        {std::string("n"), std::string("v")}},
       {"error event",
-       [] { ApiAds::SendDataErorrAnalistic("n", "v"); },
+       [] { return ApiAds::SendDataErorrAnalistic("n", "v"); },
        "SendDataErorrAnalistic",
        {std::string("n"), std::string("v")}},
       {"purchase",
-       [] { ApiAds::SendIAPEvents("store", "USD", 0.99f, "item", "cat", "receipt", "signature"); },
+       [] { return ApiAds::SendIAPEvents("store", "USD", 0.99f, "item", "cat", "receipt", "signature"); },
        "SendIAPEvents",
        {std::string("store"), std::string("USD"), 0.99f, std::string("item"), std::string("cat"),
         std::string("receipt"), std::string("signature")}},
       {"custom event",
-       [] { ApiAds::SendCustomEvent("a", "b"); },
+       [] { return ApiAds::SendCustomEvent("a", "b"); },
        "SendCustomEvent",
        {std::string("a"), std::string("b")}},
-      {"house interstitial", [] { ApiAds::ShowHouseAdsInterstitial(); }, "ShowHouseAdsInterstitial", {}},
-      {"rate", [] { ApiAds::ShowRateGooglePlayCore(); }, "ShowRateGooglePlayCore", {}},
-      {"update check", [] { ApiAds::CheckAppUpdateVersion(); }, "CheckAppUpdateVersion", {}},
-      {"reward video", [] { ApiAds::ShowRewardVideo([](bool) {}); }, "ShowRewardVideo", {}},
+      {"house interstitial", [] { return ApiAds::ShowHouseAdsInterstitial(); }, "ShowHouseAdsInterstitial", {}},
+      {"rate", [] { return ApiAds::ShowRateGooglePlayCore(); }, "ShowRateGooglePlayCore", {}},
+      {"update check", [] { return ApiAds::CheckAppUpdateVersion(); }, "CheckAppUpdateVersion", {}},
+      {"reward video", [] { return ApiAds::ShowRewardVideo([](bool) {}); }, "ShowRewardVideo", {}},
   };
   for (const auto& c : cases) {
     bridge->Clear();
-    c.call();
+    EXPECT_TRUE(c.call()) << c.what;
     ASSERT_EQ(bridge->Calls().size(), 1u) << c.what;
     const BridgeCall& call = bridge->Calls()[0];
     EXPECT_EQ(call.className, ads_settings::kJavaClassName) << c.what;
@@ -119,34 +122,57 @@ TEST_F(ApiAdsTest, EachOperationCallsItsJavaMethodWithItsArgumentsInOrder) {
 }
 
 TEST_F(ApiAdsTest, ReadinessQueriesAnswerWhatJavaAnswers) {
-  ApiAds::Init();
-  EXPECT_FALSE(ApiAds::IsRewardReady());
+  ASSERT_TRUE(ApiAds::Init());
+  EXPECT_EQ(ApiAds::IsRewardReady(), false);
   bridge->SetResult("IsRewardReady", true);
   bridge->SetResult("InterstitialIsReady", true);
-  EXPECT_TRUE(ApiAds::IsRewardReady());
-  EXPECT_TRUE(ApiAds::InterstitialIsReady());
+  EXPECT_EQ(ApiAds::IsRewardReady(), true);
+  EXPECT_EQ(ApiAds::InterstitialIsReady(), true);
 }
 
-TEST_F(ApiAdsTest, AFailedJavaCallReachesTheCaller) {
-  ApiAds::Init();
+TEST_F(ApiAdsTest, AFailedJavaCallComesBackAsAnErrorAndTheCallerLogsItAndGoesOn) {
+  ASSERT_TRUE(ApiAds::Init());
   bridge->SetFailure("ShowToast", "NoSuchMethodError");
   bridge->SetFailure("IsRewardReady", "RemoteException");
-  EXPECT_THROW(ApiAds::ShowToast("x"), JavaCallError);
-  EXPECT_THROW((void)ApiAds::IsRewardReady(), JavaCallError);
+  Status toast = ApiAds::ShowToast("x");
+  ASSERT_FALSE(toast);
+  EXPECT_NE(toast.error().message.find("NoSuchMethodError"), std::string::npos) << toast.error().message;
+  Result<bool> ready = ApiAds::IsRewardReady();
+  ASSERT_FALSE(ready);
+  EXPECT_NE(ready.error().message.find("RemoteException"), std::string::npos) << ready.error().message;
+
+  // The system's one toast logs the failure; the action that showed it goes on.
+  LogCapture log;
+  Toast::Show("Please wait");
+  EXPECT_TRUE(log.Has(LogLevel::Warning, "Ads toast: "));
+  EXPECT_TRUE(log.Has(LogLevel::Warning, "NoSuchMethodError"));
+}
+
+TEST_F(ApiAdsTest, AFailedAskForTheNextPromotionKeepsTheRecordForTheNextRead) {
+  ASSERT_TRUE(ApiAds::Init());
+  const CustomBanner record{"7", "com.other.app", "Other App", "d", "/tmp/other.png"};
+  Engine::SendMessage("AdsPlatformController", "Android_BannerJson", record.ToJson());
+  StepFrames(2);
+  bridge->SetFailure("LoadBannerJson", "RemoteException");
+  EXPECT_FALSE(ApiAds::cusBanner());
+  bridge->SetResult("LoadBannerJson", BridgeValue{});
+  EXPECT_EQ(ApiAds::cusBanner(), record);
 }
 
 TEST_F(ApiAdsTest, AMissingJavaClassFailsInitAndLeavesTheBridgeDown) {
   bridge->SetMissingClass(ApiAds::classJavaBridge);
-  EXPECT_THROW(ApiAds::Init(), JavaCallError);
+  Status init = ApiAds::Init();
+  ASSERT_FALSE(init);
+  EXPECT_NE(init.error().message.find(ApiAds::classJavaBridge), std::string::npos) << init.error().message;
   EXPECT_FALSE(ApiAds::isInit());
-  ApiAds::ShowToast("x");
+  EXPECT_TRUE(ApiAds::ShowToast("x"));
   EXPECT_TRUE(bridge->Calls().empty());
 }
 
 TEST_F(ApiAdsTest, RewardReportCallsThePendingActionWithWhetherTheTextIsOne) {
-  ApiAds::Init();
+  ASSERT_TRUE(ApiAds::Init());
   std::vector<bool> outcomes;
-  ApiAds::ShowRewardVideo([&](bool isReward) { outcomes.push_back(isReward); });
+  EXPECT_TRUE(ApiAds::ShowRewardVideo([&](bool isReward) { outcomes.push_back(isReward); }));
   for (const char* text : {"1", "0", "", "true", "1"}) {
     Engine::SendMessage("AdsPlatformController", "Android_OnRewardClosed", text);
   }
@@ -155,7 +181,7 @@ TEST_F(ApiAdsTest, RewardReportCallsThePendingActionWithWhetherTheTextIsOne) {
 
   // A new video replaces the action.
   std::vector<bool> second;
-  ApiAds::ShowRewardVideo([&](bool isReward) { second.push_back(isReward); });
+  EXPECT_TRUE(ApiAds::ShowRewardVideo([&](bool isReward) { second.push_back(isReward); }));
   Engine::SendMessage("AdsPlatformController", "Android_OnRewardClosed", "1");
   StepFrames(2);
   EXPECT_EQ(outcomes.size(), 5u);
@@ -163,7 +189,7 @@ TEST_F(ApiAdsTest, RewardReportCallsThePendingActionWithWhetherTheTextIsOne) {
 }
 
 TEST_F(ApiAdsTest, RewardReportWithNoPendingActionIsIgnored) {
-  ApiAds::Init();
+  ASSERT_TRUE(ApiAds::Init());
   LogCapture log;
   Engine::SendMessage("AdsPlatformController", "Android_OnRewardClosed", "1");
   StepFrames(2);
@@ -171,7 +197,7 @@ TEST_F(ApiAdsTest, RewardReportWithNoPendingActionIsIgnored) {
 }
 
 TEST_F(ApiAdsTest, PromotionRecordIsHandedOutOnceAndEachReadAsksForTheNext) {
-  ApiAds::Init();
+  ASSERT_TRUE(ApiAds::Init());
   const CustomBanner record{"7", "com.other.app", "Other App", "d", "/tmp/other.png"};
   Engine::SendMessage("AdsPlatformController", "Android_BannerJson", record.ToJson());
   StepFrames(2);
@@ -182,7 +208,7 @@ TEST_F(ApiAdsTest, PromotionRecordIsHandedOutOnceAndEachReadAsksForTheNext) {
 }
 
 TEST_F(ApiAdsTest, ARefusedPromotionRecordLeavesTheEarlierOne) {
-  ApiAds::Init();
+  ASSERT_TRUE(ApiAds::Init());
   const CustomBanner earlier{"1", "http://example.org", "", "", "/tmp/a.png"};
   Engine::SendMessage("AdsPlatformController", "Android_BannerJson", earlier.ToJson());
   StepFrames(2);
@@ -204,14 +230,14 @@ TEST_F(ApiAdsTest, ARefusedPromotionRecordLeavesTheEarlierOne) {
   StepFrames(2);
   EXPECT_TRUE(log.Has(LogLevel::Warning, "Promotion record refused: no com"));
   EXPECT_TRUE(log.Has(LogLevel::Warning, "Promotion record refused: not JSON"));
-  EXPECT_TRUE(log.Has(LogLevel::Warning, "nested deeper"));
+  EXPECT_TRUE(log.Has(LogLevel::Warning, "deeper than 4 levels"));
   EXPECT_EQ(ApiAds::cusBanner(), earlier);
 }
 
 TEST_F(ApiAdsTest, RewardCallbackProxyRunsThePendingActionAndLogs) {
-  ApiAds::Init();
+  ASSERT_TRUE(ApiAds::Init());
   std::vector<bool> outcomes;
-  ApiAds::ShowRewardVideo([&](bool isReward) { outcomes.push_back(isReward); });
+  EXPECT_TRUE(ApiAds::ShowRewardVideo([&](bool isReward) { outcomes.push_back(isReward); }));
   LogCapture log;
   RewardCallbackProxy proxy;
   proxy.onRewardedAdClosed(true);

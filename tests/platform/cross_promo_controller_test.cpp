@@ -20,7 +20,7 @@ class CrossPromoTest : public AdsTest {
     CrossPromoController::SetStoredIntReader([this](const std::string& key, int fallback) {
       return key == CrossPromoController::kLaunchCounterKey ? launches : fallback;
     });
-    ApiAds::Init();
+    EXPECT_TRUE(ApiAds::Init());
     StepFrames(1);
   }
   ~CrossPromoTest() override {

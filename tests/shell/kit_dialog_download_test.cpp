@@ -37,7 +37,7 @@ class KitDialogDownload : public ShellTest {
     engine.reset();
     engine = std::make_unique<Engine>(EngineOptions{.isHeadless = false, .targetFrameRate = 50});
     ApiAds::Reset();
-    ApiAds::Init();
+    EXPECT_TRUE(ApiAds::Init());
     ShellTest::SetUp();
   }
   void TearDown() override {

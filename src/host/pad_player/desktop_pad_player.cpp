@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <optional>
-#include <thread>
 #include <variant>
 
 #include "services/audio/audio_clip.h"
 #include "services/audio/clip_converter.h"
 #include "services/audio/mixer.h"
-#include "services/engine/main_thread_queue.h"
+#include "services/engine/worker_pool.h"
 #include "services/log/log.h"
 
 namespace dp {
@@ -139,12 +138,13 @@ bool DesktopPadPlayer::Load(const std::string& path, const std::string& id) {
     // A voice of the old sound keeps it alive in the mixer until it has ended.
     it->second.clip = std::move(*clip);
   };
-  auto ticket = MainThreadQueue::Instance().StartWork();
-  std::thread([ticket = std::move(ticket), arrived = std::move(arrived), path, rate]() mutable {
-    auto clip = AudioClip::Decode(path, AudioClip::Type::Wav);
-    if (clip && rate > 0) clip = ClipConverter::ToRate(*clip, rate, ClipConverter::Edges::Wrap);
-    ticket.Complete([arrived = std::move(arrived), clip = std::move(clip)]() mutable { arrived(std::move(clip)); });
-  }).detach();
+  WorkerPool::Instance().Run<Result<std::shared_ptr<const AudioClip>>>(
+      [path, rate] {
+        auto clip = AudioClip::Decode(path, AudioClip::Type::Wav);
+        if (clip && rate > 0) clip = ClipConverter::ToRate(*clip, rate, ClipConverter::Edges::Wrap);
+        return clip;
+      },
+      std::move(arrived));
   return true;
 }
 

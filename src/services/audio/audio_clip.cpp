@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <limits>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 #include "services/audio/audio_container.h"
 #include "services/engine/main_thread_queue.h"
+#include "services/engine/worker_pool.h"
 
 namespace dp {
 namespace {
@@ -262,19 +262,20 @@ Result<std::shared_ptr<const AudioClip>> AudioClip::DecodeFrom(const ByteSource&
 }
 
 void AudioClip::Load(const std::string& urlOrPath, Callback done, Type expected) {
-  auto ticket = MainThreadQueue::Instance().StartWork();
   std::string path = LocalPath(urlOrPath);
   if (path.find("://") != std::string::npos) {
-    ticket.Complete(
+    MainThreadQueue::Instance().StartWork().Complete(
         [done = std::move(done), urlOrPath] { done(Fail("Only local files can be loaded as audio: " + urlOrPath)); });
     return;
   }
-  // One short-lived worker per load: a kit loads a few dozen small files at once
-  // and each decode is independent.
-  std::thread([ticket = std::move(ticket), done = std::move(done), path = std::move(path), expected]() mutable {
-    auto result = Decode(path, expected);
-    ticket.Complete([done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
-  }).detach();
+  // Each decode is independent: a kit's few dozen files spread over the pool.
+  WorkerPool::Instance().Run<Result<std::shared_ptr<const AudioClip>>>(
+      [path = std::move(path), expected] { return Decode(path, expected); }, std::move(done));
+}
+
+AwaitRequest<Result<std::shared_ptr<const AudioClip>>> AudioClip::Loaded(std::string urlOrPath, Type expected) {
+  return AwaitRequest<Result<std::shared_ptr<const AudioClip>>>(
+      [urlOrPath = std::move(urlOrPath), expected](auto done) { Load(urlOrPath, std::move(done), expected); });
 }
 
 Result<std::shared_ptr<const AudioClip>> AudioClip::FromSamples(std::vector<float> interleaved, int channels,

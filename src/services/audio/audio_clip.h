@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "services/engine/await_request.h"
 #include "services/result.h"
 
 namespace dp {
@@ -52,6 +53,9 @@ class AudioClip {
   // the result to done on the main thread. The load holds a main-thread work
   // ticket from start to delivery, so headless runs can wait for it.
   static void Load(const std::string& urlOrPath, Callback done, Type expected = Type::Any);
+  // Load, for a task: `auto clip = co_await AudioClip::Loaded(url);`.
+  static AwaitRequest<Result<std::shared_ptr<const AudioClip>>> Loaded(std::string urlOrPath,
+                                                                       Type expected = Type::Any);
 
   // A clip from samples already in memory (generated sounds, tests). Refuses
   // what Decode would refuse.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "services/audio/audio_format.h"
 #include "services/result.h"
 
 namespace dp {
@@ -18,8 +19,8 @@ class AudioOutput {
   using Render = void (*)(void* user, float* stereo, int frames);
 
   struct Format {
-    int sampleRate = 48000;
-    int bufferFrames = 256;
+    int sampleRate = AudioFormat::kDefaultSampleRate;
+    int bufferFrames = AudioFormat::kDefaultBufferFrames;
   };
 
   virtual ~AudioOutput() = default;

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "services/audio/audio_format.h"
+
 namespace dp {
 
 // The last stage of the mix: everything the mixer plays (pads, previews,
@@ -37,7 +39,7 @@ class MasterBus {
   // hold.
   static constexpr double kHoldRenewal = 0.3;
 
-  explicit MasterBus(int sampleRate = 48000);
+  explicit MasterBus(int sampleRate = AudioFormat::kDefaultSampleRate);
 
   void SetRate(int sampleRate);
   // Forgets the delay line and any turn-down (a new device, a new run).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "services/audio/audio_capture.h"
+#include "services/audio/audio_format.h"
 #include "services/audio/audio_output.h"
 #include "services/audio/command_schedule.h"
 #include "services/audio/device_clock.h"
@@ -22,10 +23,10 @@ namespace dp {
 class MixerStream;
 
 struct MixerConfig {
-  int sampleRate = 48000;
+  int sampleRate = AudioFormat::kDefaultSampleRate;
   // Frames per device callback (the device may choose another size; the fixed
   // delay follows what it chose).
-  int bufferFrames = 256;
+  int bufferFrames = AudioFormat::kDefaultBufferFrames;
   // From a request to its sound, in output frames, the master bus's look-ahead
   // included. -1: one buffer period plus the look-ahead.
   int fixedDelayFrames = -1;
@@ -69,8 +70,6 @@ class Mixer {
   static constexpr int kMaxStreams = 4;
   static constexpr int kPositionSlots = 1024;
   static constexpr int kMaxBufferFrames = 4096;
-  static constexpr int kMinDeviceBuffer = 32;
-  static constexpr int kMaxDeviceBuffer = 2048;
   // How often a lost device is looked for.
   static constexpr std::int64_t kReopenIntervalNs = 1'000'000'000;
 

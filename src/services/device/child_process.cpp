@@ -10,7 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <thread>
+#include <mutex>
 
 extern char** environ;
 
@@ -31,6 +31,25 @@ struct Fd {
     if (fd >= 0) close(fd);
   }
 };
+
+// The opener may live as long as the browser it starts, so nothing waits for
+// it: each Spawn reaps the earlier ones that have ended, and those still
+// running when the program ends pass to init. No thread sits on a child.
+struct Spawned {
+  std::mutex mutex;
+  std::vector<pid_t> pids;
+} openers;
+
+void ReapSpawned() {
+  std::lock_guard lock(openers.mutex);
+  std::erase_if(openers.pids, [](pid_t pid) {
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    return ended != 0;
+  });
+}
 
 std::vector<char*> ArgvOf(const std::vector<std::string>& argv) {
   std::vector<char*> out;
@@ -81,19 +100,15 @@ Result<ChildOutput> ChildProcess::Run(const std::vector<std::string>& argv, std:
 
 Status ChildProcess::Spawn(const std::vector<std::string>& argv) {
   if (argv.empty()) return Fail("Spawn: no program given");
+  ReapSpawned();
   FileActions files;
   posix_spawn_file_actions_addopen(&files.actions, 0, "/dev/null", O_RDONLY, 0);
   auto args = ArgvOf(argv);
   pid_t pid = 0;
   const int spawned = posix_spawnp(&pid, argv[0].c_str(), &files.actions, nullptr, args.data(), environ);
   if (spawned != 0) return Fail("Spawn " + argv[0] + ": " + std::strerror(spawned));
-  // The opener may live as long as the browser it starts; reap it aside so it
-  // leaves no zombie and the frame loop never waits for it.
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  std::lock_guard lock(openers.mutex);
+  openers.pids.push_back(pid);
   return {};
 }
 

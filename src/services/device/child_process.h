@@ -18,7 +18,7 @@ struct ChildOutput {
 // Runs a program with an argument vector (never through a shell, so no text
 // from outside can change the command) and collects its stdout. Any thread
 // but the main thread for Run, which blocks until the child ends; Spawn
-// returns at once and leaves the child to a reaper thread.
+// returns at once; the child is reaped by a later Spawn (or by init).
 class ChildProcess {
  public:
   // running, when given, holds the child's pid while it runs (0 otherwise), so

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "services/device/app_version.h"
+
 namespace dp {
 
 enum class RunMode { Device, Preview };
@@ -14,7 +16,7 @@ struct DeviceFacts {
   int screenWidth = 0;
   int screenHeight = 0;
   float dpi = 96;
-  std::string appVersion = "1.0";
+  std::string appVersion = kAppVersion;
   std::string packageId = "com.drumpads.app";
   RunMode runMode = RunMode::Device;
 };

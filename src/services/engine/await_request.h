@@ -13,11 +13,17 @@ namespace dp {
 // Turns any operation that reports through a callback into something a task
 // can co_await:
 //
-//   AwaitRequest<Result<std::string>> request([url](auto done) { web.GetText(url, std::move(done)); });
-//   Result<std::string> text = co_await request;
+//   AwaitRequest<Result<Pack>> Fetched(std::string id) {
+//     return AwaitRequest<Result<Pack>>([id](auto done) { Packs::Fetch(id, std::move(done)); });
+//   }
+//   Result<Pack> pack = co_await Fetched(id);
 //
-// Always await a named awaiter: g++ 12 destroys the captures of a temporary
-// awaiter twice when it is the operand of co_await itself.
+// Build it in a function like Fetched (WebGet, AudioClip::Loaded and
+// KitArchive::UnpackReplacing are such), and await what the function returns:
+// never write the lambda in the co_await expression itself, as g++ 12 destroys
+// the captures of a lambda there twice, and give such a function no default
+// argument of a class type (an overload instead), as that compiler destroys
+// those twice too. Plain arguments and the returned awaiter are safe.
 //
 // start is called at once with done; the operation calls done(value) later, on
 // the main thread (every services/ operation delivers there), or right away.

@@ -130,7 +130,7 @@ Status App::Setup() {
 
   auto window =
       Window::Create(options_.headless, paths_.contentDir, options_.windowSize ? options_.windowSize->first : 0,
-                     options_.windowSize ? options_.windowSize->second : 0);
+                     options_.windowSize ? options_.windowSize->second : 0, options_.renderer);
   if (!window) {
     return Fail(window.error().message + (options_.headless ? "" : " (without a display, run with --headless)"));
   }
@@ -300,6 +300,10 @@ void App::HandleEvent(const void* sdlEvent, bool& isRunning) {
 }
 
 Result<bool> App::AfterFrame() {
+  if (engine_->ScreenName() != shownScreen_) {
+    shownScreen_ = engine_->ScreenName();
+    Log::Info("Screen " + shownScreen_ + " up at " + std::to_string(engine_->RealTime()) + " s");
+  }
   if (script_) {
     if (auto ran = script_->RunDue(); !ran) return Fail(ran.error().message);
   }

@@ -78,6 +78,9 @@ class App {
   std::shared_ptr<ScriptedFilePicker> picker_;
   std::shared_ptr<ScriptedShareSheet> shareSheet_;
   std::unique_ptr<ScriptRunner> script_;
+  // The screen the last frame ended on: each new one is logged with the time
+  // since the start, so a start's road to the board can be read from outside.
+  std::string shownScreen_;
 };
 
 }  // namespace dp

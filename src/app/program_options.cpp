@@ -97,6 +97,12 @@ Result<ProgramOptions> ProgramOptions::Parse(const std::vector<std::string>& arg
       auto size = ParseWindowSize(*got);
       if (!size) return std::unexpected(size.error());
       options.windowSize = *size;
+    } else if (flag == "--renderer") {
+      auto got = value();
+      if (!got) return std::unexpected(got.error());
+      if (*got != "auto" && *got != "opengl" && *got != "software")
+        return Fail("--renderer wants auto, opengl or software, not \"" + *got + "\"");
+      options.renderer = *got;
     } else if (flag == "--audio-capture") {
       status = text(options.audioCapture);
     } else if (flag == "--soundfont") {
@@ -148,6 +154,10 @@ std::string ProgramOptions::Usage() {
          "  --headless             no window; fixed 20 ms frames as fast as possible\n"
          "  --seconds S            quit after S seconds of engine time\n"
          "  --window WxH           the window's size in points (default: fits the screen)\n"
+         "  --renderer WHICH       auto, opengl or software (default auto: OpenGL unless it is a\n"
+         "                         software rasteriser such as llvmpipe, where SDL's software\n"
+         "                         renderer animates the board at 10 strikes a second for about\n"
+         "                         7 % of a core against about 105 %); the log names the one in use\n"
          "  --audio-capture FILE   write everything the mixer plays to a WAV file\n"
          "  --soundfont FILE       the General MIDI soundfont for MIDI songs\n"
          "                         (default /usr/share/sounds/sf2/default-GM.sf2)\n"

@@ -21,6 +21,8 @@ struct ProgramOptions {
   std::optional<double> seconds;
   // The window's width and height in points.
   std::optional<std::pair<int, int>> windowSize;
+  // "auto", "opengl" or "software" (see Usage).
+  std::string renderer = "auto";
   std::optional<std::string> audioCapture;
   // The General MIDI soundfont of the media player.
   std::optional<std::string> soundfont;

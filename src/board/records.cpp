@@ -45,7 +45,7 @@ std::string JsonText(const Value& value) {
 }
 
 // Reads a recording straight from the parser's events. Only the shape of a
-// recording is kept: the five fields of the top object and the four of each
+// recording is kept: the fields of the top object and the four of each
 // event; any other value, however nested, is passed over. As with a document,
 // the last of repeated keys wins and a value of another type is absent.
 class RecordsReader final : public nlohmann::json_sax<nlohmann::json> {
@@ -133,6 +133,7 @@ class RecordsReader final : public nlohmann::json_sax<nlohmann::json> {
         if (std::string* field = TopText()) field->clear();
         if (key_ == "timeLength") records.timeLength = 0;
         if (key_ == "itemRecord") records.itemRecord.clear();
+        if (key_ == "bpm") records.bpm.reset();
         return true;
       case Place::Events:
         error = "event " + std::to_string(records.itemRecord.size()) + " of the recording is not an object";
@@ -152,6 +153,7 @@ class RecordsReader final : public nlohmann::json_sax<nlohmann::json> {
   bool Number(double value) {
     if (!Scalar()) return false;
     if (Where() == Place::Top && key_ == "timeLength") records.timeLength = ToFloat(value);
+    if (Where() == Place::Top && key_ == "bpm") records.bpm = ToFloat(value);
     if (Where() == Place::Event && key_ == "time") Event().time = ToFloat(value);
     return true;
   }
@@ -246,7 +248,12 @@ std::string Records::ToJson() const {
     text += event.isLoop ? ",\"isLoop\":true" : ",\"isLoop\":false";
     text += event.Play ? ",\"Play\":true}" : ",\"Play\":false}";
   }
-  text += "]}";
+  text += ']';
+  if (bpm) {
+    text += ",\"bpm\":";
+    text += JsonText(FloatNumber(*bpm));
+  }
+  text += '}';
   return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,7 +30,8 @@ struct Records {
   // A recording is one object holding one array of flat objects.
   static constexpr JsonLimits kLimits{.maxBytes = kMaxEvents * kMaxEventBytes, .maxDepth = 4};
 
-  // "Record " + the local date and time when recording stopped, "yyyy-MM-dd_HH-mm".
+  // "Record " + the local date and time when recording stopped,
+  // "yyyy-MM-dd_HH-mm-ss" (older takes: "yyyy-MM-dd_HH-mm").
   std::string name;
   // "UserRecord_" + n.
   std::string id;
@@ -39,6 +41,13 @@ struct Records {
   std::string kitName;
   // In ascending time; events of equal time in the order they happened.
   std::vector<Record> itemRecord;
+  // The tempo the take was played to, in beats a minute; takes that were
+  // played without one have none, and are read as kDefaultBpm, as is a value
+  // no player could play to. Written after the events only when present, so
+  // a take without it keeps its text.
+  std::optional<float> bpm;
+  static constexpr float kDefaultBpm = 120;
+  float BpmOrDefault() const { return bpm && *bpm >= 1 && *bpm <= 1000 ? *bpm : kDefaultBpm; }
 
   // The file's text: compact, keys in field order, times as the shortest
   // decimal that reads back as the same single-precision number.

@@ -4,6 +4,7 @@
 #include "kits/app_utils.h"
 #include "kits/kit_share.h"
 #include "kits/util_file.h"
+#include "platform/list_row.h"
 #include "platform/packaged_content.h"
 #include "services/device/device.h"
 #include "services/engine/node.h"
@@ -34,17 +35,7 @@ std::shared_ptr<const Image> LoadIcon(const std::string& path) {
 
 }  // namespace
 
-void ItemKit::SetChildText(const char* child, const std::string& text) {
-  if (Node* found = GetNode().FindChild(child)) {
-    if (auto* label = found->GetInChildren<TextLabel>()) label->text = text;
-  }
-}
-
-void ItemKit::SetButtonInteractable(const char* child, bool interactable) {
-  if (Node* found = GetNode().FindChild(child)) {
-    if (auto* button = found->Get<Button>()) button->SetInteractable(interactable);
-  }
-}
+const ListRow* ItemKit::Parts() const { return GetNode().Get<ListRow>(); }
 
 void ItemKit::Id(const std::string& value) {
   id = value;
@@ -53,30 +44,40 @@ void ItemKit::Id(const std::string& value) {
 
 void ItemKit::NameKit(const std::string& value) {
   nameKit = value;
-  SetChildText("Title", value);
+  if (const ListRow* parts = Parts(); parts && parts->title) parts->title->text = value;
 }
 
 void ItemKit::Author(const std::string& value) {
   autor = value;
-  SetChildText("Author", "Author: " + value);
+  if (const ListRow* parts = Parts(); parts && parts->subtitle) parts->subtitle->text = "Author: " + value;
 }
 
 void ItemKit::Youtube(const std::string& value) {
   urlYoutube = value;
-  if (Node* child = GetNode().FindChild("Youtube")) child->SetActive(!value.empty());
+  ShowButton(&ListRow::btnYoutube, !value.empty());
 }
 
 void ItemKit::Facebook(const std::string& value) {
   urlFB = value;
-  if (Node* child = GetNode().FindChild("FB")) child->SetActive(!value.empty());
+  ShowButton(&ListRow::btnFacebook, !value.empty());
+}
+
+void ItemKit::ShowButton(WeakHandle<Button> ListRow::*part, bool shown) {
+  const ListRow* parts = Parts();
+  if (Button* button = parts ? (parts->*part).Get() : nullptr) button->GetNode().SetActive(shown);
+}
+
+void ItemKit::SetButtonInteractable(WeakHandle<Button> ListRow::*part, bool interactable) {
+  const ListRow* parts = Parts();
+  if (Button* button = parts ? (parts->*part).Get() : nullptr) button->SetInteractable(interactable);
 }
 
 void ItemKit::Path(const std::string& value) { path_ = value; }
 
 void ItemKit::SetInUse(bool value) {
   isInUse = value;
-  SetButtonInteractable("Use", !value);
-  SetButtonInteractable("Delete", !value && id != kDefaultKitId);
+  SetButtonInteractable(&ListRow::btnUse, !value);
+  SetButtonInteractable(&ListRow::btnDelete, !value && id != kDefaultKitId);
 }
 
 void ItemKit::OnClickYoutube() { OpenAddress(urlYoutube); }
@@ -86,16 +87,14 @@ std::string ItemKit::getFullPath() const { return AppUtils::PersistentDataPath()
 
 void ItemKit::Init() {
   UtilFile::CreateDir(getFullPath());
-  if (GetNode().ChildCount() > 1) {
-    if (auto* label = GetNode().Child(1).GetInChildren<TextLabel>()) label->text = nameKit;
-  }
+  if (const ListRow* parts = Parts(); parts && parts->title) parts->title->text = nameKit;
   GetNode().SetActive(true);
   SetThumnail();
 }
 
 void ItemKit::SetThumnail() {
-  if (GetNode().ChildCount() == 0) return;
-  auto* view = GetNode().Child(0).GetInChildren<ImageView>();
+  const ListRow* parts = Parts();
+  ImageView* view = parts ? parts->icon.Get() : nullptr;
   if (!view) return;
   if (auto icon = LoadIcon(getFullPath() + "icon.png")) view->image = std::move(icon);
 }

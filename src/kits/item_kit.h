@@ -7,18 +7,22 @@
 #include "board/json_data.h"
 #include "kits/kit_user.h"
 #include "services/engine/component.h"
+#include "services/engine/weak_handle.h"
 #include "services/image/image.h"
 #include "services/result.h"
 
 namespace dp {
 
+class Button;
 class ImageView;
+class ListRow;
 
 // A user kit: one row of the user list and the access point to the kit's
 // folder, through which the board, the dialogs and the recorder read and write
-// its document, sounds, skins and icon. Sits on the row's node, whose children
-// are "Title", "Author", "Use", "Delete", "Share", "Youtube" and "FB"; child 0
-// shows the icon and child 1 the name again. Main thread only.
+// its document, sounds, skins and icon. Sits on the row's node; the row's
+// ListRow links the parts it shows: the title (the name), the subtitle (the
+// author), the icon, and the use, delete, video and social page buttons.
+// Main thread only.
 class ItemKit : public Component {
  public:
   static constexpr const char* kDefaultKitId = "DefaultKit";
@@ -73,8 +77,9 @@ class ItemKit : public Component {
   void ShareKit() const;
 
  private:
-  void SetChildText(const char* child, const std::string& text);
-  void SetButtonInteractable(const char* child, bool interactable);
+  const ListRow* Parts() const;
+  void ShowButton(WeakHandle<Button> ListRow::*part, bool shown);
+  void SetButtonInteractable(WeakHandle<Button> ListRow::*part, bool interactable);
   std::string path_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "kits/app_utils.h"
 #include "kits/kit_controller.h"
+#include "platform/list_row.h"
 #include "services/device/device.h"
 #include "services/engine/node.h"
 #include "services/files/files.h"
@@ -14,20 +15,12 @@
 namespace dp {
 namespace {
 
-void SetActiveChild(Node& row, const char* name, bool active) {
-  if (Node* child = row.FindChild(name)) child->SetActive(active);
+void SetShown(Node* node, bool shown) {
+  if (node) node->SetActive(shown);
 }
 
-void DisableButton(Node& row, const char* name) {
-  if (Node* child = row.FindChild(name)) {
-    if (auto* button = child->Get<Button>()) button->SetInteractable(false);
-  }
-}
-
-void SetText(Node& row, const char* name, const std::string& text) {
-  if (Node* child = row.FindChild(name)) {
-    if (auto* label = child->GetInChildren<TextLabel>()) label->text = text;
-  }
+void DisableButton(const WeakHandle<Button>& button) {
+  if (Button* found = button.Get()) found->SetInteractable(false);
 }
 
 void OpenAddress(const std::string& url) {
@@ -37,6 +30,8 @@ void OpenAddress(const std::string& url) {
 
 }  // namespace
 
+const ListRow* ItemKitURL::Parts() const { return GetNode().Get<ListRow>(); }
+
 void ItemKitURL::Id(const std::string& value) {
   id = value;
   GetNode().SetName(value);
@@ -44,12 +39,12 @@ void ItemKitURL::Id(const std::string& value) {
 
 void ItemKitURL::NameKit(const std::string& value) {
   nameKit = value;
-  SetText(GetNode(), "Title", value);
+  if (const ListRow* parts = Parts(); parts && parts->title) parts->title->text = value;
 }
 
 void ItemKitURL::Author(const std::string& value) {
   autor = value;
-  SetText(GetNode(), "Author", "Author: " + value);
+  if (const ListRow* parts = Parts(); parts && parts->subtitle) parts->subtitle->text = "Author: " + value;
 }
 
 void ItemKitURL::SetInUse(bool value) {
@@ -59,7 +54,7 @@ void ItemKitURL::SetInUse(bool value) {
 
 void ItemKitURL::SetUrlYoutube(const std::string& value) {
   if (value.empty()) {
-    DisableButton(GetNode(), "Youtube");
+    if (const ListRow* parts = Parts()) DisableButton(parts->btnYoutube);
     return;
   }
   urlYoutube = value;
@@ -67,7 +62,7 @@ void ItemKitURL::SetUrlYoutube(const std::string& value) {
 
 void ItemKitURL::SetUrlFacebook(const std::string& value) {
   if (value.empty()) {
-    DisableButton(GetNode(), "FB");
+    if (const ListRow* parts = Parts()) DisableButton(parts->btnFacebook);
     return;
   }
   facebook = value;
@@ -79,9 +74,12 @@ void ItemKitURL::SetLoading(bool loading) {
 }
 
 void ItemKitURL::ShowState() {
-  SetActiveChild(GetNode(), "Loading", isLoading);
-  SetActiveChild(GetNode(), "Download", !isLoading && !isUsed);
-  SetActiveChild(GetNode(), "Used", !isLoading && isUsed);
+  const ListRow* parts = Parts();
+  if (!parts) return;
+  SetShown(parts->loading.Get(), isLoading);
+  Button* download = parts->btnDownload.Get();
+  SetShown(download ? &download->GetNode() : nullptr, !isLoading && !isUsed);
+  SetShown(parts->used.Get(), !isLoading && isUsed);
 }
 
 ItemKitURL::State ItemKitURL::GetState() const {
@@ -126,8 +124,8 @@ void ItemKitURL::OnEnable() {
 }
 
 void ItemKitURL::ShowIcon(std::shared_ptr<const Image> image) {
-  if (GetNode().ChildCount() == 0) return;
-  if (auto* view = GetNode().Child(0).GetInChildren<ImageView>()) view->image = std::move(image);
+  const ListRow* parts = Parts();
+  if (ImageView* view = parts ? parts->icon.Get() : nullptr) view->image = std::move(image);
 }
 
 void ItemKitURL::SetThumnail() {

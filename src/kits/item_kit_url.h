@@ -14,14 +14,17 @@
 
 namespace dp {
 
-// A server kit: one row of the server list, named by the kit id, with the
-// children "Title", "Author", "Download", "Used", "Loading", "Youtube" and
-// "FB"; child 0 shows the icon.
+class ListRow;
+
+// A server kit: one row of the server list, named by the kit id. The row's
+// ListRow links the parts it shows: the title (the name), the subtitle (the
+// author), the icon, the download button, the used and loading marks and the
+// video and social page buttons.
 //
 // The row's state is one of three: "Download" (not in the user list, idle),
 // "Loading" (its download is queued or running) and "Used" (in the user
-// list). GetState and Progress are what a row's look follows; the children
-// "Download", "Used" and "Loading" are shown to match.
+// list). GetState and Progress are what a row's look follows; the download
+// button and the used and loading marks are shown to match.
 //
 // The icon is looked for only while the row is in view (SetInView: on
 // screen or near it in the server list) and shown (it and its parents
@@ -88,6 +91,7 @@ class ItemKitURL : public Component {
   void OnEnable() override;
 
  private:
+  const ListRow* Parts() const;
   void ShowState();
   void ShowIcon(std::shared_ptr<const Image> image);
   Task FetchIcon();

@@ -15,6 +15,7 @@
 #include "kits/list_kit_default.h"
 #include "kits/list_kit_user.h"
 #include "kits/user_kits.h"
+#include "platform/list_row.h"
 #include "platform/packaged_content.h"
 #include "platform/prefs.h"
 #include "platform/toast.h"
@@ -83,10 +84,9 @@ std::string LocalDate() {
   return text;
 }
 
-void BindButton(Node& row, const char* name, std::function<void()> action) {
-  if (Node* child = row.FindChild(name)) {
-    if (auto* button = child->Get<Button>()) button->onClick.AddListener(std::move(action));
-  }
+void BindButton(const Node& row, WeakHandle<Button> ListRow::*part, std::function<void()> action) {
+  const ListRow* parts = row.Get<ListRow>();
+  if (Button* button = parts ? (parts->*part).Get() : nullptr) button->onClick.AddListener(std::move(action));
 }
 
 void SetHeight(const WeakHandle<Node>& scroll, Node& content, float height) {
@@ -172,14 +172,18 @@ Status KitController::CopyKitFromDevice(ItemKit& kit, std::optional<JsonData> da
 
 Node& KitController::UserContent() {
   if (Node* content = contentKitUser.Get()) return *content;
-  if (Node* own = GetNode().FindChild("UserKits")) return *own;
-  return GetNode().AddChild("UserKits");
+  if (Node* own = ownUserContent_.Get()) return *own;
+  Node& own = GetNode().AddChild("UserKits");
+  ownUserContent_ = &own;
+  return own;
 }
 
 Node& KitController::UrlContent() {
   if (Node* content = contentKitURL.Get()) return *content;
-  if (Node* own = GetNode().FindChild("ServerKits")) return *own;
-  return GetNode().AddChild("ServerKits");
+  if (Node* own = ownUrlContent_.Get()) return *own;
+  Node& own = GetNode().AddChild("ServerKits");
+  ownUrlContent_ = &own;
+  return own;
 }
 
 void KitController::Start() {
@@ -366,7 +370,7 @@ ItemKit& KitController::CreateObjUserItem(const KitUser& kitUser) {
 
   WeakHandle<KitController> self(this);
   std::string id = kitUser.id;
-  BindButton(row, "Share", [self, id] {
+  BindButton(row, &ListRow::btnShare, [self, id] {
     if (!self) return;
     if (self->onShareKit) {
       self->onShareKit(id);
@@ -374,10 +378,10 @@ ItemKit& KitController::CreateObjUserItem(const KitUser& kitUser) {
       self->ShareKit(id);
     }
   });
-  BindButton(row, "Use", [self, id] {
+  BindButton(row, &ListRow::btnUse, [self, id] {
     if (self) self->OnClickUse(id);
   });
-  BindButton(row, "Delete", [self, id] {
+  BindButton(row, &ListRow::btnDelete, [self, id] {
     if (!self) return;
     if (self->onAskDeleteKit) {
       self->onAskDeleteKit(id);
@@ -415,7 +419,7 @@ ItemKitURL& KitController::CreateObjURLItem(const KitDef& kitDef) {
 
   WeakHandle<KitController> self(this);
   std::string id = kitDef.id;
-  BindButton(row, "Download", [self, id] {
+  BindButton(row, &ListRow::btnDownload, [self, id] {
     if (!self) return;
     if (self->onDownloadKit) {
       self->onDownloadKit(id);

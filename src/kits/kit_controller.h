@@ -28,6 +28,7 @@ namespace dp {
 class KitDownload;
 class KitImport;
 class KitListWindow;
+class TextInput;
 class UserKits;
 
 // The kit catalogue of the board screen: the user kits (the default kit, new
@@ -84,6 +85,8 @@ class KitController : public Component, public BoardKit {
   WeakHandle<Node> scrollUserKit;
   WeakHandle<Node> scrollKitList;
   WeakHandle<Node> btnNewKit;
+  // The name field of the new-kit popup (OnClickNewKit).
+  WeakHandle<TextInput> inputKitName;
   std::shared_ptr<const Image> iconDef;
   // The board's GenerateDrum: it starts its own build task with the document.
   std::function<void(std::optional<JsonData>)> generateDrum;
@@ -148,7 +151,7 @@ class KitController : public Component, public BoardKit {
   void ChangePosItemKit();
   void ChangePosItemKitURL();
   void SetInteracDeleteKit();
-  // The confirm button of the new-kit popup; its child "InputField" holds the name.
+  // The confirm button of the new-kit popup objInputKit; inputKitName holds the name.
   void OnClickNewKit(Node& objInputKit);
   Task GenerateNewKit(KitUser def);
   // The "Delete" button of a user row.
@@ -185,6 +188,9 @@ class KitController : public Component, public BoardKit {
   bool ApplyServerList(const std::string& text);
   bool IsUsableServerKit(const KitDef& kit);
 
+  // The containers made under the controller's node when the screen links none.
+  WeakHandle<Node> ownUserContent_;
+  WeakHandle<Node> ownUrlContent_;
   bool isReleased_ = false;
   bool hasStoredUrlList_ = false;
   // The server rows near the view of the server list, and their icons.

@@ -101,17 +101,10 @@ void KitDialogController::OnClickTutorInfo() {
     if (auto flushed = store.Flush(); !flushed) Log::Error("Save TutorInfosKit: " + flushed.error().message);
     if (Node* overlay = InfoKitParent.Get()) overlay->SetActive(false);
   }
-  ShowBubble("Balao1", tutorIndex == 0);
-  ShowBubble("Balao2", tutorIndex == 1);
-  ShowBubble("Balao3", tutorIndex == 2);
-  ShowBubble("Balao4", tutorIndex == 3);
-  tutorIndex += 1;
-}
-
-void KitDialogController::ShowBubble(const char* name, bool shown) {
-  if (Node* overlay = InfoKitParent.Get()) {
-    if (Node* bubble = overlay->FindDescendant(name)) bubble->SetActive(shown);
+  for (std::size_t i = 0; i < tutorBubbles.size(); ++i) {
+    if (Node* bubble = tutorBubbles[i].Get()) bubble->SetActive(tutorIndex == static_cast<int>(i));
   }
+  tutorIndex += 1;
 }
 
 void KitDialogController::ShowCrossPromo() {

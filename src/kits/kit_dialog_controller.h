@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -22,8 +23,9 @@ class TextLabel;
 class KitDialogController : public Component {
  public:
   // --- links set up with the screen
-  // Tutorial overlay with the bubbles "Balao1" … "Balao4".
+  // Tutorial overlay, and its four bubbles in the order they show.
   WeakHandle<Node> InfoKitParent;
+  std::array<WeakHandle<Node>, 4> tutorBubbles;
   WeakHandle<KitController> kitController;
   // A button whose first child shows the title; the button shows the image.
   WeakHandle<Node> objPromo;
@@ -63,9 +65,6 @@ class KitDialogController : public Component {
   void AskDeleteKit(const std::string& id);
   void OnClickConfirmDelete();
   void OnClickCancelDelete();
-
- private:
-  void ShowBubble(const char* name, bool shown);
 };
 
 }  // namespace dp

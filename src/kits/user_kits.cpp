@@ -96,9 +96,7 @@ bool UserKits::IsFree(const std::string& id) const {
 }
 
 void UserKits::OnClickNewKit(Node& objInputKit) {
-  Node* field = objInputKit.FindChild("InputField");
-  if (!field) field = objInputKit.FindDescendant("InputField");
-  auto* input = field ? field->Get<TextInput>() : nullptr;
+  const TextInput* input = kits_.inputKitName.Get();
   std::string typed = input ? input->Text() : std::string();
   if (Trimmed(typed).empty()) {
     Toast::Show("Name cannot empty!");

@@ -29,7 +29,8 @@ class UserKits {
  public:
   explicit UserKits(KitController& kits) : kits_(kits) {}
 
-  // The confirm button of the new-kit popup; its child "InputField" holds the name.
+  // The confirm button of the new-kit popup objInputKit; the controller's
+  // inputKitName holds the name.
   void OnClickNewKit(Node& objInputKit);
   Task GenerateNewKit(KitUser def);
   // The "Delete" button of a user row.

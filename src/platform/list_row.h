@@ -18,16 +18,25 @@ class TextLabel;
 class ListRow : public Component {
  public:
   WeakHandle<TextLabel> title;
-  // A second line: the kit a take was played on.
+  // A second line: the kit a take was played on, a kit's author.
   WeakHandle<TextLabel> subtitle;
   WeakHandle<ImageView> icon;
   // Shown while the row's item is locked, and while it downloads.
   WeakHandle<Node> lock;
   WeakHandle<Node> loading;
+  // Shown once the row's item is on the device (a server kit downloaded).
+  WeakHandle<Node> used;
   WeakHandle<Button> btnUse;
   WeakHandle<Button> btnPlay;
   WeakHandle<Button> btnDelete;
   WeakHandle<Button> btnShare;
+  WeakHandle<Button> btnDownload;
+  // The item's video and social pages.
+  WeakHandle<Button> btnYoutube;
+  WeakHandle<Button> btnFacebook;
+  // A take's MIDI export and quantize.
+  WeakHandle<Button> btnExportMidi;
+  WeakHandle<Button> btnQuantize;
 };
 
 }  // namespace dp

@@ -31,8 +31,14 @@ std::string LocalNow() {
   std::tm local{};
   localtime_r(&now, &local);
   char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M", &local);
+  std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", &local);
   return text;
+}
+
+bool HoldsStrike(const std::vector<Record>& events) {
+  return std::any_of(events.begin(), events.end(), [](const Record& event) {
+    return event.Play && event.idDrum != "PADS_1" && event.idDrum != "PADS_2";
+  });
 }
 
 std::function<std::string()>& NowSource() {
@@ -64,6 +70,17 @@ Status RecordController::CheckId(const std::string& id) {
 Result<Records> RecordController::ReadRecord(const std::string& id) {
   if (auto checked = CheckId(id); !checked) return Fail("Read Record " + checked.error().message);
   return Records::Read(FilePath(id));
+}
+
+Result<Records> RecordController::SaveNewTake(Records take) {
+  if (auto made = Files::CreateFolders(FolderPath()); !made) return Fail(made.error().message);
+  take.id = kIdPrefix + std::to_string(SpendId());
+  if (auto written = Files::WriteText(FilePath(take.id), take.ToJson()); !written) {
+    Log::Error("Save Record " + written.error().message);
+    return Fail(written.error().message);
+  }
+  Log::Info("Save Record " + take.id + " with " + std::to_string(take.itemRecord.size()) + " events");
+  return take;
 }
 
 void RecordController::Start() {
@@ -111,8 +128,10 @@ void RecordController::StartRecord() {
 
 void RecordController::StopRecording() {
   if (!isRecording) return;
+  const bool isEmpty = !HoldsStrike(listItemRecord);
   EndTake();
-  const std::string toast = WriteTakes() ? kSavedToast : kNotSavedToast + writeFailure_;
+  const bool isSaved = WriteTakes();
+  const std::string toast = !isSaved ? kNotSavedToast + writeFailure_ : isEmpty ? kEmptyToast : kSavedToast;
   Toast::ShowText(toast);
   AskAds("interstitial", ApiAds::ShowInterstitialAds());
 }
@@ -129,7 +148,9 @@ void RecordController::EndTake() {
   colorIconRed = false;
   isRecording = false;
   PaintIcon(false);
-  if (!listItemRecord.empty()) unsaved_.push_back(BuildTake());
+  // The group event of REC and the stops of STOP alone play nothing back: a
+  // take without a strike would only crowd the list.
+  if (HoldsStrike(listItemRecord)) unsaved_.push_back(BuildTake());
   listItemRecord.clear();
 }
 

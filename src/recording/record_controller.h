@@ -4,7 +4,8 @@
 //
 // While it records, every pad touch (with the pad's loop flag), every pad stop
 // and every switch between the two pad groups is kept with its time, counted
-// in frame time from the start. When recording stops the events are saved as
+// in frame time from the start. When recording stops the events of a take in
+// which a pad was touched are saved as
 // one recording file in the data folder, "UserRecord/UserRecord_" + n +
 // ".txt", with n one more than the stored "CounterRecorded", which only ever
 // grows. The record icon blinks red and white about once a second while a
@@ -43,6 +44,8 @@ class RecordController : public Component, public StrikeRecorder {
   static constexpr const char* kSavedToast = "Stop Recording..";
   // Followed by why, as the system says it ("No space left on device").
   static constexpr const char* kNotSavedToast = "Record not saved!! ";
+  // A take without a pad touch (REC, then STOP) is not saved.
+  static constexpr const char* kEmptyToast = "Nothing recorded";
 
   // --- links set up with the screen
   WeakHandle<ImageView> iconRecord;
@@ -57,8 +60,9 @@ class RecordController : public Component, public StrikeRecorder {
   float timeChangeIcon = 0;
   bool colorIconRed = false;
 
-  // The local date and time a recording is named after, "yyyy-MM-dd_HH-mm";
-  // tests replace the clock.
+  // The local date and time a recording is named after, "yyyy-MM-dd_HH-mm-ss"
+  // (to the second, so two takes of one minute can be told apart); tests
+  // replace the clock.
   static void SetNow(std::function<std::string()> now);
   static std::string Now();
   // data folder + "/UserRecord/", and the file of a recording id in it.
@@ -70,6 +74,10 @@ class RecordController : public Component, public StrikeRecorder {
   static Status CheckId(const std::string& id);
   // The recording saved under id; an id that fails CheckId is refused.
   static Result<Records> ReadRecord(const std::string& id);
+  // Saves take (one made from another, such as a quantized copy) under a
+  // new id, with the same write as STOP: the take with its id, or why not,
+  // in the system's words.
+  static Result<Records> SaveNewTake(Records take);
 
   void Start() override;
   void Update() override;
@@ -77,7 +85,8 @@ class RecordController : public Component, public StrikeRecorder {
 
   // Starts a new recording; nothing while one runs.
   void StartRecord() override;
-  // Ends the recording and saves it when it has events; nothing when none runs.
+  // Ends the recording and saves it when a pad was touched; nothing when none
+  // runs.
   void StopRecording() override;
   // Both are kept only while recording.
   void AddDrumTouched(const std::string& id, bool isLoop) override;
@@ -92,10 +101,10 @@ class RecordController : public Component, public StrikeRecorder {
   const std::vector<Records>& UnsavedTakes() const { return unsaved_; }
 
  private:
-  // Ends the take; one with events joins the takes to write.
+  // Ends the take; one with a pad touch joins the takes to write.
   void EndTake();
   Records BuildTake();
-  int SpendId();
+  static int SpendId();
   // Writes every take waiting to be written; true when none is left.
   bool WriteTakes();
   void PaintIcon(bool red);

@@ -17,6 +17,7 @@
 #include "platform/list_row.h"
 #include "platform/toast.h"
 #include "recording/record_controller.h"
+#include "recording/take_midi.h"
 #include "services/device/device.h"
 #include "services/device/share_sheet.h"
 #include "services/files/files.h"
@@ -64,6 +65,8 @@ TabRecordController::TabRecordController() : storePagePrefix(std::string(ads_set
   RegisterMethod("Share", [this](const std::string& id) { Share(id); });
   RegisterMethod("Play", [this](const std::string& id) { Play(id); });
   RegisterMethod("Delete", [this](const std::string& id) { Delete(id); });
+  RegisterMethod("ExportMidi", [this](const std::string& id) { ExportMidi(id); });
+  RegisterMethod("Quantize", [this](const std::string& id) { Quantize(id); });
 }
 
 void TabRecordController::OnEnable() {
@@ -144,6 +147,16 @@ void TabRecordController::RebuildList() {
         if (auto* tab = self.Get()) tab->Share(id);
       });
     }
+    if (Button* button = parts ? parts->btnExportMidi.Get() : nullptr) {
+      button->onClick.AddListener([self, id = id] {
+        if (auto* tab = self.Get()) tab->ExportMidi(id);
+      });
+    }
+    if (Button* button = parts ? parts->btnQuantize.Get() : nullptr) {
+      button->onClick.AddListener([self, id = id] {
+        if (auto* tab = self.Get()) tab->Quantize(id);
+      });
+    }
     if (auto* button = row.Get<Button>()) {
       button->onClick.AddListener([self, id = id] {
         if (auto* tab = self.Get()) tab->Play(id);
@@ -205,6 +218,42 @@ void TabRecordController::Share(const std::string& id) {
   Export(*recording);
 }
 
+void TabRecordController::ExportMidi(const std::string& id) {
+  const Records* recording = FindWhole(id);
+  // The scratch folder is the running WAV export's until it ends.
+  if (!recording || encoderBusy) return;
+  const std::vector<std::uint8_t> bytes = TakeMidi::ToFile(*recording, noteMap ? noteMap() : nullptr);
+  const std::string folder = ShareFolder();
+  UtilFile::DeleteAllFilesInDirectory(folder);
+  UtilFile::CreateDir(folder);
+  const std::string output = folder + OutputName(*recording) + ".mid";
+  if (auto written = Files::WriteBytes(output, bytes); !written) {
+    Log::Error("Export Midi " + written.error().message);
+    Toast::ShowText("Export Midi error!!");
+    return;
+  }
+  Log::Info("Export Midi " + recording->id + " to " + output);
+  ShareFile(output, "Share Midi Record", *recording);
+}
+
+void TabRecordController::Quantize(const std::string& id) {
+  const Records* recording = FindWhole(id);
+  if (!recording) return;
+  auto saved = RecordController::SaveNewTake(TakeQuantizer::Quantize(*recording, quantize));
+  if (!saved) {
+    const std::string& message = saved.error().message;
+    const auto colon = message.rfind(": ");
+    Toast::ShowText(RecordController::kNotSavedToast +
+                    (colon == std::string::npos ? message : message.substr(colon + 2)));
+    return;
+  }
+  auto original =
+      std::find_if(itemRecords.begin(), itemRecords.end(), [&id](const auto& entry) { return entry.first == id; });
+  const std::string newId = saved->id;
+  itemRecords.emplace(original == itemRecords.end() ? original : std::next(original), newId, std::move(*saved));
+  RebuildList();
+}
+
 std::string TabRecordController::getFileDrum(const Records&, const std::string& id) const {
   KitController* kits = kitController.Get();
   if (!kits) return {};
@@ -248,7 +297,8 @@ void TabRecordController::Export(const Records& recording) {
       pad = pads.emplace(event.idDrum, PadInput{std::move(file), std::move(volume)}).first;
     }
     if (pad->second.file.empty()) continue;
-    inputs.push_back({pad->second.file, pad->second.volume, ffmpeg_command::FormatNumber(event.time * 1000.0f)});
+    inputs.push_back({pad->second.file, pad->second.volume,
+                      ffmpeg_command::FormatMilliseconds(static_cast<double>(event.time) * 1000.0)});
   }
   if (inputs.empty()) {
     encoderBusy = false;
@@ -260,11 +310,12 @@ void TabRecordController::Export(const Records& recording) {
   const std::string output = folder + OutputName(recording) + ".wav";
   UtilFile::DeleteIfExits(output);
   const std::string command = ffmpeg_command::MixCommand(inputs, output);
-  // A long take's command runs to tens of megabytes: its head says what it is.
-  constexpr std::size_t kLoggedChars = 4096;
-  Log::Info(command.size() <= kLoggedChars ? command
-                                           : command.substr(0, kLoggedChars) + "... (" + std::to_string(inputs.size()) +
-                                                 " inputs, " + std::to_string(command.size()) + " characters)");
+  // A long take's command runs to megabytes: the log says what it is.
+  constexpr std::size_t kLoggedChars = 1024;
+  Log::Info(command.size() <= kLoggedChars
+                ? command
+                : "Export of " + std::to_string(inputs.size()) + " strikes of " + std::to_string(pads.size()) +
+                      " pads to " + output + " (a mix command of " + std::to_string(command.size()) + " characters)");
   WeakHandle<TabRecordController> self(this);
   FFMpegWrapper::ConcatAudioToMp3(
       command,
@@ -282,9 +333,13 @@ void TabRecordController::Export(const Records& recording) {
 void TabRecordController::OnExported(const Records& recording, const std::string& output, const std::string& report) {
   encoderBusy = false;
   if (report != "OK" || !Files::IsFile(output)) return;
+  ShareFile(output, "Share Mp3 Record", recording);
+}
+
+void TabRecordController::ShareFile(const std::string& output, const std::string& subject, const Records& recording) {
   ShareRequest request{
       .filePath = output,
-      .subject = "Share Mp3 Record",
+      .subject = subject,
       .text = "Recorded : " + recording.name + "\nAuthor : User",
       .link = storePagePrefix + Device::Instance().PackageId(),
   };

@@ -1,7 +1,8 @@
 #pragma once
 
 // The Recorded tab of the play dialog: the saved recordings, each a row that
-// plays it on the board, deletes it or shares it as a mixed WAV file. Sharing
+// plays it on the board, deletes it, shares it as a mixed WAV file or as a
+// MIDI file, or quantizes it into a new take listed beside it. Sharing
 // renders the recording offline through the audio converter: every pad touch
 // becomes one input of a mix that delays the pad's sound file by the touch's
 // time and scales it by the pad's volume; the WAV is handed to the share
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "board/records.h"
+#include "recording/take_quantizer.h"
 #include "services/engine/component.h"
 #include "services/engine/node_template.h"
 #include "services/engine/weak_handle.h"
@@ -25,6 +27,7 @@ namespace dp {
 
 class BoardPlayback;
 class KitController;
+class MidiNoteMap;
 class Node;
 
 class TabRecordController : public Component {
@@ -50,6 +53,11 @@ class TabRecordController : public Component {
   std::string storePagePrefix;
   // Whether the back key is held this frame (the screen's back key).
   std::function<bool()> isBackHeld;
+  // The controller map the MIDI export takes its notes from; none when it
+  // answers null.
+  std::function<const MidiNoteMap*()> noteMap;
+  // The grid Quantize moves a take to.
+  TakeQuantizer::Options quantize;
 
   // --- state
   std::vector<std::pair<std::string, Records>> itemRecords;  // in the order read
@@ -64,6 +72,11 @@ class TabRecordController : public Component {
   void Play(const std::string& id);
   void Delete(const std::string& id);
   void Share(const std::string& id);
+  // The take as a MIDI file, through the same share sheet as the WAV.
+  void ExportMidi(const std::string& id);
+  // A new take of id on the grid of `quantize`, saved and listed after it;
+  // the take of id stays as it is.
+  void Quantize(const std::string& id);
 
   // The volume of pad id for recording, as the mix's decimal text.
   std::string getVolDrum(const Records& recording, const std::string& id) const;
@@ -82,6 +95,7 @@ class TabRecordController : public Component {
   const Records* FindWhole(const std::string& id);
   void Export(const Records& recording);
   void OnExported(const Records& recording, const std::string& output, const std::string& report);
+  void ShareFile(const std::string& output, const std::string& subject, const Records& recording);
   Node* LoadingOverlay() const;
 
   // Recordings listed from their head: id → file.

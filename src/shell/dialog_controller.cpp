@@ -161,8 +161,10 @@ void DialogController::ShowSettingVolume(bool show) {
   StopAllPads();
   if (IsEdit()) return;
   SettingsStore& store = Prefs::Current();
-  if (Slider* music = VolumeSlider("VolumeMusic")) music->SetValueWithoutNotify(store.GetFloat("VolumeMusic", 1.0f));
-  if (Slider* drums = VolumeSlider("VolumeDrum")) drums->SetValueWithoutNotify(store.GetFloat("VolumeDrum", 1.0f));
+  if (Slider* music = VolumeSlider(&ChangeVolSettingController::sliderMusic))
+    music->SetValueWithoutNotify(store.GetFloat("VolumeMusic", 1.0f));
+  if (Slider* drums = VolumeSlider(&ChangeVolSettingController::sliderDrum))
+    drums->SetValueWithoutNotify(store.GetFloat("VolumeDrum", 1.0f));
   if (volume) volume->Open();
 }
 
@@ -239,7 +241,7 @@ void DialogController::ShowInputNewNameKit() {
 // --- volumes
 
 void DialogController::OnChangeVolDrum() {
-  Slider* slider = VolumeSlider("VolumeDrum");
+  Slider* slider = VolumeSlider(&ChangeVolSettingController::sliderDrum);
   if (!slider) return;
   const float value = slider->Value();
   Prefs::Current().SetFloat("VolumeDrum", value);
@@ -249,7 +251,7 @@ void DialogController::OnChangeVolDrum() {
 }
 
 void DialogController::OnChangeVolMusic() {
-  Slider* slider = VolumeSlider("VolumeMusic");
+  Slider* slider = VolumeSlider(&ChangeVolSettingController::sliderMusic);
   if (!slider) return;
   const float value = slider->Value();
   Prefs::Current().SetFloat("VolumeMusic", value);
@@ -257,11 +259,9 @@ void DialogController::OnChangeVolMusic() {
   if (BoardPlayback* board = boardPlayback.Get()) board->OnChagneVolMusic(value);
 }
 
-Slider* DialogController::VolumeSlider(const char* name) const {
+Slider* DialogController::VolumeSlider(WeakHandle<Slider> ChangeVolSettingController::*slider) const {
   auto* volume = changeVolumeSetting.Get();
-  if (!volume) return nullptr;
-  Node* node = volume->GetNode().FindDescendant(name);
-  return node ? node->Get<Slider>() : nullptr;
+  return volume ? (volume->*slider).Get() : nullptr;
 }
 
 // --- the first-use tutorial: six balloons on the board, then one more the
@@ -282,12 +282,12 @@ void DialogController::OnClickTutorialFirst() {
   if (tutorIndex > 5) {
     SetTutorialShown(false);
     StoreTutorial(1);
-    SetTutorialGroup("Group2", false);
-    SetTutorialGroup("Group1", false);
+    SetTutorialGroup(kBoardFirst, false);
+    SetTutorialGroup(kBoardNext, false);
     return;
   }
-  SetTutorialGroup("Group2", tutorIndex < 3);
-  SetTutorialGroup("Group1", tutorIndex > 2);
+  SetTutorialGroup(kBoardFirst, tutorIndex < 3);
+  SetTutorialGroup(kBoardNext, tutorIndex > 2);
   ShowBalloon(tutorIndex);
   tutorIndex += 1;
 }
@@ -299,28 +299,20 @@ void DialogController::EditTutorialStep() {
   if (tutorIndex == 1) {
     SetTutorialShown(false);
     StoreTutorial(2);
-    SetTutorialGroup("Group2", false);
-    SetTutorialGroup("Group1", false);
-    SetTutorialGroup("Group3", false);
+    SetTutorialGroup(kBoardFirst, false);
+    SetTutorialGroup(kBoardNext, false);
+    SetTutorialGroup(kEditGroup, false);
     return;
   }
-  SetTutorialGroup("Group2", false);
-  SetTutorialGroup("Group1", false);
-  SetTutorialGroup("Group3", true);
+  SetTutorialGroup(kBoardFirst, false);
+  SetTutorialGroup(kBoardNext, false);
+  SetTutorialGroup(kEditGroup, true);
   tutorIndex = 1;
 }
 
 void DialogController::ShowBalloon(int step) {
-  Node* overlay = tutorEditParent.Get();
-  if (!overlay) return;
-  const char* groups[] = {"Group2", "Group1"};
-  const char* balloons[] = {"Balao1", "Balao2", "Balao3"};
-  for (int g = 0; g < 2; ++g) {
-    Node* group = overlay->FindChild(groups[g]);
-    if (!group) continue;
-    for (int b = 0; b < 3; ++b) {
-      if (Node* balloon = group->FindChild(balloons[b])) balloon->SetActive(step == g * 3 + b);
-    }
+  for (std::size_t b = 0; b < tutorBalloons.size(); ++b) {
+    if (Node* balloon = tutorBalloons[b].Get()) balloon->SetActive(step == static_cast<int>(b));
   }
 }
 
@@ -328,10 +320,8 @@ void DialogController::SetTutorialShown(bool shown) {
   if (Node* overlay = tutorEditParent.Get()) overlay->SetActive(shown);
 }
 
-void DialogController::SetTutorialGroup(const char* group, bool shown) {
-  if (Node* overlay = tutorEditParent.Get()) {
-    if (Node* found = overlay->FindChild(group)) found->SetActive(shown);
-  }
+void DialogController::SetTutorialGroup(std::size_t group, bool shown) {
+  if (Node* found = tutorGroups[group].Get()) found->SetActive(shown);
 }
 
 void DialogController::StoreTutorial(int phase) {

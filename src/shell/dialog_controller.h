@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -66,8 +68,16 @@ class DialogController : public Component, public BoardDialogs {
   WeakHandle<BoardPads> boardPads;
   WeakHandle<BoardPlayback> boardPlayback;
   WeakHandle<BoardEditMode> boardEditMode;
-  // Children "Group1", "Group2" (each with "Balao1" … "Balao3") and "Group3".
+  // The first-use tutorial: its overlay; its groups (the board's first
+  // three balloons, its next three, and edit mode's one), indexed by
+  // kBoardFirst, kBoardNext and kEditGroup; and the board's six balloons in
+  // the order they show.
   WeakHandle<Node> tutorEditParent;
+  static constexpr std::size_t kBoardFirst = 0;
+  static constexpr std::size_t kBoardNext = 1;
+  static constexpr std::size_t kEditGroup = 2;
+  std::array<WeakHandle<Node>, 3> tutorGroups;
+  std::array<WeakHandle<Node>, 6> tutorBalloons;
 
   // The maker's page: the page id and the two addresses it is opened with.
   std::string facebookPageId = "drumpads.app";
@@ -116,11 +126,11 @@ class DialogController : public Component, public BoardDialogs {
   bool IsEdit() const;
   bool IsNewNameKitShown() const;
   void HideNewNameKit();
-  Slider* VolumeSlider(const char* name) const;
+  Slider* VolumeSlider(WeakHandle<Slider> ChangeVolSettingController::*slider) const;
   void EditTutorialStep();
   void ShowBalloon(int step);
   void SetTutorialShown(bool shown);
-  void SetTutorialGroup(const char* group, bool shown);
+  void SetTutorialGroup(std::size_t group, bool shown);
   void StoreTutorial(int phase);
 };
 

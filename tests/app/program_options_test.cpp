@@ -13,7 +13,8 @@ TEST(ProgramOptions, ReadsEveryFlag) {
                                         "--script",        "run.txt",    "--audio-device",  "USB Audio",
                                         "--audio-buffer",  "64",         "--audio-devices", "--midi-list",
                                         "--midi-input",    "nanoPAD",    "--midi-map",      "m.txt",
-                                        "--no-midi",       "--window",   "1280x720"});
+                                        "--no-midi",       "--window",   "1280x720",        "--renderer",
+                                        "software"});
   ASSERT_TRUE(options) << options.error().message;
   EXPECT_EQ(options->dataDir, "/d");
   EXPECT_EQ(options->settingsFile, "/s.sqlite3");
@@ -33,6 +34,8 @@ TEST(ProgramOptions, ReadsEveryFlag) {
   EXPECT_EQ(options->midiInput, "nanoPAD");
   EXPECT_EQ(options->midiMap, "m.txt");
   EXPECT_TRUE(options->noMidi);
+  EXPECT_EQ(options->renderer, "software");
+  EXPECT_EQ(ProgramOptions::Parse({})->renderer, "auto");
 }
 
 TEST(ProgramOptions, RefusesUnknownFlagsAndBadValuesNamingThem) {
@@ -53,6 +56,8 @@ TEST(ProgramOptions, RefusesUnknownFlagsAndBadValuesNamingThem) {
       {{"--audio-buffer", "2049"}, "\"2049\""},
       {{"--audio-buffer", "256x"}, "\"256x\""},
       {{"--audio-device"}, "--audio-device"},
+      {{"--renderer", "vulkan"}, "\"vulkan\""},
+      {{"--renderer"}, "--renderer"},
   };
   for (const auto& [args, named] : cases) {
     auto options = ProgramOptions::Parse(args);

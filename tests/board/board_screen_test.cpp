@@ -4,11 +4,15 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "app/key_input.h"
 #include "board/strike_strength.h"
 #include "board_fixture.h"
 #include "services/audio/mixer.h"
+#include "services/files/files.h"
+#include "services/ui/text_label.h"
 #include "services/ui/ui_input.h"
 
 namespace dp {
@@ -62,6 +66,49 @@ TEST_F(BoardScreen, KeysPlayThePadsOfTheShownGroup) {
   KeyInput::Instance().KeyDown("F1");
   KeyInput::Instance().KeyUp("F1");
   EXPECT_TRUE(help->IsActiveSelf());
+}
+
+// REC, PLAY and STOP have keys of their own, shown in the key map.
+TEST_F(BoardScreen, TransportKeysRecordAndStopAndAreInTheKeyMap) {
+  auto press = [](const char* key) {
+    KeyInput::Instance().KeyDown(key);
+    KeyInput::Instance().KeyUp(key);
+  };
+  press("F5");
+  EXPECT_TRUE(board->recordController.Get()->IsTakeRunning());
+  Step();
+  press("1");
+  press("Space");
+  EXPECT_FALSE(board->recordController.Get()->IsTakeRunning());
+  EXPECT_TRUE(Files::IsFile(dataDir + "/UserRecord/UserRecord_1.txt"));
+  std::string shown;
+  std::function<void(Node&)> read = [&](Node& node) {
+    if (auto* label = node.Get<TextLabel>()) shown += label->text + "\n";
+    for (Node* child : node.Children()) read(*child);
+  };
+  read(*engine->Screen().FindChild("HelpKeys"));
+  EXPECT_NE(shown.find("F5 record"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Space stop"), std::string::npos) << shown;
+}
+
+// Ctrl+Z, Alt+1 and their like are commands: no pad sounds, no transport.
+TEST_F(BoardScreen, PadKeysNeverSwallowACtrlOrAltChord) {
+  bridge->Clear();
+  for (const char* modifier : {"Left Ctrl", "Right Ctrl", "Left Alt", "Right Alt"}) {
+    KeyInput::Instance().KeyDown(modifier);
+    for (const char* key : {"1", "a", "g", "F5", "Tab"}) {
+      KeyInput::Instance().KeyDown(key);
+      KeyInput::Instance().KeyUp(key);
+    }
+    KeyInput::Instance().KeyUp(modifier);
+  }
+  EXPECT_TRUE(bridge->CallsOf("Play").empty());
+  EXPECT_TRUE(bridge->CallsOf("PlayLoop").empty());
+  EXPECT_FALSE(board->recordController.Get()->IsTakeRunning());
+  EXPECT_EQ(board->groupActive, 1);
+  KeyInput::Instance().KeyDown("1");
+  KeyInput::Instance().KeyUp("1");
+  EXPECT_EQ(bridge->CallsOf("Play").size(), 1u);
 }
 
 float GainOf(const BridgeCall& call) { return std::get<float>(call.args.at(1)); }

@@ -33,6 +33,28 @@ TEST(RecordingFile, IsCompactWithKeysInOrderAndShortestFloatTimes) {
             R"({"time":0.06,"idDrum":"pads_1_c4","isLoop":false,"Play":false}]})");
 }
 
+// The tempo is an optional field after the events: a take without one keeps
+// its text to the byte, one with it reads back, and an old reader's view of
+// the head is unchanged.
+TEST(RecordingFile, KeepsAnOptionalTempoAfterTheEvents) {
+  Records take = TakeOfThree();
+  EXPECT_FALSE(take.ToJson().contains("bpm"));
+  EXPECT_EQ(take.BpmOrDefault(), 120);
+  take.bpm = 92.5f;
+  const std::string text = take.ToJson();
+  EXPECT_TRUE(text.ends_with(R"("Play":false}],"bpm":92.5})")) << text;
+  auto back = Records::Parse(text);
+  ASSERT_TRUE(back) << back.error().message;
+  EXPECT_EQ(*back, take);
+  EXPECT_EQ(back->BpmOrDefault(), 92.5f);
+  auto odd = Records::Parse(R"({"bpm":"fast","itemRecord":[]})");
+  ASSERT_TRUE(odd);
+  EXPECT_FALSE(odd->bpm);
+  auto zero = Records::Parse(R"({"bpm":0,"itemRecord":[]})");
+  ASSERT_TRUE(zero);
+  EXPECT_EQ(zero->BpmOrDefault(), 120);
+}
+
 TEST(RecordingFile, ReadsBackWhatItWroteToTheLastBitOfEveryTime) {
   Records take = TakeOfThree();
   // Frame times summed in single precision are not short decimals.

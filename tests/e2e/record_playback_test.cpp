@@ -98,7 +98,7 @@ TEST_F(RecordPlaybackTest, ATakeIsSavedAtItsFramesAndReplaysAsItSounded) {
   for (const auto& [key, value] : take.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"name", "id", "timeLength", "kitId", "kitName", "itemRecord"}));
   EXPECT_EQ(take["id"], "UserRecord_1");
-  EXPECT_TRUE(std::regex_match(take["name"].get<std::string>(), std::regex(R"(Record \d{4}-\d\d-\d\d_\d\d-\d\d)")))
+  EXPECT_TRUE(std::regex_match(take["name"].get<std::string>(), std::regex(R"(Record \d{4}-\d\d-\d\d_\d\d-\d\d-\d\d)")))
       << take["name"];
   EXPECT_EQ(take["kitId"], "DefaultKit");
   EXPECT_EQ(take["kitName"], "Belvaro");

@@ -7,6 +7,7 @@
 #include "kits/item_kit.h"
 #include "kits/kit_controller.h"
 #include "kits_fixture.h"
+#include "platform/list_row.h"
 #include "services/engine/node_template.h"
 #include "services/ui/button.h"
 #include "services/ui/image_view.h"
@@ -30,20 +31,36 @@ class CatalogueTest : public KitsTest {
 
   static std::unique_ptr<Node> UserRow() {
     auto row = std::make_unique<Node>("row");
-    row->AddChild("Icon").Add<ImageView>();
-    row->AddChild("Name").Add<TextLabel>();
-    row->AddChild("Title").Add<TextLabel>();
-    row->AddChild("Author").Add<TextLabel>();
-    for (const char* name : {"Use", "Delete", "Share", "Youtube", "FB"}) row->AddChild(name).Add<Button>();
+    auto& parts = row->Add<ListRow>();
+    AddCommonParts(*row, parts);
+    parts.btnUse = &row->AddChild("Use").Add<Button>();
+    parts.btnDelete = &row->AddChild("Delete").Add<Button>();
+    parts.btnShare = &row->AddChild("Share").Add<Button>();
+    AddLinks(*row, parts);
     return row;
   }
   static std::unique_ptr<Node> ServerRow() {
     auto row = std::make_unique<Node>("row");
-    row->AddChild("Icon").Add<ImageView>();
-    row->AddChild("Title").Add<TextLabel>();
-    row->AddChild("Author").Add<TextLabel>();
-    for (const char* name : {"Download", "Used", "Loading", "Youtube", "FB"}) row->AddChild(name).Add<Button>();
+    auto& parts = row->Add<ListRow>();
+    AddCommonParts(*row, parts);
+    parts.btnDownload = &row->AddChild("Download").Add<Button>();
+    Node& used = row->AddChild("Used");
+    used.Add<Button>();
+    parts.used = &used;
+    Node& loading = row->AddChild("Loading");
+    loading.Add<Button>();
+    parts.loading = &loading;
+    AddLinks(*row, parts);
     return row;
+  }
+  static void AddCommonParts(Node& row, ListRow& parts) {
+    parts.icon = &row.AddChild("Icon").Add<ImageView>();
+    parts.title = &row.AddChild("Title").Add<TextLabel>();
+    parts.subtitle = &row.AddChild("Author").Add<TextLabel>();
+  }
+  static void AddLinks(Node& row, ListRow& parts) {
+    parts.btnYoutube = &row.AddChild("Youtube").Add<Button>();
+    parts.btnFacebook = &row.AddChild("FB").Add<Button>();
   }
 
   // The board screen comes up: the catalogue loads at its first frame.
@@ -54,8 +71,8 @@ class CatalogueTest : public KitsTest {
     info = &screen.AddChild("contentKitInfo");
     info->SetActive(false);
     kits = &screen.AddChild("KitController").Add<KitController>();
-    kits->itemKitSpawnUser = NodeTemplate(UserRow);
-    kits->itemKitSpawnList = NodeTemplate(ServerRow);
+    kits->itemKitSpawnUser = NodeTemplate(userRow);
+    kits->itemKitSpawnList = NodeTemplate(serverRow);
     kits->contentKitUser = &users;
     kits->contentKitURL = &servers;
     kits->contentKitInfo = info;
@@ -89,6 +106,9 @@ class CatalogueTest : public KitsTest {
   ItemKit& User(const std::string& id) { return **kits->listKitUser.Find(id); }
   bool IsInteractable(Node& row, const char* child) { return row.FindChild(child)->Get<Button>()->IsInteractable(); }
 
+  // The row templates StartCatalogue links.
+  NodeTemplate::Factory userRow = UserRow;
+  NodeTemplate::Factory serverRow = ServerRow;
   KitController* kits = nullptr;
   Node* info = nullptr;
   std::vector<std::optional<JsonData>> generated;

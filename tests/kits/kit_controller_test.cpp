@@ -22,7 +22,9 @@ class KitControllerTest : public CatalogueTest {
 
   Node& NamePopup(const std::string& typed) {
     Node& popup = engine->Screen().AddChild("PopupNewKit");
-    popup.AddChild("InputField").Add<TextInput>().SetText(typed);
+    auto& field = popup.AddChild("InputField").Add<TextInput>();
+    field.SetText(typed);
+    kits->inputKitName = &field;
     return popup;
   }
   // Confirms the new-kit popup and waits until the kit's folder is filled.
@@ -78,6 +80,38 @@ TEST_F(KitControllerTest, NewKitIsASilentCopyOfTheTemplateWithNumberedLabels) {
   ItemKit& kit = User("UserKit_5");
   EXPECT_EQ(kit.autor, "User");
   EXPECT_EQ(kit.GetNode().FindChild("Author")->Get<TextLabel>()->text, "Author: User");
+}
+
+// The catalogue fills a row and hears its buttons through the row's links: a
+// screen that names its nodes otherwise loses nothing.
+TEST_F(KitControllerTest, RowsAndTheNamePopupWorkThroughTheirLinksWhateverTheirNodesAreCalled) {
+  userRow = [] {
+    auto row = UserRow();
+    for (std::size_t i = 0; i < row->ChildCount(); ++i) row->Child(i).SetName("Part " + std::to_string(i));
+    return row;
+  };
+  StartCatalogue();
+  Node& popup = engine->Screen().AddChild("Popup");
+  auto& field = popup.AddChild("Name box").Add<TextInput>();
+  field.SetText("Mine");
+  kits->inputKitName = &field;
+  kits->OnClickNewKit(popup);
+  ASSERT_TRUE(StepUntil([&] { return !generated.empty(); }));
+
+  const ListRow& mine = *User("UserKit_1").GetNode().Get<ListRow>();
+  EXPECT_EQ(mine.title->text, "Mine");
+  EXPECT_EQ(mine.subtitle->text, "Author: User");
+  EXPECT_FALSE(mine.btnUse->IsInteractable()) << "the new kit is in use";
+  EXPECT_FALSE(mine.btnDelete->IsInteractable());
+  EXPECT_FALSE(mine.btnYoutube->GetNode().IsActiveSelf()) << "no video page";
+
+  const ListRow& standard = *User("DefaultKit").GetNode().Get<ListRow>();
+  ASSERT_TRUE(standard.btnUse->IsInteractable());
+  standard.btnUse->Click();
+  EXPECT_EQ(kits->KitActiveID, "DefaultKit");
+  EXPECT_TRUE(mine.btnDelete->IsInteractable());
+  mine.btnDelete->Click();
+  EXPECT_EQ(UserIds(), std::vector<std::string>{"DefaultKit"});
 }
 
 TEST_F(KitControllerTest, StoredKeysAndOrderFollowNewUseDeleteAndRestart) {

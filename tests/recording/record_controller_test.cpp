@@ -20,7 +20,7 @@ namespace {
 class Recorder : public BoardTest {
  protected:
   Recorder() {
-    RecordController::SetNow([] { return std::string("2026-12-23_22-41"); });
+    RecordController::SetNow([] { return std::string("2026-12-23_22-41-07"); });
   }
   ~Recorder() override { RecordController::SetNow(nullptr); }
 
@@ -80,23 +80,54 @@ class Recorder : public BoardTest {
   ImageView* iconRecord = nullptr;
 };
 
-TEST_F(Recorder, StopAtOnceSavesTheGroupAndEveryPadsStopAtTheStopTime) {
+// REC and STOP alone give the group event and a stop for every pad: nothing
+// that plays back, so nothing is saved and no id is spent.
+TEST_F(Recorder, AnEmptyTakeIsNotSavedAndSaysSo) {
   Start();
   board->SetPadsToGroup_2();
   board->btnStartRecorder();
   Step(2);
+  PadOf("pads_2_a0").OnPointerDown();
+  board->SetPadsToGroup_1();
+  board->btnClickStop();
+  // Touched, so saved; then the same without the touch.
+  EXPECT_EQ(SavedFiles(), std::vector<std::string>{"UserRecord_1.txt"});
+  bridge->Clear();
+  board->btnStartRecorder();
+  Step(2);
+  board->SetPadsToGroup_2();
+  board->btnClickStop();
+  EXPECT_EQ(SavedFiles(), std::vector<std::string>{"UserRecord_1.txt"});
+  EXPECT_EQ(store->GetInt("CounterRecorded"), 1);
+  EXPECT_TRUE(recorder->UnsavedTakes().empty());
+  EXPECT_EQ(Toasts(), (std::vector<std::string>{"Start Recording..", "Nothing recorded"}));
+  // Nor on the way out.
+  board->btnStartRecorder();
+  Step();
+  EXPECT_TRUE(recorder->SaveBeforeExit());
+  EXPECT_EQ(SavedFiles(), std::vector<std::string>{"UserRecord_1.txt"});
+}
+
+TEST_F(Recorder, StopSavesTheGroupTheTouchAndEveryPadsStopAtTheStopTime) {
+  Start();
+  board->SetPadsToGroup_2();
+  board->btnStartRecorder();
+  Step();
+  PadOf("pads_2_b1").OnPointerDown();
+  Step();
   board->btnClickStop();
 
   const Records take = Saved("UserRecord_1");
   EXPECT_EQ(take.id, "UserRecord_1");
-  EXPECT_EQ(take.name, "Record 2026-12-23_22-41");
+  EXPECT_EQ(take.name, "Record 2026-12-23_22-41-07");
   EXPECT_EQ(take.kitId, "DefaultKit");
   EXPECT_EQ(take.kitName, "Belvaro");
   EXPECT_FLOAT_EQ(take.timeLength, 0.04f);
-  ASSERT_EQ(take.itemRecord.size(), 31u);
+  ASSERT_EQ(take.itemRecord.size(), 32u);
   EXPECT_EQ(take.itemRecord[0], (Record{0, "PADS_2", false, true}));
+  EXPECT_EQ(take.itemRecord[1], (Record{0.02f, "pads_2_b1", false, true}));
   std::set<std::string> stopped;
-  for (std::size_t i = 1; i < take.itemRecord.size(); ++i) {
+  for (std::size_t i = 2; i < take.itemRecord.size(); ++i) {
     const Record& event = take.itemRecord[i];
     EXPECT_EQ(event.time, take.timeLength);
     EXPECT_FALSE(event.Play);
@@ -112,7 +143,17 @@ TEST_F(Recorder, StopAtOnceSavesTheGroupAndEveryPadsStopAtTheStopTime) {
   auto text = Files::ReadText(RecordController::FilePath("UserRecord_1"));
   ASSERT_TRUE(text);
   EXPECT_EQ(*text, take.ToJson());
-  EXPECT_TRUE(text->starts_with(R"({"name":"Record 2026-12-23_22-41","id":"UserRecord_1","timeLength":0.04,)"));
+  EXPECT_TRUE(text->starts_with(R"({"name":"Record 2026-12-23_22-41-07","id":"UserRecord_1","timeLength":0.04,)"));
+}
+
+// The clock the takes are named after: to the second.
+TEST(RecordClock, NamesATakeToTheSecond) {
+  RecordController::SetNow(nullptr);
+  const std::string now = RecordController::Now();
+  ASSERT_EQ(now.size(), 19u) << now;
+  for (std::size_t i : {4u, 7u}) EXPECT_EQ(now[i], '-') << now;
+  EXPECT_EQ(now[10], '_') << now;
+  for (std::size_t i : {13u, 16u}) EXPECT_EQ(now[i], '-') << now;
 }
 
 TEST_F(Recorder, TwoTouchesOfOneFrameShareATimeAndReplayOneFrameApart) {
@@ -333,7 +374,8 @@ TEST_F(Recorder, StartAndStopAreIdempotent) {
   recorder->StopRecording();
   EXPECT_TRUE(Toasts().empty());
   EXPECT_TRUE(bridge->CallsOf("ShowInterstitialAds").empty());
-  EXPECT_EQ(store->GetInt("CounterRecorded"), 1);
+  // Nothing was touched: nothing saved, no id spent.
+  EXPECT_EQ(store->GetInt("CounterRecorded"), 0);
 }
 
 TEST_F(Recorder, TheBoardPlaysASavedRecordingByItsId) {

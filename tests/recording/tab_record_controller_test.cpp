@@ -17,10 +17,12 @@
 #include "services/device/recording_share_sheet.h"
 #include "services/engine/main_thread_queue.h"
 #include "services/log/log.h"
+#include "services/midi/midi_note_map.h"
 #include "services/ui/button.h"
 #include "services/ui/image_view.h"
 #include "services/ui/scroll_list.h"
 #include "services/ui/text_label.h"
+#include "support/smf_reader.h"
 
 namespace dp {
 namespace {
@@ -113,6 +115,8 @@ class RecordingsTab : public BoardTest {
       parts.subtitle = &row->AddChild("Title Kit").Add<TextLabel>();
       parts.btnDelete = &row->AddChild("Delete").Add<Button>();
       parts.btnShare = &row->AddChild("Share").Add<Button>();
+      parts.btnExportMidi = &row->AddChild("ExportMidi").Add<Button>();
+      parts.btnQuantize = &row->AddChild("Quantize").Add<Button>();
       return row;
     });
     tab->boardPlayback = &board->playback;
@@ -344,6 +348,80 @@ TEST_F(RecordingsTab, TheExportedWavIsTheMixOfItsPadsSounds) {
   EXPECT_LE(worst, 1.0 / 32768.0 + 1e-9);
   BridgeMessages::SetSink(nullptr);
   Bridge::SetCurrent(bridge);
+}
+
+// The MIDI file goes out through the share sheet as the WAV does, with the
+// pads' notes from the controller map; no converter runs for it.
+TEST_F(RecordingsTab, ExportMidiSharesTheTakeAsAMidiFileOfTheMapsNotes) {
+  Build();
+  const MidiNoteMap map = MidiNoteMap::Parse("36 pads_1_a0\n", "map", nullptr);
+  tab->noteMap = [&map] { return &map; };
+  Save("UserRecord_1", "DefaultKit",
+       {{0, "PADS_1", false, true},
+        {0.1f, "pads_1_a0", false, true},
+        {0.46f, "pads_2_c3", false, true},
+        {0.9f, "pads_1_a0", false, true}});
+  Show();
+  content->Child(0).FindChild("ExportMidi")->Get<Button>()->Click();
+  Step();
+  EXPECT_TRUE(Commands().empty());
+  ASSERT_EQ(shares->Requests().size(), 1u);
+  const ShareRequest& request = shares->Requests()[0];
+  EXPECT_EQ(request.filePath, dataDir + "/ShareKit/Record UserRecord_1.mid");
+  EXPECT_EQ(request.subject, "Share Midi Record");
+  EXPECT_EQ(request.text, "Recorded : Record UserRecord_1\nAuthor : User");
+  auto bytes = Files::ReadBytes(request.filePath);
+  ASSERT_TRUE(bytes);
+  const test::SmfFile file = test::ReadSmf(*bytes);
+  ASSERT_EQ(file.error, "");
+  ASSERT_EQ(file.noteOns.size(), 3u);
+  const int notes[] = {36, 35, 36};
+  const double times[] = {0.1, 0.46, 0.9};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(file.noteOns[i].channel, 10);
+    EXPECT_EQ(file.noteOns[i].note, notes[i]);
+    EXPECT_NEAR(file.noteOns[i].seconds, times[i], 0.001);
+  }
+  // Not while a WAV export holds the scratch folder.
+  tab->encoderBusy = true;
+  tab->ExportMidi("UserRecord_1");
+  EXPECT_EQ(shares->Requests().size(), 1u);
+}
+
+// Quantize saves a new take after the original, which stays byte for byte
+// as it was; the new one has an id of its own and says its grid.
+TEST_F(RecordingsTab, QuantizeListsANewTakeBesideAnUnchangedOriginal) {
+  Build();
+  Save("UserRecord_1", "DefaultKit", {{0, "PADS_1", false, true}, {0.14f, "pads_1_a0", false, true}});
+  Save("UserRecord_2", "DefaultKit", {{0.3f, "pads_1_a1", false, true}, {0.61f, "pads_1_a2", false, true}});
+  store->SetInt("CounterRecorded", 2);
+  const std::string original = *Files::ReadText(dataDir + "/UserRecord/UserRecord_1.txt");
+  Show();
+  content->Child(0).FindChild("Quantize")->Get<Button>()->Click();
+  Step();
+  EXPECT_EQ(*Files::ReadText(dataDir + "/UserRecord/UserRecord_1.txt"), original);
+  ASSERT_EQ(content->ChildCount(), 3u);
+  EXPECT_EQ(content->Child(0).Name(), "UserRecord_1");
+  EXPECT_EQ(content->Child(1).Name(), "UserRecord_3");
+  EXPECT_EQ(content->Child(2).Name(), "UserRecord_2");
+  EXPECT_EQ(content->Child(1).FindChild("Title")->Get<TextLabel>()->text, "Record UserRecord_1 (quantized 1/16)");
+  auto saved = Records::Read(dataDir + "/UserRecord/UserRecord_3.txt");
+  ASSERT_TRUE(saved) << saved.error().message;
+  EXPECT_EQ(saved->id, "UserRecord_3");
+  EXPECT_FLOAT_EQ(saved->itemRecord.at(1).time, 0.125f);
+  EXPECT_EQ(store->GetInt("CounterRecorded"), 3);
+
+  // A take that cannot be written says why and lists nothing new.
+  tab->quantize.grid = QuantizeGrid::Eighth;
+  std::filesystem::rename(dataDir + "/UserRecord", dataDir + "/aside");
+  ASSERT_TRUE(Files::WriteText(dataDir + "/UserRecord", "in the way"));
+  LogCapture log;
+  Log::SetQuiet(true);
+  tab->Quantize("UserRecord_2");
+  Log::SetQuiet(false);
+  EXPECT_EQ(content->ChildCount(), 3u);
+  ASSERT_FALSE(Toasts().empty());
+  EXPECT_TRUE(Toasts().back().starts_with("Record not saved!! ")) << Toasts().back();
 }
 
 }  // namespace

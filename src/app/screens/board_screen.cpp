@@ -60,6 +60,11 @@ constexpr float kTopBarY = 470;
 constexpr double kGroupSlide = 0.18;
 
 // Three rows of five keys, a0 … c4, the rows as the pads lie.
+// The transport's keys, none of them a pad key.
+constexpr const char* kRecordKey = "F5";
+constexpr const char* kPlayKey = "F6";
+constexpr const char* kStopKey = "Space";
+
 constexpr std::array<const char*, kPadCount> kPadKeys = {"1", "2", "3", "4", "5", "q", "w", "e",
                                                          "r", "t", "a", "s", "d", "f", "g"};
 
@@ -173,7 +178,9 @@ float RowY(int row) { return kPadAreaCentreY + (1 - static_cast<float>(row)) * (
 
 // The keyboard as a second way to touch: a key press is a full-strength strike
 // of the pad of the shown group (soft with Shift held), its release the finger
-// leaving.
+// leaving. F5, F6 and Space are the transport, as REC, PLAY and STOP on the
+// top bar. A key held with Ctrl or Alt is a command for someone else (undo,
+// the window manager) and neither strikes nor moves the transport.
 class BoardKeys : public Component {
  public:
   WeakHandle<DrumManager> board;
@@ -196,7 +203,10 @@ class BoardKeys : public Component {
 
   void OnKeyDown(const std::string& key) {
     DrumManager* drums = board.Get();
-    if (!drums) return;
+    if (!drums || IsChordHeld()) return;
+    if (key == kRecordKey) return drums->btnStartRecorder();
+    if (key == kPlayKey) return drums->btnClickPlay();
+    if (key == kStopKey) return drums->btnClickStop();
     if (key == "Tab") {
       if (drums->groupActive == 1) {
         drums->SetPadsToGroup_2();
@@ -230,20 +240,26 @@ class BoardKeys : public Component {
     }
   }
 
+  static bool IsChordHeld() {
+    const KeyInput& keys = KeyInput::Instance();
+    return keys.IsDown("Left Ctrl") || keys.IsDown("Right Ctrl") || keys.IsDown("Left Alt") || keys.IsDown("Right Alt");
+  }
+
   KeyInput::ListenerId downListener_ = 0;
   KeyInput::ListenerId upListener_ = 0;
   std::array<WeakHandle<DrumItem>, kPadCount> held_;
 };
 
 void BuildHelp(Node& root, Node*& helpOut) {
-  Node& help = AddBox(root, "HelpKeys", {0, -40}, {1100, 640});
+  Node& help = AddBox(root, "HelpKeys", {0, -40}, {1100, 720});
   help.Add<ImageView>().color = Color::FromBytes(10, 12, 20, 235);
-  Node& title = AddBox(help, "Title", {0, 260}, {1000, 70});
+  Node& title = AddBox(help, "Title", {0, 300}, {1000, 70});
   AddLabel(title, "Keyboard", 54, {1, 1, 1, 1}, true);
   const char* rows[] = {"1  2  3  4  5      top row",    "Q  W  E  R  T      middle row",
                         "A  S  D  F  G      bottom row", "Shift + key      soft (-6 dB)",
-                        "Tab      switch pad group",     "F1 / H      this help"};
-  float y = 150;
+                        "Tab      switch pad group",     "F5 record    F6 play    Space stop",
+                        "F1 / H      this help"};
+  float y = 200;
   for (const char* row : rows) {
     Node& line = AddBox(help, "Line", {0, y}, {1000, 70});
     AddLabel(line, row, 40, Color::FromBytes(210, 215, 235));

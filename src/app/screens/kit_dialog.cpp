@@ -11,6 +11,7 @@
 #include "kits/item_kit_url.h"
 #include "kits/kit_controller.h"
 #include "kits/kit_dialog_controller.h"
+#include "platform/list_row.h"
 #include "platform/packaged_content.h"
 #include "services/engine/engine.h"
 #include "services/engine/node_template.h"
@@ -42,40 +43,45 @@ Node& AddRow(Node& row) {
   return row;
 }
 
-void AddIcon(Node& row) {
+void AddIcon(Node& row, ListRow& parts) {
   Node& icon = AddBox(row, "Icon", {-kRowWidth / 2 + 110, 0}, {180, 180});
   auto& image = icon.Add<ImageView>();
   image.resource = std::string(packaged::kDefaultKitIcon);
   image.preserveAspect = true;
+  parts.icon = &image;
 }
 
-void AddNameAndAuthor(Node& row) {
-  AddLabel(AddBox(row, "Title", {-220, 38}, {560, 70}), "", 48, look::kText, true).alignment = TextAlignment::Left;
-  AddLabel(AddBox(row, "Author", {-220, -38}, {560, 50}), "", 32, look::kDimText).alignment = TextAlignment::Left;
+void AddNameAndAuthor(Node& row, ListRow& parts) {
+  auto& title = AddLabel(AddBox(row, "Title", {-220, 38}, {560, 70}), "", 48, look::kText, true);
+  title.alignment = TextAlignment::Left;
+  parts.title = &title;
+  auto& author = AddLabel(AddBox(row, "Author", {-220, -38}, {560, 50}), "", 32, look::kDimText);
+  author.alignment = TextAlignment::Left;
+  parts.subtitle = &author;
 }
 
 // The kit's video and social pages; the row's kit opens them.
 template <typename Kit>
-void AddLinks(Node& row, Kit& kit) {
+void AddLinks(Node& row, ListRow& parts, Kit& kit) {
   WeakHandle<Kit> handle(&kit);
-  AddTextButton(row, "Youtube", {140, 38}, {150, 64}, "Youtube", Color::FromBytes(200, 30, 30), 28)
-      .onClick.AddListener([handle] {
-        if (Kit* entry = handle.Get()) entry->OnClickYoutube();
-      });
-  AddTextButton(row, "FB", {140, -38}, {150, 64}, "FB", Color::FromBytes(59, 89, 152), 28)
-      .onClick.AddListener([handle] {
-        if (Kit* entry = handle.Get()) entry->OnClickFB();
-      });
+  parts.btnYoutube = &AddTextButton(row, "Youtube", {140, 38}, {150, 64}, "Youtube", Color::FromBytes(200, 30, 30), 28);
+  parts.btnYoutube->onClick.AddListener([handle] {
+    if (Kit* entry = handle.Get()) entry->OnClickYoutube();
+  });
+  parts.btnFacebook = &AddTextButton(row, "FB", {140, -38}, {150, 64}, "FB", Color::FromBytes(59, 89, 152), 28);
+  parts.btnFacebook->onClick.AddListener([handle] {
+    if (Kit* entry = handle.Get()) entry->OnClickFB();
+  });
 }
 
 // A server kit without a video or social page shows no button for it.
 class LinkButtons : public Component {
  public:
   void Update() override {
-    for (const char* name : {"Youtube", "FB"}) {
-      Node* child = GetNode().FindChild(name);
-      const Button* button = child ? child->Get<Button>() : nullptr;
-      if (button && child->IsActiveSelf() && !button->IsInteractable()) child->SetActive(false);
+    const ListRow* parts = GetNode().Get<ListRow>();
+    if (!parts) return;
+    for (Button* button : {parts->btnYoutube.Get(), parts->btnFacebook.Get()}) {
+      if (button && button->GetNode().IsActiveSelf() && !button->IsInteractable()) button->GetNode().SetActive(false);
     }
   }
 };
@@ -85,8 +91,9 @@ class UseCaption : public Component {
  public:
   void Update() override {
     const ItemKit* kit = GetNode().Get<ItemKit>();
-    Node* use = GetNode().FindChild("Use");
-    TextLabel* label = use ? use->GetInChildren<TextLabel>() : nullptr;
+    const ListRow* parts = GetNode().Get<ListRow>();
+    Button* use = parts ? parts->btnUse.Get() : nullptr;
+    TextLabel* label = use ? use->GetNode().GetInChildren<TextLabel>() : nullptr;
     if (!kit || !label) return;
     const char* caption = kit->isInUse ? "IN USE" : "USE";
     if (label->text != caption) label->text = caption;
@@ -99,7 +106,8 @@ class DownloadProgress : public Component {
  public:
   void Update() override {
     const ItemKitURL* kit = GetNode().Get<ItemKitURL>();
-    Node* loading = GetNode().FindChild("Loading");
+    const ListRow* parts = GetNode().Get<ListRow>();
+    Node* loading = parts ? parts->loading.Get() : nullptr;
     if (!kit || !loading || !loading->IsActiveSelf()) {
       sweep_ = 0;
       return;
@@ -128,17 +136,18 @@ class DownloadProgress : public Component {
   float sweep_ = 0;
 };
 
-// Child 0 the icon, child 1 the name, then the author, the links and the
-// row's buttons.
+// The icon, the name, the author, the links and the row's buttons, linked
+// in the row's ListRow.
 std::unique_ptr<Node> BuildUserRow() {
   auto row = std::make_unique<Node>("ItemKit");
   AddRow(*row);
-  AddIcon(*row);
-  AddNameAndAuthor(*row);
-  AddLinks(*row, row->Add<ItemKit>());
-  AddTextButton(*row, "Use", {290, 0}, {160, 110}, "USE", look::kGreen, 30);
-  AddTextButton(*row, "Share", {460, 0}, {160, 110}, "SHARE", look::kBlue, 30);
-  AddTextButton(*row, "Delete", {630, 0}, {160, 110}, "DELETE", look::kRed, 30);
+  auto& parts = row->Add<ListRow>();
+  AddIcon(*row, parts);
+  AddNameAndAuthor(*row, parts);
+  AddLinks(*row, parts, row->Add<ItemKit>());
+  parts.btnUse = &AddTextButton(*row, "Use", {290, 0}, {160, 110}, "USE", look::kGreen, 30);
+  parts.btnShare = &AddTextButton(*row, "Share", {460, 0}, {160, 110}, "SHARE", look::kBlue, 30);
+  parts.btnDelete = &AddTextButton(*row, "Delete", {630, 0}, {160, 110}, "DELETE", look::kRed, 30);
   row->Add<UseCaption>();
   return row;
 }
@@ -146,17 +155,20 @@ std::unique_ptr<Node> BuildUserRow() {
 std::unique_ptr<Node> BuildServerRow() {
   auto row = std::make_unique<Node>("ItemKitURL");
   AddRow(*row);
-  AddIcon(*row);
-  AddNameAndAuthor(*row);
-  AddLinks(*row, row->Add<ItemKitURL>());
-  AddTextButton(*row, "Download", {540, 0}, {300, 110}, "DOWNLOAD", look::kAccent, 32);
+  auto& parts = row->Add<ListRow>();
+  AddIcon(*row, parts);
+  AddNameAndAuthor(*row, parts);
+  AddLinks(*row, parts, row->Add<ItemKitURL>());
+  parts.btnDownload = &AddTextButton(*row, "Download", {540, 0}, {300, 110}, "DOWNLOAD", look::kAccent, 32);
   Node& used = AddBox(*row, "Used", {540, 0}, {300, 110});
+  parts.used = &used;
   used.Add<ImageView>().color = look::kField;
   AddLabel(used.AddChild("Label"), "ON THIS DEVICE", 28, look::kGreen, true);
   used.SetActive(false);
   // While the archive arrives: a bar that fills when the server gave the
   // archive's length, and a block that runs to and fro when it did not.
   Node& loading = AddBox(*row, "Loading", {540, 0}, {300, 110});
+  parts.loading = &loading;
   AddLabel(AddBox(loading, "Label", {0, 18}, {300, 60}), "Loading ...", 32, look::kDimText, true);
   Node& bar = AddBox(loading, "Bar", {0, -32}, {kBarWidth, 16});
   bar.Add<ImageView>().color = look::kField;
@@ -215,8 +227,10 @@ void AddTutorial(Node& panel, KitDialogController& controller) {
       {"Balao3", {300, -200}, "NEW KIT makes a kit of your own to fill in edit mode."},
       {"Balao4", {380, -200}, "IMPORT adds a kit archive from this device."},
   };
-  for (const Bubble& bubble : bubbles) {
+  for (std::size_t i = 0; i < std::size(bubbles); ++i) {
+    const Bubble& bubble = bubbles[i];
     Node& node = AddBox(overlay, bubble.name, bubble.position, {760, 170});
+    controller.tutorBubbles.at(i) = &node;
     node.Add<ImageView>().color = look::kBalloon;
     auto& text = AddLabel(AddBox(node, "Text", {0, 18}, {700, 110}), bubble.text, 36, look::kField, true);
     text.wraps = true;

@@ -37,6 +37,7 @@ Node& BuildNewKitPopup(Node& root, KitController& kits) {
       TextAlignment::Left;
   input.SetTextLabel(text);
   input.SetPlaceholder(placeholder);
+  kits.inputKitName = &input;
 
   AddTextButton(panel, "btnCreate", {-200, -160}, {320, 110}, "CREATE", look::kGreen)
       .onClick.AddListener([&kits, &popup] { kits.OnClickNewKit(popup); });

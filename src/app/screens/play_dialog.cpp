@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/midi_hand_off.h"
 #include "app/screen_layout.h"
 #include "app/screens/dialog_layout.h"
 #include "board/board_playback.h"
@@ -91,20 +92,26 @@ std::unique_ptr<Node> BuildSongRow() {
   return row;
 }
 
-// A recording: its name and kit; "Delete", and "Share", which exports it to a
-// WAV file.
+// A recording: its name and kit; "Quantize", which makes a new take of it on
+// the grid; "ExportMidi" and "Share", which export it to a MIDI or WAV file;
+// and "Delete".
 std::unique_ptr<Node> BuildRecordRow() {
   auto row = std::make_unique<Node>("RecordItem");
   AddRowBase(*row, {kRowWidth, 185});
   auto& parts = row->Add<ListRow>();
-  parts.title = &AddTitle(*row, {-230, 36}, {880, 70}, 46);
-  auto& kit = AddLabel(AddBox(*row, "Title Kit", {-230, -40}, {880, 50}), "", 32, look::kDimText);
+  // Two lines: a quantized copy says its grid after the original's name.
+  TextLabel& title = AddTitle(*row, {-320, 36}, {720, 100}, 36);
+  title.wraps = true;
+  parts.title = &title;
+  auto& kit = AddLabel(AddBox(*row, "Title Kit", {-320, -40}, {720, 50}), "", 32, look::kDimText);
   kit.alignment = TextAlignment::Left;
   kit.wraps = false;
   parts.subtitle = &kit;
-  AddLabel(AddBox(*row, "Hint", {290, 0}, {160, 60}), "PLAY", 34, look::kGreen, true);
-  parts.btnShare = &AddTextButton(*row, "Share", {480, 0}, {200, 110}, "EXPORT", look::kBlue, 30);
-  parts.btnDelete = &AddTextButton(*row, "Delete", {610 + 20, 0}, {80, 110}, "X", look::kRed, 36);
+  AddLabel(AddBox(*row, "Hint", {90, 0}, {100, 60}), "PLAY", 30, look::kGreen, true);
+  parts.btnQuantize = &AddTextButton(*row, "Quantize", {232, 0}, {164, 110}, "QUANTIZE", look::kGreen, 22);
+  parts.btnExportMidi = &AddTextButton(*row, "ExportMidi", {392, 0}, {140, 110}, "MIDI", look::kBlue, 28);
+  parts.btnShare = &AddTextButton(*row, "Share", {537, 0}, {140, 110}, "EXPORT", look::kBlue, 26);
+  parts.btnDelete = &AddTextButton(*row, "Delete", {610 + 40, 0}, {70, 110}, "X", look::kRed, 36);
   return row;
 }
 
@@ -232,6 +239,25 @@ TabRecordController& BuildRecordTab(Node& panel, BoardPlayback& board, KitContro
   records.kitController = &kits;
   records.imgLoading = &spinner;
   records.isBackHeld = [] { return BackKey::IsHeldThisFrame(); };
+  // Which grid the rows' Quantize moves a take to; each tap the next one.
+  Button& grid = AddTextButton(tab, "btnQuantizeGrid", {560, kTabY}, {300, 96},
+                               "GRID " + TakeQuantizer::GridName(records.quantize.grid), look::kGreen, 34);
+  WeakHandle<TabRecordController> tabHandle(&records);
+  WeakHandle<Node> gridHandle(&grid.GetNode());
+  grid.onClick.AddListener([tabHandle, gridHandle] {
+    TabRecordController* controller = tabHandle.Get();
+    Node* button = gridHandle.Get();
+    if (!controller || !button) return;
+    controller->quantize.grid = TakeQuantizer::NextGrid(controller->quantize.grid);
+    if (Node* label = button->FindChild("Label")) {
+      if (auto* text = label->Get<TextLabel>())
+        text->text = "GRID " + TakeQuantizer::GridName(controller->quantize.grid);
+    }
+  });
+  records.noteMap = []() -> const MidiNoteMap* {
+    const MidiHandOff* midi = MidiHandOff::Current();
+    return midi ? &midi->Map() : nullptr;
+  };
   return records;
 }
 

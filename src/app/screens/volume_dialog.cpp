@@ -62,12 +62,10 @@ ChangeVolSettingController& BuildVolumeDialog(Node& root, DialogController& dial
   auto& volume = dialog.Add<ChangeVolSettingController>();
   volume.boardEditMode = &editMode;
   AddDialogHeader(panel, "Volume").onClick.AddListener([&dialogs] { dialogs.ShowSettingVolume(false); });
-  AddVolume(panel, "VolumeMusic", "Music", 90).onValueChanged.AddListener([&dialogs](float) {
-    dialogs.OnChangeVolMusic();
-  });
-  AddVolume(panel, "VolumeDrum", "Drums", -150).onValueChanged.AddListener([&dialogs](float) {
-    dialogs.OnChangeVolDrum();
-  });
+  volume.sliderMusic = &AddVolume(panel, "VolumeMusic", "Music", 90);
+  volume.sliderMusic->onValueChanged.AddListener([&dialogs](float) { dialogs.OnChangeVolMusic(); });
+  volume.sliderDrum = &AddVolume(panel, "VolumeDrum", "Drums", -150);
+  volume.sliderDrum->onValueChanged.AddListener([&dialogs](float) { dialogs.OnChangeVolDrum(); });
   return volume;
 }
 

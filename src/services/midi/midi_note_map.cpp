@@ -63,6 +63,13 @@ const std::string& MidiNoteMap::Find(int note) const {
   return targets_[static_cast<std::size_t>(note)];
 }
 
+int MidiNoteMap::FirstNoteOf(const std::string& target) const {
+  for (std::size_t note = 0; note < targets_.size(); ++note) {
+    if (!target.empty() && targets_[note] == target) return static_cast<int>(note);
+  }
+  return -1;
+}
+
 int MidiNoteMap::Count() const {
   int count = 0;
   for (const auto& target : targets_) count += target.empty() ? 0 : 1;

@@ -27,6 +27,8 @@ class MidiNoteMap {
   // The note's target; empty when the map has none for it.
   const std::string& Find(int note) const;
   int Count() const;
+  // The lowest note that plays target; -1 when none does.
+  int FirstNoteOf(const std::string& target) const;
   // "source line N: why", one for each line that was skipped.
   const std::vector<std::string>& Errors() const { return errors_; }
 

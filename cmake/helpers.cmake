@@ -1,3 +1,25 @@
+# drumpads_include_root(NAME FOLDERS...)
+# The include folder of one layer: build/<preset>/include/NAME holds links to
+# only the src/ folders that layer may name, so "board/pad.h" keeps its
+# spelling while a header of a layer above cannot even be found. The INTERFACE
+# target include_root_NAME carries it; a library links the roots it may see.
+function(drumpads_include_root name)
+  set(root ${PROJECT_BINARY_DIR}/include/${name})
+  file(MAKE_DIRECTORY ${root})
+  file(GLOB stale ${root}/*)
+  foreach(entry ${stale})
+    get_filename_component(folder ${entry} NAME)
+    if(NOT folder IN_LIST ARGN)
+      file(REMOVE ${entry})
+    endif()
+  endforeach()
+  foreach(folder ${ARGN})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${root}/${folder} SYMBOLIC)
+  endforeach()
+  add_library(include_root_${name} INTERFACE)
+  target_include_directories(include_root_${name} INTERFACE ${root})
+endfunction()
+
 # drumpads_service(NAME [DEPS targets...])
 # One services/ facility: a static library services_NAME from the .cpp files of
 # the calling folder. The INTERFACE target `services` links every facility.
@@ -6,12 +28,10 @@ function(drumpads_service name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(services_${name} STATIC ${sources})
-    target_include_directories(services_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(services_${name} PUBLIC ${ARG_DEPS} Threads::Threads)
+    target_link_libraries(services_${name} PUBLIC include_root_services ${ARG_DEPS} Threads::Threads)
   else()
     add_library(services_${name} INTERFACE)
-    target_include_directories(services_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(services_${name} INTERFACE ${ARG_DEPS})
+    target_link_libraries(services_${name} INTERFACE include_root_services ${ARG_DEPS})
   endif()
   set_property(GLOBAL APPEND PROPERTY DRUMPADS_SERVICES services_${name})
 endfunction()
@@ -19,12 +39,13 @@ endfunction()
 # drumpads_test(NAME [LIBS targets...])
 # A GoogleTest program tests_NAME from the .cpp files of the calling folder,
 # registered with CTest test by test; tests/support/test_environment.cpp gives
-# each one a dummy sound card and an offscreen display.
+# each one a dummy sound card and an offscreen display. A test sees the include
+# roots of the libraries it links.
 function(drumpads_test name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(tests_${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp)
-  target_include_directories(tests_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_include_directories(tests_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(tests_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(tests_${name} PRIVATE
     DRUMPADS_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -50,6 +71,6 @@ function(drumpads_bench name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(bench_${name} ${sources})
-  target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/bench)
+  target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
   target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} bench_support)
 endfunction()

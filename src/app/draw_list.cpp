@@ -14,25 +14,27 @@ constexpr std::size_t kMaxAreas = 16;
 constexpr std::size_t kManyAreas = 32;
 constexpr int kTile = 32;
 
-bool SameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
-bool SameFRect(const SDL_FRect& a, const SDL_FRect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+bool SameRect(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+bool SameFRect(const FRect& a, const FRect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 
-std::int64_t Area(const SDL_Rect& rect) { return std::int64_t{rect.w} * rect.h; }
+std::int64_t Area(const Rect& rect) { return std::int64_t{rect.w} * rect.h; }
 
-SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
-  SDL_Rect result;
-  SDL_UnionRect(&a, &b, &result);
-  return result;
+// The smallest rectangle holding both; an empty one holds nothing.
+Rect Union(const Rect& a, const Rect& b) {
+  if (a.w <= 0 || a.h <= 0) return b;
+  if (b.w <= 0 || b.h <= 0) return a;
+  const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+  const int right = std::max(a.x + a.w, b.x + b.w), bottom = std::max(a.y + a.h, b.y + b.h);
+  return {left, top, right - left, bottom - top};
 }
 
 // What merging two rectangles costs in pixels drawn that neither needed.
-std::int64_t MergeCost(const SDL_Rect& a, const SDL_Rect& b) {
-  SDL_Rect overlap;
-  const std::int64_t shared = SDL_IntersectRect(&a, &b, &overlap) ? Area(overlap) : 0;
+std::int64_t MergeCost(const Rect& a, const Rect& b) {
+  const std::int64_t shared = Area(Intersect(a, b));
   return Area(Union(a, b)) - (Area(a) + Area(b) - shared);
 }
 
-void Merge(std::vector<SDL_Rect>& areas) {
+void Merge(std::vector<Rect>& areas) {
   // Overlapping or touching rectangles become one: the pixels they share are
   // drawn once, and nothing is drawn twice.
   for (bool merged = true; merged;) {
@@ -69,12 +71,12 @@ void Merge(std::vector<SDL_Rect>& areas) {
 
 // Tiles every rectangle touches, as rectangles: runs of tiles along each row
 // of tiles, a run joined with the same run of the row above.
-std::vector<SDL_Rect> TileCover(const std::vector<SDL_Rect>& areas, int width, int height) {
+std::vector<Rect> TileCover(const std::vector<Rect>& areas, int width, int height) {
   const int columns = (width + kTile - 1) / kTile;
   const int rows = (height + kTile - 1) / kTile;
   if (columns <= 0 || rows <= 0) return areas;
   std::vector<std::uint8_t> marked(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
-  for (const SDL_Rect& area : areas) {
+  for (const Rect& area : areas) {
     const int left = std::clamp(area.x / kTile, 0, columns - 1);
     const int right = std::clamp((area.x + area.w - 1) / kTile, 0, columns - 1);
     const int top = std::clamp(area.y / kTile, 0, rows - 1);
@@ -83,7 +85,7 @@ std::vector<SDL_Rect> TileCover(const std::vector<SDL_Rect>& areas, int width, i
     for (int row = top; row <= bottom; ++row)
       std::fill_n(marked.begin() + row * columns + left, right - left + 1, std::uint8_t{1});
   }
-  std::vector<SDL_Rect> cover;
+  std::vector<Rect> cover;
   std::vector<std::size_t> above;  // this row's runs in cover, for the next row
   for (int row = 0; row < rows; ++row) {
     std::vector<std::size_t> here;
@@ -94,8 +96,8 @@ std::vector<SDL_Rect> TileCover(const std::vector<SDL_Rect>& areas, int width, i
       }
       const int start = column;
       while (column < columns && marked[static_cast<std::size_t>(row * columns + column)] != 0) ++column;
-      const SDL_Rect run{start * kTile, row * kTile, std::min(column * kTile, width) - start * kTile,
-                         std::min((row + 1) * kTile, height) - row * kTile};
+      const Rect run{start * kTile, row * kTile, std::min(column * kTile, width) - start * kTile,
+                     std::min((row + 1) * kTile, height) - row * kTile};
       const auto same = std::find_if(above.begin(), above.end(), [&](std::size_t index) {
         return cover[index].x == run.x && cover[index].w == run.w && cover[index].y + cover[index].h == run.y;
       });
@@ -128,13 +130,13 @@ bool DrawItem::LooksLike(const DrawItem& other) const {
          text == other.text;
 }
 
-std::vector<SDL_Rect> DrawList::ChangedAreas(const DrawList& before, const DrawList& after) {
-  std::vector<SDL_Rect> areas;
+std::vector<Rect> DrawList::ChangedAreas(const DrawList& before, const DrawList& after) {
+  std::vector<Rect> areas;
   if (before.outputWidth != after.outputWidth || before.outputHeight != after.outputHeight) {
     areas.push_back({0, 0, after.outputWidth, after.outputHeight});
     return areas;
   }
-  const auto add = [&areas](const SDL_Rect& rect) {
+  const auto add = [&areas](const Rect& rect) {
     if (rect.w > 0 && rect.h > 0) areas.push_back(rect);
   };
   std::unordered_map<std::uint64_t, std::size_t> old;
@@ -170,7 +172,7 @@ std::vector<SDL_Rect> DrawList::ChangedAreas(const DrawList& before, const DrawL
   return areas;
 }
 
-void DrawList::MergeAreas(std::vector<SDL_Rect>& areas, int width, int height) {
+void DrawList::MergeAreas(std::vector<Rect>& areas, int width, int height) {
   if (areas.size() > kManyAreas) areas = TileCover(areas, width, height);
   Merge(areas);
 }

@@ -1,24 +1,43 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <SDL.h>
-
+#include "app/sdl_handles.h"
 #include "services/image/image.h"
 
 namespace dp {
 
 class Node;
 
+// Output pixels: a rectangle, a rectangle and a point in fractions of a pixel,
+// a colour in bytes; the fields of SDL's own (sdl_backend.h converts).
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+struct FRect {
+  float x = 0, y = 0, w = 0, h = 0;
+};
+struct FPoint {
+  float x = 0, y = 0;
+};
+struct ByteColor {
+  std::uint8_t r = 0, g = 0, b = 0, a = 0;
+};
+
 // The part of a inside b; an empty rectangle at a's corner when they do not meet.
-inline SDL_Rect Intersect(const SDL_Rect& a, const SDL_Rect& b) {
-  SDL_Rect result{};
-  if (!SDL_IntersectRect(&a, &b, &result)) return {a.x, a.y, 0, 0};
-  return result;
+inline Rect Intersect(const Rect& a, const Rect& b) {
+  const int left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+  const int right = std::min(a.x + a.w, b.x + b.w), bottom = std::min(a.y + a.h, b.y + b.h);
+  if (a.w <= 0 || a.h <= 0 || b.w <= 0 || b.h <= 0 || right <= left || bottom <= top) return {a.x, a.y, 0, 0};
+  return {left, top, right - left, bottom - top};
 }
+// Whether a and b share a pixel.
+inline bool HasIntersection(const Rect& a, const Rect& b) { return Intersect(a, b).w > 0; }
 
 // One thing the window draws: a filled rectangle, a texture or a rendered text,
 // already placed in output pixels. Items are compared frame to frame by what
@@ -30,13 +49,13 @@ struct DrawItem {
 
   Kind kind = Kind::Fill;
   const Node* node = nullptr;  // identity only; never followed
-  SDL_Texture* texture = nullptr;
-  SDL_FRect destination{};
-  SDL_Rect clip{};    // where the item may draw
-  SDL_Rect bounds{};  // the pixels it may touch: its destination, turned, inside clip
-  SDL_Color color{};
+  Texture* texture = nullptr;
+  FRect destination{};
+  Rect clip{};    // where the item may draw
+  Rect bounds{};  // the pixels it may touch: its destination, turned, inside clip
+  ByteColor color{};
   double angle = 0;  // degrees clockwise about centre
-  SDL_FPoint centre{};
+  FPoint centre{};
   // What the texture shows: the image (held, so its address cannot be reused
   // while a frame compares it), a resource's texture (never dropped), a text.
   std::shared_ptr<const Image> image;
@@ -55,9 +74,9 @@ struct DrawList {
   // The output areas where after differs from before: every item that
   // appeared, went, changed or moved in front of another, at its old and new
   // place, merged into a few rectangles. Empty when the frames look the same.
-  static std::vector<SDL_Rect> ChangedAreas(const DrawList& before, const DrawList& after);
+  static std::vector<Rect> ChangedAreas(const DrawList& before, const DrawList& after);
   // areas (on an output of width × height) merged as ChangedAreas merges its own.
-  static void MergeAreas(std::vector<SDL_Rect>& areas, int width, int height);
+  static void MergeAreas(std::vector<Rect>& areas, int width, int height);
 };
 
 }  // namespace dp

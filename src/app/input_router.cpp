@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/key_input.h"
+#include "app/sdl_backend.h"
 #include "services/audio/mixer.h"
 #include "services/device/back_key.h"
 #include "services/ui/text_input.h"

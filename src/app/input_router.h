@@ -5,9 +5,8 @@
 #include <map>
 #include <string>
 
-#include <SDL.h>
-
 #include "app/canvas_view.h"
+#include "app/sdl_handles.h"
 #include "services/ui/ui_input.h"
 
 namespace dp {
@@ -43,32 +42,32 @@ class InputRouter {
   // Any thread: the monotonic clock of arrival stamps, in ns.
   static std::int64_t NowNs();
   // The SDL event type of pushed touches.
-  static Uint32 TouchEventType();
+  static std::uint32_t TouchEventType();
 
   InputRouter(UiInput& ui, KeyInput& keys) : ui_(ui), keys_(keys) {}
 
   // The window's size in the points its mouse events use.
   void SetWindowSize(int width, int height);
   // True when the event was input (and has been handled).
-  bool Dispatch(const SDL_Event& event);
+  bool Dispatch(const InputEvent& event);
 
   // Key names as KeyInput gives them: SDL's name, one letter in lower case.
-  static std::string KeyName(SDL_Keycode key);
+  static std::string KeyName(KeyCode key);
   // The key of a name ("Back" is the Android back key); SDLK_UNKNOWN for none.
-  static SDL_Keycode KeyFromName(const std::string& name);
+  static KeyCode KeyFromName(const std::string& name);
 
  private:
   Vec2 FromWindow(float x, float y) const { return view_.ToCanvas({x, y}); }
-  void OnKey(const SDL_KeyboardEvent& key, bool isDown);
-  void OnPushedTouch(const SDL_UserEvent& touch);
-  int FingerPointer(SDL_FingerID finger, bool allocate);
+  void OnKey(const KeyEvent& key, bool isDown);
+  void OnPushedTouch(const UserEvent& touch);
+  int FingerPointer(FingerId finger, bool allocate);
 
   UiInput& ui_;
   KeyInput& keys_;
   int windowWidth_ = static_cast<int>(kCanvasWidth);
   int windowHeight_ = static_cast<int>(kCanvasHeight);
   CanvasView view_;
-  std::map<SDL_FingerID, int> fingers_;
+  std::map<FingerId, int> fingers_;
 };
 
 }  // namespace dp

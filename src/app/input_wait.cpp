@@ -1,4 +1,5 @@
 #include "app/input_wait.h"
+#include "app/sdl_backend.h"
 
 #include <cstring>
 #include <thread>

@@ -4,7 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include <SDL.h>
+#include "app/sdl_handles.h"
 
 namespace dp {
 
@@ -25,10 +25,10 @@ class InputWait {
 
   // Takes the next event into event, waiting for one until deadline; false
   // when none came.
-  bool Next(SDL_Event& event, Clock::time_point deadline);
+  bool Next(InputEvent& event, Clock::time_point deadline);
 
  private:
-  static int OnEventQueued(void* self, SDL_Event* event);
+  static int OnEventQueued(void* self, InputEvent* event);
 
   bool usesWatch_ = false;
   std::mutex mutex_;

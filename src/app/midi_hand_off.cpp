@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/midi_pads.h"
+#include "app/sdl_backend.h"
 #include "board/pad.h"
 #include "services/files/files.h"
 #include "services/log/log.h"

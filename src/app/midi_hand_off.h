@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <SDL.h>
-
+#include "app/sdl_handles.h"
 #include "services/midi/midi_input.h"
 #include "services/midi/midi_note_map.h"
 #include "services/result.h"
@@ -56,7 +55,7 @@ class MidiHandOff {
   // MIDI reader thread: the note crosses to the main thread with its stamp.
   void Post(const MidiNote& note);
   // Main thread: true when the event was a posted note (and has been handled).
-  bool Dispatch(const SDL_Event& event);
+  bool Dispatch(const InputEvent& event);
   // Raw bytes as if a controller had sent them (scripts and tests); returns
   // once they are posted.
   void Inject(std::vector<std::uint8_t> bytes);
@@ -81,7 +80,7 @@ class MidiHandOff {
   MidiNoteMap map_;
   std::function<std::int64_t()> clock_;
   std::vector<std::int64_t> touchDelays_;
-  Uint32 eventType_ = 0;
+  std::uint32_t eventType_ = 0;
   std::unique_ptr<MidiInput> input_;
   std::set<int> unmappedSeen_;
 };

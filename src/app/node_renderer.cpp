@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "app/sdl_backend.h"
 #include "services/ui/image_view.h"
 #include "services/ui/pointer_target.h"
 #include "services/ui/rect_transform.h"
@@ -17,9 +18,9 @@ Uint8 ToByte(float channel) { return static_cast<Uint8>(std::lround(std::clamp(c
 
 Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
-SDL_Color ToColor(Color color) { return {ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)}; }
+ByteColor ToColor(Color color) { return {ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)}; }
 
-SDL_Rect ToPixels(const CanvasRect& rect) {
+Rect ToPixels(const CanvasRect& rect) {
   const int left = static_cast<int>(std::floor(rect.x));
   const int top = static_cast<int>(std::floor(rect.y));
   const int right = static_cast<int>(std::ceil(rect.x + rect.width));
@@ -29,7 +30,7 @@ SDL_Rect ToPixels(const CanvasRect& rect) {
 
 // The pixels a destination may touch, a pixel of filtering either side, and
 // when turned the box around its turned corners.
-SDL_Rect Reach(const SDL_FRect& destination, double angle, SDL_FPoint centre) {
+Rect Reach(const FRect& destination, double angle, FPoint centre) {
   float left = destination.x;
   float top = destination.y;
   float right = destination.x + destination.w;
@@ -56,12 +57,12 @@ SDL_Rect Reach(const SDL_FRect& destination, double angle, SDL_FPoint centre) {
       bottom = std::max(bottom, turnedY);
     }
   }
-  const SDL_Rect reach = ToPixels(CanvasRect{left - 1, top - 1, right - left + 2, bottom - top + 2});
+  const Rect reach = ToPixels(CanvasRect{left - 1, top - 1, right - left + 2, bottom - top + 2});
   return reach;
 }
 
 // Where a text of width × height goes inside rect for the alignment.
-SDL_FRect Place(const CanvasRect& rect, float width, float height, TextAlignment alignment) {
+FRect Place(const CanvasRect& rect, float width, float height, TextAlignment alignment) {
   const int index = static_cast<int>(alignment);
   const int column = index % 3;  // left, centre, right
   const int row = index / 3;     // top, middle, bottom
@@ -101,8 +102,8 @@ DrawList NodeRenderer::Build(const std::vector<Node*>& roots, const CanvasView& 
   DrawList list;
   list.outputWidth = width;
   list.outputHeight = height;
-  const SDL_Rect canvas =
-      Intersect(ToPixels(view_.ToOutput(CanvasRect{0, 0, kCanvasWidth, kCanvasHeight})), SDL_Rect{0, 0, width, height});
+  const Rect canvas =
+      Intersect(ToPixels(view_.ToOutput(CanvasRect{0, 0, kCanvasWidth, kCanvasHeight})), Rect{0, 0, width, height});
   for (Node* root : roots) {
     if (root != nullptr) AddNode(*root, list, canvas);
   }
@@ -112,17 +113,17 @@ DrawList NodeRenderer::Build(const std::vector<Node*>& roots, const CanvasView& 
   return list;
 }
 
-void NodeRenderer::AddNode(const Node& node, DrawList& list, const SDL_Rect& clip) {
+void NodeRenderer::AddNode(const Node& node, DrawList& list, const Rect& clip) {
   if (!node.IsActiveSelf()) return;
   if (const auto* view = node.Get<ImageView>()) AddImage(node, *view, list, clip);
   if (const auto* label = node.Get<TextLabel>()) AddText(node, *label, list, clip);
-  const SDL_Rect inner = node.Get<ScrollList>() != nullptr
-                             ? Intersect(clip, ToPixels(view_.ToOutput(RectTransform::CanvasRectOf(node))))
-                             : clip;
+  const Rect inner = node.Get<ScrollList>() != nullptr
+                         ? Intersect(clip, ToPixels(view_.ToOutput(RectTransform::CanvasRectOf(node))))
+                         : clip;
   for (std::size_t i = 0; i < node.ChildCount(); ++i) AddNode(node.Child(i), list, inner);
 }
 
-void NodeRenderer::AddImage(const Node& node, const ImageView& view, DrawList& list, const SDL_Rect& clip) {
+void NodeRenderer::AddImage(const Node& node, const ImageView& view, DrawList& list, const Rect& clip) {
   Color tint = view.color;
   if (const auto* target = node.Get<PointerTarget>()) tint = Multiply(tint, target->TransitionTint());
   if (tint.a <= 0) return;
@@ -177,7 +178,7 @@ void NodeRenderer::AddImage(const Node& node, const ImageView& view, DrawList& l
   list.items.push_back(std::move(item));
 }
 
-void NodeRenderer::AddText(const Node& node, const TextLabel& label, DrawList& list, const SDL_Rect& clip) {
+void NodeRenderer::AddText(const Node& node, const TextLabel& label, DrawList& list, const Rect& clip) {
   if (label.text.empty() || label.color.a <= 0) return;
   const CanvasRect out = view_.ToOutput(RectTransform::CanvasRectOf(node));
   const Vec2 scale = RectTransform::CanvasScaleOf(node);
@@ -205,19 +206,20 @@ void NodeRenderer::AddText(const Node& node, const TextLabel& label, DrawList& l
   list.items.push_back(std::move(item));
 }
 
-void NodeRenderer::DrawArea(const DrawList& list, const SDL_Rect& area, const std::function<void()>& betweenPieces,
+void NodeRenderer::DrawArea(const DrawList& list, const Rect& area, const std::function<void()>& betweenPieces,
                             SDL_Surface* output) {
   if (output != nullptr && canvas_ && output->format != nullptr && SoftwareCanvas::CanDrawOn(*output->format)) {
     DrawBands(list, area, betweenPieces, *output);
     return;
   }
-  SDL_RenderSetClipRect(renderer_, &area);
+  const SDL_Rect sdlArea = ToSdl(area);
+  SDL_RenderSetClipRect(renderer_, &sdlArea);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderFillRect(renderer_, &area);
+  SDL_RenderFillRect(renderer_, &sdlArea);
   std::int64_t pieceStart = betweenPieces ? SteadyNs() : 0;
   for (const DrawItem& item : list.items) {
-    if (!SDL_HasIntersection(&item.bounds, &area)) continue;
+    if (!HasIntersection(item.bounds, area)) continue;
     DrawItemIn(item, area);
     if (betweenPieces && SteadyNs() - pieceStart >= kPieceNs) {
       // A batching renderer would otherwise do all the work at once, later.
@@ -229,20 +231,20 @@ void NodeRenderer::DrawArea(const DrawList& list, const SDL_Rect& area, const st
   SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
-void NodeRenderer::DrawBands(const DrawList& list, const SDL_Rect& area, const std::function<void()>& betweenPieces,
+void NodeRenderer::DrawBands(const DrawList& list, const Rect& area, const std::function<void()>& betweenPieces,
                              SDL_Surface& output) {
   // Whatever the renderer still holds lands first.
   SDL_RenderFlush(renderer_);
   std::vector<const DrawItem*> items;
   items.reserve(list.items.size());
   for (const DrawItem& item : list.items) {
-    if (SDL_HasIntersection(&item.bounds, &area)) items.push_back(&item);
+    if (HasIntersection(item.bounds, area)) items.push_back(&item);
   }
   const bool isLocked = SDL_MUSTLOCK(&output) && SDL_LockSurface(&output) == 0;
   if (SDL_MUSTLOCK(&output) && !isLocked) return;
   std::int64_t pieceStart = betweenPieces ? SteadyNs() : 0;
   for (int top = area.y; top < area.y + area.h; top += kBandRows) {
-    const SDL_Rect band{area.x, top, area.w, std::min(kBandRows, area.y + area.h - top)};
+    const Rect band{area.x, top, area.w, std::min(kBandRows, area.y + area.h - top)};
     // Drawing starts at the last item that covers the whole band.
     std::size_t first = items.size();
     while (first > 0 && !canvas_->Covers(*items[first - 1], band, *output.format)) --first;
@@ -253,7 +255,7 @@ void NodeRenderer::DrawBands(const DrawList& list, const SDL_Rect& area, const s
     }
     for (std::size_t i = first; i < items.size(); ++i) {
       const DrawItem* item = items[i];
-      if (!SDL_HasIntersection(&item->bounds, &band)) continue;
+      if (!HasIntersection(item->bounds, band)) continue;
       if (canvas_->Draw(*item, Intersect(item->clip, band), output)) continue;
       // A turned picture: the renderer draws it, at once, before what lies over it.
       DrawItemIn(*item, band);
@@ -268,22 +270,25 @@ void NodeRenderer::DrawBands(const DrawList& list, const SDL_Rect& area, const s
   SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
-void NodeRenderer::DrawItemIn(const DrawItem& item, const SDL_Rect& area) {
-  const SDL_Rect clip = Intersect(item.clip, area);
+void NodeRenderer::DrawItemIn(const DrawItem& item, const Rect& area) {
+  const Rect clip = Intersect(item.clip, area);
   if (clip.w <= 0 || clip.h <= 0) return;
-  SDL_RenderSetClipRect(renderer_, &clip);
+  const SDL_Rect sdlClip = ToSdl(clip);
+  SDL_RenderSetClipRect(renderer_, &sdlClip);
+  const SDL_FRect destination = ToSdl(item.destination);
   if (item.kind == DrawItem::Kind::Fill) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, item.color.r, item.color.g, item.color.b, item.color.a);
-    SDL_RenderFillRectF(renderer_, &item.destination);
+    SDL_RenderFillRectF(renderer_, &destination);
     return;
   }
   SDL_SetTextureColorMod(item.texture, item.color.r, item.color.g, item.color.b);
   SDL_SetTextureAlphaMod(item.texture, item.color.a);
   if (item.angle != 0) {
-    SDL_RenderCopyExF(renderer_, item.texture, nullptr, &item.destination, item.angle, &item.centre, SDL_FLIP_NONE);
+    const SDL_FPoint centre = ToSdl(item.centre);
+    SDL_RenderCopyExF(renderer_, item.texture, nullptr, &destination, item.angle, &centre, SDL_FLIP_NONE);
   } else {
-    SDL_RenderCopyF(renderer_, item.texture, nullptr, &item.destination);
+    SDL_RenderCopyF(renderer_, item.texture, nullptr, &destination);
   }
 }
 
@@ -296,7 +301,7 @@ void NodeRenderer::Draw(const std::vector<Node*>& roots, const CanvasView& view)
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   const DrawList list = Build(roots, view, width, height);
-  DrawArea(list, SDL_Rect{0, 0, width, height});
+  DrawArea(list, Rect{0, 0, width, height});
 }
 
 }  // namespace dp

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <SDL.h>
-
 #include "app/canvas_view.h"
 #include "app/draw_list.h"
 #include "app/software_canvas.h"
@@ -37,7 +35,7 @@ class NodeRenderer {
   // ownsWindow: the renderer draws a window shown to the player (not only
   // screenshots); with the software renderer its pixels are then drawn by
   // SoftwareCanvas, which keeps every picture's pixels for it.
-  NodeRenderer(SDL_Renderer* renderer, std::string contentDir, bool ownsWindow = false);
+  NodeRenderer(Renderer* renderer, std::string contentDir, bool ownsWindow = false);
 
   // What the roots look like through view on an output of width × height
   // pixels; textures and texts are made as they are first needed. Once a frame:
@@ -51,14 +49,14 @@ class NodeRenderer {
   // is handed to the renderer and betweenPieces runs, so that input waits on no
   // more than one piece. output: the software renderer's own pixels (the
   // window's surface), drawn by the program itself; null: by the renderer.
-  void DrawArea(const DrawList& list, const SDL_Rect& area, const std::function<void()>& betweenPieces = {},
-                SDL_Surface* output = nullptr);
+  void DrawArea(const DrawList& list, const Rect& area, const std::function<void()>& betweenPieces = {},
+                Surface* output = nullptr);
   // The software canvas's budget for stretching pictures this frame, and the
   // places it drew from stand-ins (see SoftwareCanvas::BeginFrame).
   void BeginCanvasFrame(std::int64_t copyBudgetNs) {
     if (canvas_) canvas_->BeginFrame(copyBudgetNs);
   }
-  std::vector<SDL_Rect> TakeProvisional() { return canvas_ ? canvas_->TakeProvisional() : std::vector<SDL_Rect>{}; }
+  std::vector<Rect> TakeProvisional() { return canvas_ ? canvas_->TakeProvisional() : std::vector<Rect>{}; }
   // Clears the output and draws the roots through view, all of it.
   void Draw(const std::vector<Node*>& roots, const CanvasView& view);
 
@@ -68,14 +66,13 @@ class NodeRenderer {
   static constexpr int kBandRows = 16;
 
  private:
-  void AddNode(const Node& node, DrawList& list, const SDL_Rect& clip);
-  void AddImage(const Node& node, const ImageView& view, DrawList& list, const SDL_Rect& clip);
-  void AddText(const Node& node, const TextLabel& label, DrawList& list, const SDL_Rect& clip);
-  void DrawItemIn(const DrawItem& item, const SDL_Rect& area);
-  void DrawBands(const DrawList& list, const SDL_Rect& area, const std::function<void()>& betweenPieces,
-                 SDL_Surface& output);
+  void AddNode(const Node& node, DrawList& list, const Rect& clip);
+  void AddImage(const Node& node, const ImageView& view, DrawList& list, const Rect& clip);
+  void AddText(const Node& node, const TextLabel& label, DrawList& list, const Rect& clip);
+  void DrawItemIn(const DrawItem& item, const Rect& area);
+  void DrawBands(const DrawList& list, const Rect& area, const std::function<void()>& betweenPieces, Surface& output);
 
-  SDL_Renderer* renderer_;
+  Renderer* renderer_;
   std::unique_ptr<SoftwareCanvas> canvas_;  // with the software renderer only
   TextureCache textures_;
   TextCache texts_;

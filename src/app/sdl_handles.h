@@ -1,34 +1,58 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
-#include <SDL.h>
-#include <SDL_ttf.h>
+// The window side's SDL objects, opaque: only .cpp files see what they are
+// (through app/sdl_backend.h), so no other header depends on SDL.
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+struct SDL_PixelFormat;
+struct _TTF_Font;
+union SDL_Event;
+struct SDL_KeyboardEvent;
+struct SDL_UserEvent;
 
 namespace dp {
 
-// Owning handles for the SDL objects of the window side; each is released by
-// its own SDL call when it goes out of scope. Main thread only.
+using SystemWindow = ::SDL_Window;
+using Renderer = ::SDL_Renderer;
+using Texture = ::SDL_Texture;
+using Surface = ::SDL_Surface;
+using PixelFormat = ::SDL_PixelFormat;
+using TypeFace = ::_TTF_Font;
+// One event off the window system's queue.
+using InputEvent = ::SDL_Event;
+using KeyEvent = ::SDL_KeyboardEvent;
+using UserEvent = ::SDL_UserEvent;
+// A key as the window system codes it, and a touch screen finger's id.
+using KeyCode = std::int32_t;
+using FingerId = std::int64_t;
+
+// Owning handles, each released by its own SDL call when it goes out of
+// scope. Main thread only.
 struct SdlWindowDeleter {
-  void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+  void operator()(SystemWindow* window) const;
 };
 struct SdlRendererDeleter {
-  void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+  void operator()(Renderer* renderer) const;
 };
 struct SdlTextureDeleter {
-  void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+  void operator()(Texture* texture) const;
 };
 struct SdlSurfaceDeleter {
-  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+  void operator()(Surface* surface) const;
 };
 struct TtfFontDeleter {
-  void operator()(TTF_Font* font) const { TTF_CloseFont(font); }
+  void operator()(TypeFace* font) const;
 };
 
-using SdlWindow = std::unique_ptr<SDL_Window, SdlWindowDeleter>;
-using SdlRenderer = std::unique_ptr<SDL_Renderer, SdlRendererDeleter>;
-using SdlTexture = std::unique_ptr<SDL_Texture, SdlTextureDeleter>;
-using SdlSurface = std::unique_ptr<SDL_Surface, SdlSurfaceDeleter>;
-using TtfFont = std::unique_ptr<TTF_Font, TtfFontDeleter>;
+using SdlWindow = std::unique_ptr<SystemWindow, SdlWindowDeleter>;
+using SdlRenderer = std::unique_ptr<Renderer, SdlRendererDeleter>;
+using SdlTexture = std::unique_ptr<Texture, SdlTextureDeleter>;
+using SdlSurface = std::unique_ptr<Surface, SdlSurfaceDeleter>;
+using TtfFont = std::unique_ptr<TypeFace, TtfFontDeleter>;
 
 }  // namespace dp

@@ -32,7 +32,7 @@ constexpr unsigned char kStop = 0xFE;
 // on the way out (a loaded disk can hold an fsync for seconds).
 constexpr std::chrono::seconds kFinishLimit{30};
 
-// Reads one byte within limit (-1: none came).
+// Reads one byte within limit (negative: no limit); -1 when none came.
 int ReadWithin(std::chrono::milliseconds limit) {
   pollfd wait{wakePipe[0], POLLIN, 0};
   unsigned char byte = 0;
@@ -43,8 +43,12 @@ int ReadWithin(std::chrono::milliseconds limit) {
 void Watch(std::chrono::milliseconds grace, const std::function<void()>& askToQuit) {
   bool hasLoopEnded = false;
   unsigned char number = 0;
+  // Waiting in poll, not in read: the thread sanitizer holds a signal back
+  // until its thread makes a blocking call it knows, and read is none.
   while (true) {
-    if (::read(wakePipe[0], &number, 1) != 1) continue;
+    const int byte = ReadWithin(std::chrono::milliseconds{-1});
+    if (byte < 0) continue;
+    number = static_cast<unsigned char>(byte);
     if (number == kStop) return;
     if (number != kLoopEnded) break;
     hasLoopEnded = true;

@@ -1,4 +1,5 @@
 #include "app/software_canvas.h"
+#include "app/sdl_backend.h"
 
 #include <algorithm>
 #include <chrono>
@@ -30,7 +31,7 @@ inline std::uint32_t Mul255(std::uint32_t x, std::uint32_t y) {
 }
 
 // The whole pixels SDL's software renderer gives a rectangle: cut off, not rounded.
-SDL_Rect Truncated(const SDL_FRect& rect) {
+Rect Truncated(const FRect& rect) {
   return {static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.w), static_cast<int>(rect.h)};
 }
 
@@ -40,7 +41,7 @@ std::uint32_t* Row(SDL_Surface& target, int y) {
 }
 
 // A colour premultiplied by its alpha, in format's order, alpha in the top byte.
-std::uint32_t Premultiplied(SDL_Color color, const SDL_PixelFormat& format) {
+std::uint32_t Premultiplied(ByteColor color, const SDL_PixelFormat& format) {
   const std::uint32_t a = color.a;
   return (Mul255(color.r, a) << format.Rshift) | (Mul255(color.g, a) << format.Gshift) |
          (Mul255(color.b, a) << format.Bshift) | (a << 24);
@@ -127,7 +128,7 @@ __attribute__((target("avx2"))) int BlendRowWide(std::uint32_t* destination, con
 }
 #endif
 
-SDL_Color ColorOf(std::uint32_t argb) {
+ByteColor ColorOf(std::uint32_t argb) {
   return {static_cast<Uint8>(argb >> 16), static_cast<Uint8>(argb >> 8), static_cast<Uint8>(argb),
           static_cast<Uint8>(argb >> 24)};
 }
@@ -307,9 +308,9 @@ const SoftwareCanvas::Scaled* SoftwareCanvas::ScaledFor(Source& source, int widt
   return &source.sizes.back();
 }
 
-bool SoftwareCanvas::Covers(const DrawItem& item, const SDL_Rect& rect, const SDL_PixelFormat& format) const {
+bool SoftwareCanvas::Covers(const DrawItem& item, const Rect& rect, const SDL_PixelFormat& format) const {
   if (item.color.a != 255 || item.angle != 0) return false;
-  SDL_Rect placed = Truncated(item.destination);
+  Rect placed = Truncated(item.destination);
   if (item.kind == DrawItem::Kind::Fill) {
     placed.w = std::max(placed.w, 1);
     placed.h = std::max(placed.h, 1);
@@ -323,25 +324,25 @@ bool SoftwareCanvas::Covers(const DrawItem& item, const SDL_Rect& rect, const SD
         }))
       return false;
   }
-  const SDL_Rect drawn = Intersect(placed, item.clip);
+  const Rect drawn = Intersect(placed, item.clip);
   return drawn.x <= rect.x && drawn.y <= rect.y && drawn.x + drawn.w >= rect.x + rect.w &&
          drawn.y + drawn.h >= rect.y + rect.h;
 }
 
-void SoftwareCanvas::Fill(SDL_Surface& target, const SDL_Rect& rect, SDL_Color color) {
-  const SDL_Rect cut = Intersect(rect, SDL_Rect{0, 0, target.w, target.h});
+void SoftwareCanvas::Fill(SDL_Surface& target, const Rect& rect, ByteColor color) {
+  const Rect cut = Intersect(rect, Rect{0, 0, target.w, target.h});
   const std::uint32_t pixel = (std::uint32_t{color.r} << target.format->Rshift) |
                               (std::uint32_t{color.g} << target.format->Gshift) |
                               (std::uint32_t{color.b} << target.format->Bshift) | kAlphaBits;
   for (int y = cut.y; y < cut.y + cut.h; ++y) std::fill_n(Row(target, y) + cut.x, cut.w, pixel);
 }
 
-bool SoftwareCanvas::Draw(const DrawItem& item, const SDL_Rect& clip, SDL_Surface& target) {
-  const SDL_Rect bounds = Intersect(clip, SDL_Rect{0, 0, target.w, target.h});
+bool SoftwareCanvas::Draw(const DrawItem& item, const Rect& clip, SDL_Surface& target) {
+  const Rect bounds = Intersect(clip, Rect{0, 0, target.w, target.h});
   if (bounds.w <= 0 || bounds.h <= 0) return true;
   const SDL_PixelFormat& format = *target.format;
   if (item.kind == DrawItem::Kind::Fill) {
-    SDL_Rect rect = Truncated(item.destination);
+    Rect rect = Truncated(item.destination);
     rect.w = std::max(rect.w, 1);
     rect.h = std::max(rect.h, 1);
     rect = Intersect(rect, bounds);
@@ -356,9 +357,9 @@ bool SoftwareCanvas::Draw(const DrawItem& item, const SDL_Rect& clip, SDL_Surfac
   if (item.angle != 0) return false;
   auto found = sources_.find(item.texture);
   if (found == sources_.end()) return false;
-  const SDL_Rect wanted = Truncated(item.destination);
+  const Rect wanted = Truncated(item.destination);
   if (wanted.w <= 0 || wanted.h <= 0) return true;
-  SDL_Rect placed = wanted;
+  Rect placed = wanted;
   const Scaled* scaled = FindScaled(found->second, placed.w, placed.h, format.format);
   if (scaled == nullptr && copyBudgetNs_ > 0 && copyNs_ >= copyBudgetNs_) {
     // This frame has stretched enough: the nearest size there is stands in,
@@ -368,9 +369,9 @@ bool SoftwareCanvas::Draw(const DrawItem& item, const SDL_Rect& clip, SDL_Surfac
       placed = {placed.x + (placed.w - scaled->width) / 2, placed.y + (placed.h - scaled->height) / 2, scaled->width,
                 scaled->height};
       // Drawn band by band, the item says so once.
-      const SDL_Rect place = Intersect(wanted, item.clip);
+      const Rect place = Intersect(wanted, item.clip);
       if (std::none_of(provisional_.begin(), provisional_.end(),
-                       [&place](const SDL_Rect& listed) { return SDL_RectEquals(&listed, &place); }))
+                       [&place](const Rect& listed) { return listed == place; }))
         provisional_.push_back(place);
     }
   }
@@ -381,10 +382,10 @@ bool SoftwareCanvas::Draw(const DrawItem& item, const SDL_Rect& clip, SDL_Surfac
   }
   if (scaled == nullptr) return false;
   // A stand-in bigger than the picture stays inside the picture's place.
-  const SDL_Rect rect = Intersect(Intersect(placed, bounds), wanted);
+  const Rect rect = Intersect(Intersect(placed, bounds), wanted);
   if (rect.w <= 0 || rect.h <= 0) return true;
 
-  const SDL_Color& tint = item.color;
+  const ByteColor& tint = item.color;
   const bool isTinted = tint.r != 255 || tint.g != 255 || tint.b != 255 || tint.a != 255;
   // The tint in the pixels' own order, each colour also carrying the alpha.
   std::uint16_t factors[4] = {255, 255, 255, static_cast<std::uint16_t>(tint.a)};
@@ -424,7 +425,7 @@ void SoftwareCanvas::BeginFrame(std::int64_t copyBudgetNs) {
   copyNs_ = 0;
 }
 
-std::vector<SDL_Rect> SoftwareCanvas::TakeProvisional() { return std::exchange(provisional_, {}); }
+std::vector<Rect> SoftwareCanvas::TakeProvisional() { return std::exchange(provisional_, {}); }
 
 void SoftwareCanvas::EndFrame() {
   ++frame_;

@@ -5,8 +5,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include <SDL.h>
-
 #include "app/draw_list.h"
 #include "app/sdl_handles.h"
 #include "services/image/image.h"
@@ -28,30 +26,30 @@ class SoftwareCanvas {
  public:
   // Whether pixels of format can be drawn here: 32 bits, 8 bits a colour at
   // bits 0, 8 and 16.
-  static bool CanDrawOn(const SDL_PixelFormat& format);
+  static bool CanDrawOn(const PixelFormat& format);
 
   // The pixels behind texture, kept until Forget.
-  void Keep(const SDL_Texture* texture, const Image& image);
-  void Keep(const SDL_Texture* texture, SDL_Surface& pixels);
+  void Keep(const Texture* texture, const Image& image);
+  void Keep(const Texture* texture, Surface& pixels);
   // Before texture is destroyed: another may be made at its address.
-  void Forget(const SDL_Texture* texture);
+  void Forget(const Texture* texture);
 
   // Draws item, cut to clip, into target (a format CanDrawOn takes, locked
   // when it must be). False, with nothing drawn, when it cannot: a turned
   // copy, or a texture whose pixels are not kept.
-  bool Draw(const DrawItem& item, const SDL_Rect& clip, SDL_Surface& target);
+  bool Draw(const DrawItem& item, const Rect& clip, Surface& target);
   // Whether drawing item leaves every pixel of rect opaque, whatever lay
   // there: what is under it there need not be drawn.
-  bool Covers(const DrawItem& item, const SDL_Rect& rect, const SDL_PixelFormat& format) const;
+  bool Covers(const DrawItem& item, const Rect& rect, const PixelFormat& format) const;
   // rect of target in an opaque colour.
-  static void Fill(SDL_Surface& target, const SDL_Rect& rect, SDL_Color color);
+  static void Fill(Surface& target, const Rect& rect, ByteColor color);
   // Before a frame's drawing: once stretching pictures to new sizes has taken
   // copyBudgetNs (0: no limit), a picture wanted at a size not stretched yet
   // is drawn from its nearest size instead, and its place is listed as
   // provisional, to be drawn again with the next frame.
   void BeginFrame(std::int64_t copyBudgetNs);
   // The places drawn from a stand-in since the last call.
-  std::vector<SDL_Rect> TakeProvisional();
+  std::vector<Rect> TakeProvisional();
   // Once a frame: stretched copies no frame asked for lately are dropped.
   void EndFrame();
 
@@ -72,16 +70,16 @@ class SoftwareCanvas {
     SdlSurface pixels;  // ARGB8888, straight alpha
     std::vector<Scaled> sizes;
   };
-  const Scaled* ScaledFor(Source& source, int width, int height, const SDL_PixelFormat& format);
+  const Scaled* ScaledFor(Source& source, int width, int height, const PixelFormat& format);
   const Scaled* FindScaled(Source& source, int width, int height, std::uint32_t format);
   const Scaled* Nearest(Source& source, int width, int height, std::uint32_t format);
   void DropOldest();
 
-  std::unordered_map<const SDL_Texture*, Source> sources_;
+  std::unordered_map<const Texture*, Source> sources_;
   std::size_t scaledBytes_ = 0;
   std::int64_t copyBudgetNs_ = 0;
   std::int64_t copyNs_ = 0;
-  std::vector<SDL_Rect> provisional_;
+  std::vector<Rect> provisional_;
   std::uint64_t frame_ = 0;
 };
 

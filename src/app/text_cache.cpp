@@ -1,5 +1,6 @@
 #include "app/text_cache.h"
 
+#include "app/sdl_backend.h"
 #include "services/log/log.h"
 
 namespace dp {

@@ -4,8 +4,6 @@
 #include <string>
 #include <tuple>
 
-#include <SDL.h>
-
 #include "app/sdl_handles.h"
 #include "app/software_canvas.h"
 #include "services/ui/text_label.h"
@@ -22,10 +20,10 @@ class TextCache {
   static constexpr const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   static constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
-  explicit TextCache(SDL_Renderer* renderer, SoftwareCanvas* canvas = nullptr) : renderer_(renderer), canvas_(canvas) {}
+  explicit TextCache(Renderer* renderer, SoftwareCanvas* canvas = nullptr) : renderer_(renderer), canvas_(canvas) {}
 
   struct Rendered {
-    SDL_Texture* texture = nullptr;
+    Texture* texture = nullptr;
     int width = 0;
     int height = 0;
   };
@@ -42,9 +40,9 @@ class TextCache {
     int height = 0;
     std::uint64_t lastUsed = 0;
   };
-  TTF_Font* Font(bool isBold, int pixelSize);
+  TypeFace* Font(bool isBold, int pixelSize);
 
-  SDL_Renderer* renderer_;
+  Renderer* renderer_;
   SoftwareCanvas* canvas_;
   std::map<std::pair<bool, int>, TtfFont> fonts_;
   std::map<Key, Entry> texts_;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "app/sdl_backend.h"
 #include "services/engine/worker_pool.h"
 #include "services/log/log.h"
 

@@ -5,8 +5,6 @@
 #include <memory>
 #include <string>
 
-#include <SDL.h>
-
 #include "app/sdl_handles.h"
 #include "app/software_canvas.h"
 #include "services/image/image.h"
@@ -20,19 +18,19 @@ namespace dp {
 // texture made are handed to it. Main thread only.
 class TextureCache {
  public:
-  TextureCache(SDL_Renderer* renderer, std::string contentDir, SoftwareCanvas* canvas = nullptr);
+  TextureCache(Renderer* renderer, std::string contentDir, SoftwareCanvas* canvas = nullptr);
 
   // Null when there is nothing to draw (the caller fills with the tint).
-  SDL_Texture* ForImage(const std::shared_ptr<const Image>& image);
-  SDL_Texture* ForResource(const std::string& resource);
+  Texture* ForImage(const std::shared_ptr<const Image>& image);
+  Texture* ForResource(const std::string& resource);
   // Whether ForResource waits for a resource's file to be read and decoded.
   // When not, the first call sets that going on a thread of its own and
   // returns null with isLoading set until a later call finds it done: the
   // window loop reads input meanwhile instead of decoding pictures.
   void SetWaitsForFiles(bool waits) { waitsForFiles_ = waits; }
-  SDL_Texture* ForResource(const std::string& resource, bool& isLoading);
+  Texture* ForResource(const std::string& resource, bool& isLoading);
   // A 1 × 1 white texture: tinted, it fills rectangles (rotation included).
-  SDL_Texture* White();
+  Texture* White();
   // Drops textures of images nobody holds any more.
   void Sweep();
 
@@ -43,7 +41,7 @@ class TextureCache {
   };
   SdlTexture Upload(const Image& image);
 
-  SDL_Renderer* renderer_;
+  Renderer* renderer_;
   SoftwareCanvas* canvas_;
   std::string contentDir_;
   std::map<const Image*, ImageEntry> images_;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/sdl_backend.h"
 #include "services/files/files.h"
 #include "services/image/image.h"
 #include "services/log/log.h"
@@ -180,7 +181,7 @@ std::int64_t Window::Present(const std::vector<Node*>& roots, const std::functio
   const bool hasCanvas = isSoftware_ || PrepareCanvas(width, height);
   DrawList next = nodes_->Build(roots, CanvasView::Fit(static_cast<float>(width), static_cast<float>(height)), width,
                                 height, isFull || !betweenPieces);
-  std::vector<SDL_Rect> areas;
+  std::vector<Rect> areas;
   if (isFull || !hasPicture_ || !hasCanvas) {
     areas.push_back({0, 0, width, height});
   } else {
@@ -202,14 +203,16 @@ std::int64_t Window::Present(const std::vector<Node*>& roots, const std::functio
   // The window loop's frames stretch pictures for a while at most; a
   // screenshot or a full redraw waits for every one.
   nodes_->BeginCanvasFrame(betweenPieces && !isFull ? kCopyBudgetNs : 0);
-  for (const SDL_Rect& area : areas) {
+  for (const Rect& area : areas) {
     nodes_->DrawArea(shown_, area, betweenPieces ? timedBetween : std::function<void()>{}, output);
     pixels += std::int64_t{area.w} * area.h;
   }
   if (isSoftware_) {
     provisional_ = nodes_->TakeProvisional();
     SDL_RenderFlush(renderer_.get());
-    SDL_UpdateWindowSurfaceRects(window_.get(), areas.data(), static_cast<int>(areas.size()));
+    std::vector<SDL_Rect> shown;
+    for (const Rect& area : areas) shown.push_back(ToSdl(area));
+    SDL_UpdateWindowSurfaceRects(window_.get(), shown.data(), static_cast<int>(shown.size()));
   } else {
     if (hasCanvas) {
       // Showing the canvas needs its drawing done, and a rasteriser on the

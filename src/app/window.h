@@ -96,7 +96,7 @@ class Window {
   // Software: time a frame of the window loop spends stretching pictures to
   // new sizes at most, and the places it drew from stand-ins.
   static constexpr std::int64_t kCopyBudgetNs = 1'000'000;
-  std::vector<SDL_Rect> provisional_;
+  std::vector<Rect> provisional_;
 };
 
 }  // namespace dp

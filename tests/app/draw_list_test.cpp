@@ -1,4 +1,5 @@
 #include "app/draw_list.h"
+#include "app/sdl_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 namespace dp {
 namespace {
 
-DrawItem Fill(const Node& node, SDL_Rect bounds, SDL_Color color = {200, 10, 10, 255}) {
+DrawItem Fill(const Node& node, Rect bounds, ByteColor color = {200, 10, 10, 255}) {
   DrawItem item;
   item.kind = DrawItem::Kind::Fill;
   item.node = &node;
@@ -30,17 +31,19 @@ DrawList List(std::vector<DrawItem> items) {
   return list;
 }
 
-bool Covers(const std::vector<SDL_Rect>& areas, const SDL_Rect& rect) {
-  for (const SDL_Rect& area : areas) {
+bool Covers(const std::vector<Rect>& areas, const Rect& rect) {
+  for (const Rect& area : areas) {
+    const SDL_Rect a = ToSdl(area);
+    const SDL_Rect r = ToSdl(rect);
     SDL_Rect both;
-    if (SDL_IntersectRect(&area, &rect, &both) && both.w == rect.w && both.h == rect.h) return true;
+    if (SDL_IntersectRect(&a, &r, &both) && both.w == rect.w && both.h == rect.h) return true;
   }
   return false;
 }
 
-std::int64_t Pixels(const std::vector<SDL_Rect>& areas) {
+std::int64_t Pixels(const std::vector<Rect>& areas) {
   std::int64_t sum = 0;
-  for (const SDL_Rect& area : areas) sum += std::int64_t{area.w} * area.h;
+  for (const Rect& area : areas) sum += std::int64_t{area.w} * area.h;
   return sum;
 }
 
@@ -51,9 +54,9 @@ TEST(DrawList, ChangedAreasHoldWhatChangedAndNoMore) {
   Node pad("Pad");
   Node light("Light");
   Node other("Other");
-  const SDL_Rect full{0, 0, 1920, 1080};
-  const SDL_Rect padRect{100, 100, 300, 200};
-  const SDL_Rect otherRect{1200, 600, 300, 200};
+  const Rect full{0, 0, 1920, 1080};
+  const Rect padRect{100, 100, 300, 200};
+  const Rect otherRect{1200, 600, 300, 200};
   const DrawList before = List({Fill(background, full, {16, 17, 26, 255}), Fill(pad, padRect), Fill(other, otherRect)});
 
   EXPECT_TRUE(DrawList::ChangedAreas(before, before).empty());
@@ -65,7 +68,7 @@ TEST(DrawList, ChangedAreasHoldWhatChangedAndNoMore) {
   EXPECT_EQ(Pixels(areas), std::int64_t{padRect.w} * padRect.h);
 
   // It moves: where it was and where it is.
-  const SDL_Rect moved{700, 100, 300, 200};
+  const Rect moved{700, 100, 300, 200};
   areas = DrawList::ChangedAreas(
       before, List({Fill(background, full, {16, 17, 26, 255}), Fill(pad, moved), Fill(other, otherRect)}));
   EXPECT_TRUE(Covers(areas, padRect));
@@ -100,10 +103,10 @@ TEST(DrawList, ManyMovedItemsAreCoveredByAFewRectangles) {
   for (int i = 0; i < 200; ++i) nodes.push_back(std::make_unique<Node>("item"));
   std::vector<DrawItem> was;
   std::vector<DrawItem> now;
-  std::vector<SDL_Rect> places;
+  std::vector<Rect> places;
   for (int i = 0; i < 200; ++i) {
-    const SDL_Rect at{100 + (i % 20) * 60, 200 + (i / 20) * 50, 40, 30};
-    const SDL_Rect next{at.x + 7, at.y, at.w, at.h};
+    const Rect at{100 + (i % 20) * 60, 200 + (i / 20) * 50, 40, 30};
+    const Rect next{at.x + 7, at.y, at.w, at.h};
     was.push_back(Fill(*nodes[static_cast<std::size_t>(i)], at));
     now.push_back(Fill(*nodes[static_cast<std::size_t>(i)], next));
     places.push_back(at);
@@ -111,12 +114,39 @@ TEST(DrawList, ManyMovedItemsAreCoveredByAFewRectangles) {
   }
   const auto areas = DrawList::ChangedAreas(List(was), List(now));
   EXPECT_LE(areas.size(), 16u);
-  for (const SDL_Rect& place : places) EXPECT_TRUE(Covers(areas, place)) << place.x << "," << place.y;
+  for (const Rect& place : places) EXPECT_TRUE(Covers(areas, place)) << place.x << "," << place.y;
   // The items' block is 1207 × 480 pixels; tiles round it out a little.
   EXPECT_LE(Pixels(areas), 1280 * 512);
-  for (const SDL_Rect& area : areas) {
+  for (const Rect& area : areas) {
     EXPECT_GE(area.x, 0);
     EXPECT_LE(area.x + area.w, 1920);
+  }
+}
+
+// Our rectangle cutting, which keeps SDL out of the headers, agrees with SDL's.
+TEST(DrawList, RectangleCuttingAgreesWithSdl) {
+  const Rect cases[][2] = {
+      {{0, 0, 100, 50}, {20, 10, 30, 20}},     // inside
+      {{0, 0, 100, 50}, {90, 40, 30, 20}},     // overlapping a corner
+      {{0, 0, 100, 50}, {100, 0, 10, 10}},     // touching an edge
+      {{0, 0, 100, 50}, {200, 200, 5, 5}},     // apart
+      {{0, 0, 0, 50}, {0, 0, 10, 10}},         // empty
+      {{-30, -20, 40, 30}, {-5, -5, 10, 10}},  // negative corners
+      {{5, 5, 10, 10}, {5, 5, 10, 10}},        // the same
+      {{5, 5, 10, -3}, {0, 0, 20, 20}},        // negative height
+  };
+  for (const auto& [a, b] : cases) {
+    const SDL_Rect sa = ToSdl(a);
+    const SDL_Rect sb = ToSdl(b);
+    SDL_Rect expected{};
+    const bool meets = SDL_IntersectRect(&sa, &sb, &expected) == SDL_TRUE;
+    const Rect cut = Intersect(a, b);
+    EXPECT_EQ(HasIntersection(a, b), SDL_HasIntersection(&sa, &sb) == SDL_TRUE) << a.x << "," << a.y << " " << b.x;
+    if (meets) {
+      EXPECT_EQ(cut, FromSdl(expected)) << a.x << "," << a.y << " " << b.x;
+    } else {
+      EXPECT_EQ(cut.w * cut.h, 0) << a.x << "," << a.y << " " << b.x;
+    }
   }
 }
 

@@ -1,4 +1,5 @@
 #include "app/input_router.h"
+#include "app/sdl_backend.h"
 
 #include <gtest/gtest.h>
 

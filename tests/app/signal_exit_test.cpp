@@ -60,8 +60,10 @@ Ended SignalAStuckChild(std::chrono::milliseconds grace, const std::vector<int>&
       while (true) ::pause();
     }
     // A loop that answers, then writes its settings for longer than grace.
+    // In poll, where the thread sanitizer delivers the signal it held back.
     char quit = 0;
-    while (::read(asked[0], &quit, 1) != 1) {
+    pollfd wait{asked[0], POLLIN, 0};
+    while (::poll(&wait, 1, -1) != 1 || ::read(asked[0], &quit, 1) != 1) {
     }
     SignalExit::NoteLoopEnded();
     std::this_thread::sleep_for(answeredFinish);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/sdl_backend.h"
 #include "app/sdl_handles.h"
 #include "app/software_canvas.h"
 
@@ -40,7 +41,7 @@ SdlSurface Background(Uint32 format) {
   return surface;
 }
 
-DrawItem Copy(SDL_Texture* texture, SDL_FRect destination, SDL_Color color, SDL_Rect clip = {0, 0, 160, 100}) {
+DrawItem Copy(SDL_Texture* texture, FRect destination, ByteColor color, Rect clip = {0, 0, 160, 100}) {
   DrawItem item;
   item.kind = DrawItem::Kind::Copy;
   item.texture = texture;
@@ -50,7 +51,7 @@ DrawItem Copy(SDL_Texture* texture, SDL_FRect destination, SDL_Color color, SDL_
   return item;
 }
 
-DrawItem Fill(SDL_FRect destination, SDL_Color color) {
+DrawItem Fill(FRect destination, ByteColor color) {
   DrawItem item;
   item.kind = DrawItem::Kind::Fill;
   item.destination = destination;
@@ -61,15 +62,17 @@ DrawItem Fill(SDL_FRect destination, SDL_Color color) {
 
 // As the window draws an item through SDL.
 void DrawWithSdl(SDL_Renderer* renderer, const DrawItem& item) {
-  SDL_RenderSetClipRect(renderer, &item.clip);
+  const SDL_Rect clip = ToSdl(item.clip);
+  const SDL_FRect destination = ToSdl(item.destination);
+  SDL_RenderSetClipRect(renderer, &clip);
   if (item.kind == DrawItem::Kind::Fill) {
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer, item.color.r, item.color.g, item.color.b, item.color.a);
-    SDL_RenderFillRectF(renderer, &item.destination);
+    SDL_RenderFillRectF(renderer, &destination);
   } else {
     SDL_SetTextureColorMod(item.texture, item.color.r, item.color.g, item.color.b);
     SDL_SetTextureAlphaMod(item.texture, item.color.a);
-    SDL_RenderCopyF(renderer, item.texture, nullptr, &item.destination);
+    SDL_RenderCopyF(renderer, item.texture, nullptr, &destination);
   }
   SDL_RenderFlush(renderer);
 }
@@ -132,7 +135,7 @@ TEST(SoftwareCanvas, AClipCutsWithoutChangingThePixels) {
   canvas.Keep(texture, Picture(37, 23));
   const DrawItem item = Copy(texture, {3.5f, 2, 150, 90}, {90, 255, 200, 230});
   ASSERT_TRUE(canvas.Draw(item, item.clip, *whole));
-  const SDL_Rect clip{40, 30, 50, 20};
+  const Rect clip{40, 30, 50, 20};
   for (int top = clip.y; top < clip.y + clip.h; top += 3)
     ASSERT_TRUE(canvas.Draw(item, {clip.x, top, clip.w, std::min(3, clip.y + clip.h - top)}, *cut));
   for (int y = 0; y < cut->h; ++y) {
@@ -178,7 +181,7 @@ TEST(SoftwareCanvas, TellsWhatCoversARectangle) {
   auto* holed = reinterpret_cast<SDL_Texture*>(0x2000);
   canvas.Keep(solid, Image::Blank(8, 8, {1, 0, 0, 1}));
   canvas.Keep(holed, Picture(8, 8));
-  const SDL_Rect band{0, 16, 160, 16};
+  const Rect band{0, 16, 160, 16};
   EXPECT_TRUE(canvas.Covers(Fill({0, 0, 160, 100}, {1, 2, 3, 255}), band, format));
   EXPECT_FALSE(canvas.Covers(Fill({0, 0, 160, 100}, {1, 2, 3, 254}), band, format)) << "translucent";
   EXPECT_FALSE(canvas.Covers(Fill({1, 0, 160, 100}, {1, 2, 3, 255}), band, format)) << "a column short";

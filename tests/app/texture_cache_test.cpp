@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/sdl_backend.h"
 #include "app/sdl_handles.h"
 #include "app/texture_cache.h"
 #include "services/files/files.h"

@@ -33,8 +33,10 @@ std::string ReadAll(const std::string& path) {
 }
 
 // A take of the default kit: REC, two pads, and then whatever ends it.
+// A windowed start waits for the board as long as the window loop's tests do:
+// a sanitized build takes more than 6 s to get there.
 const std::string kTake =
-    "wait 6\nexpect lblKitName text Belvaro\ntap btnRecord\nwait 0.4\ntap Groups/Pads1/a0\nwait 0.3\n"
+    "wait 9\nexpect lblKitName text Belvaro\ntap btnRecord\nwait 0.4\ntap Groups/Pads1/a0\nwait 0.3\n"
     "tap Groups/Pads1/b2\nwait 0.2\n";
 
 class TakeKeptTest : public ProgramTest {

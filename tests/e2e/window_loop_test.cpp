@@ -23,7 +23,7 @@ constexpr double kRate = 44100;
 // One mixer buffer and the master bus's look-ahead.
 constexpr long kFixedDelay = 256 + MasterBus::kLookAheadFrames;
 constexpr long kMillisecond = 44;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kIsSanitized = true;
 #else
 constexpr bool kIsSanitized = false;
@@ -124,7 +124,7 @@ TEST_F(WindowLoopTest, TapsSoundAtTheirMomentPlusTheFixedDelay) {
   std::sort(errors.begin(), errors.end());
   const long p99 = errors[static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(errors.size()))) - 1];
   // How late a tap can be is how long the program takes from the tap to the
-  // mixer's ring; an address-sanitized build takes several times as long.
+  // mixer's ring; a sanitized build (address or thread) takes several times as long.
   if (kIsSanitized) {
     std::printf("sanitized build: p99 %ld samples, not held to 1 ms\n", p99);
     return;

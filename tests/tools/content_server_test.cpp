@@ -62,7 +62,12 @@ class SlowClient {
 
  private:
   void Send(const std::string& text) {
-    if (isOpen_ && ::send(sock_, text.data(), text.size(), MSG_NOSIGNAL) < 0) isOpen_ = false;
+    // A send refused is the server's close found first, when it reset the
+    // connection before a read saw it.
+    if (isOpen_ && ::send(sock_, text.data(), text.size(), MSG_NOSIGNAL) < 0) {
+      isOpen_ = false;
+      droppedAt_ = Clock::now();
+    }
   }
   int sock_ = -1;
   bool isOpen_ = false;

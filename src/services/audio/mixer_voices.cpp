@@ -10,9 +10,16 @@ namespace {
 
 // A voice is a scaled add. The build targets plain x86-64; an AVX2 copy chosen
 // at load time where the CPU has it makes a voice cost about what copying its
-// samples costs.
-__attribute__((target_clones("avx2", "default"))) void MixPlain(float* __restrict out, const float* __restrict source,
-                                                                std::int64_t frames, int channels, float gain) {
+// samples costs. The thread sanitizer's build goes without: the loader picks
+// the copy before the sanitizer's runtime is up, and its instrumented chooser
+// crashes there.
+#if defined(__SANITIZE_THREAD__)
+#define DP_MIX_CLONES
+#else
+#define DP_MIX_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+DP_MIX_CLONES void MixPlain(float* __restrict out, const float* __restrict source, std::int64_t frames, int channels,
+                            float gain) {
   if (channels == 2) {
     for (std::int64_t i = 0; i < frames * 2; ++i) out[i] += source[i] * gain;
   } else {

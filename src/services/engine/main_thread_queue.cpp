@@ -27,11 +27,12 @@ MainThreadQueue& MainThreadQueue::Instance() {
   return queue;
 }
 
+// Every change is announced with the lock held: a main thread that sees the
+// last ticket closed may go on to end the program and with it this queue,
+// which a worker still inside notify_all() would then touch.
 void MainThreadQueue::Post(std::function<void()> fn) {
-  {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(fn));
-  }
+  std::lock_guard lock(mutex_);
+  queue_.push_back(std::move(fn));
   changed_.notify_all();
 }
 
@@ -42,11 +43,9 @@ WorkTicket MainThreadQueue::StartWork() {
 }
 
 void MainThreadQueue::Close(std::function<void()> fn) {
-  {
-    std::lock_guard lock(mutex_);
-    if (fn) queue_.push_back(std::move(fn));
-    --open_;
-  }
+  std::lock_guard lock(mutex_);
+  if (fn) queue_.push_back(std::move(fn));
+  --open_;
   changed_.notify_all();
 }
 
@@ -75,10 +74,8 @@ void MainThreadQueue::WaitForOpenWork() {
 }
 
 void MainThreadQueue::StopWaiting() {
-  {
-    std::lock_guard lock(mutex_);
-    isWaitStopped_ = true;
-  }
+  std::lock_guard lock(mutex_);
+  isWaitStopped_ = true;
   changed_.notify_all();
 }
 

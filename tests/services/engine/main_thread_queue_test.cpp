@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 namespace dp {
@@ -25,6 +26,20 @@ TEST(MainThreadQueue, ADroppedTicketClosesWithoutRunningAnything) {
   { WorkTicket ticket = queue.StartWork(); }
   EXPECT_EQ(queue.OpenWork(), 0u);
   EXPECT_EQ(queue.Drain(), 0u);
+}
+
+// A main thread that has seen the last ticket close may end the program, and
+// the queue with it, before the worker that closed it has returned: by then
+// the worker must be done with the queue. (The thread sanitizer's build tells
+// when it is not.)
+TEST(MainThreadQueue, MayGoOnceItsLastTicketIsSeenClosed) {
+  auto queue = std::make_unique<MainThreadQueue>();
+  bool ran = false;
+  std::thread worker([ticket = queue->StartWork(), &ran]() mutable { ticket.Complete([&ran] { ran = true; }); });
+  queue->WaitForOpenWork();
+  queue.reset();
+  worker.join();
+  EXPECT_TRUE(ran);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 # Every dependency comes from Debian's packages. libzip, fluidsynth, sndfile, stb,
-# cpp-httplib, alsa and soxr are taken through pkg-config: their CMake config files want
+# cpp-httplib, alsa, soxr and jack are taken through pkg-config: their CMake config files want
 # tools that are not installed.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
@@ -20,3 +20,4 @@ pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
+pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)

@@ -1,5 +1,6 @@
 // Turns a folder of source sounds into a kit folder the program loads.
 //   kit_maker --sources DIR --kit DIR [--name NAME] [--author NAME] [--ffmpeg PROGRAM] [--index FILE]
+//             [--shaping FILE]
 // A source that does not decode is named on stderr and skipped; the exit code
 // is 0 when a kit was made (1 when some sources failed too, 2 on no kit).
 #include <cstdio>
@@ -12,7 +13,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: kit_maker --sources DIR --kit DIR [--name NAME] [--author NAME] [--ffmpeg PROGRAM] "
-               "[--index FILE]\n");
+               "[--index FILE] [--shaping FILE]\n");
   return 2;
 }
 
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
       options.ffmpeg = value;
     } else if (flag == "--index") {
       options.index = value;
+    } else if (flag == "--shaping") {
+      options.shaping = value;
     } else {
       return Usage();
     }

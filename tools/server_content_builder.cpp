@@ -1,6 +1,8 @@
 // Builds a complete content-server tree: the kit list with its kit archives
 // and icons, the downloadable sound packs and the MIDI packs.
-//   server_content_builder --scratch DIR --server DIR
+//   server_content_builder --scratch DIR --server DIR [--base-url URL]
+// Kit list addresses are relative to the mirror; --base-url writes every other
+// kit's on that public address instead.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -25,20 +27,22 @@ void AddPack(dp::content::Jobs& jobs, const fs::path& folder, const fs::path& ar
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: server_content_builder --scratch DIR --server DIR\n");
+  std::fprintf(stderr, "usage: server_content_builder --scratch DIR --server DIR [--base-url URL]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string scratchArg, serverArg;
+  std::string scratchArg, serverArg, baseUrl;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
     if (flag == "--scratch")
       scratchArg = argv[i + 1];
     else if (flag == "--server")
       serverArg = argv[i + 1];
+    else if (flag == "--base-url")
+      baseUrl = argv[i + 1];
     else
       return Usage();
   }
@@ -47,7 +51,7 @@ int main(int argc, char** argv) {
   auto started = std::chrono::steady_clock::now();
   dp::Status status = dp::content::ResetFolder(scratch);
   if (status) status = dp::content::ResetFolder(server);
-  if (status) status = dp::content::GenerateServerFolders(scratch, server);
+  if (status) status = dp::content::GenerateServerFolders(scratch, server, baseUrl);
   dp::content::ShutdownText();
   if (status) {
     dp::content::Jobs jobs;

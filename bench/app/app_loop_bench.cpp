@@ -7,9 +7,14 @@
 // Counters (ms unless named otherwise):
 //   push_to_ring_*: the touch pushed → its pad's start command in the mixer's
 //     ring (what the window loop must not hold up);
-//   push_to_sound_*: the touch pushed → the first sample of its sound on the
-//     sound card's clock; the fixed delay (one buffer) is part of it, so the
-//     ideal is exactly fixed_delay_ms;
+//   push_to_sound_*: the touch pushed → the first sample of its sound in the
+//     program's captured output (--audio-capture), on the sound card's clock;
+//     the fixed delay (one buffer and the limiter's look-ahead) is part of it,
+//     so the ideal is exactly fixed_delay_ms. The touched pads' sounds are
+//     replaced by 10 ms clicks and the loops by silence, so every onset is
+//     told apart in the output;
+//   renderer_as_asked: 1 when the program's log names the renderer the case
+//     asked for (auto: software where OpenGL is a software rasteriser);
 //   stamp_late_*: how much later than its push the touch was stamped;
 //   frame_*: what a frame that drew cost (drawing and showing);
 //   frame_pixels_*_percent: how much of the window such a frame drew;
@@ -43,12 +48,14 @@
 #include "app/input_router.h"
 #include "app/window.h"
 #include "app/x11_keys.h"
+#include "services/audio/audio_clip.h"
 #include "services/audio/audio_format.h"
 #include "services/audio/master_bus.h"
 #include "services/audio/mixer.h"
 #include "services/audio/mixer_channel.h"
 #include "services/audio/mixer_command.h"
 #include "services/audio/paced_device.h"
+#include "support/budget.h"
 
 namespace dp {
 namespace {
@@ -173,7 +180,9 @@ const char* const kNames[] = {"push_to_ring_p50_ms",
                               "frames_idle",
                               "frames_animating",
                               "frame_pixels_p50_percent",
-                              "frame_pixels_max_percent"};
+                              "frame_pixels_max_percent",
+                              "renderer_as_asked",
+                              "renderer_is_software"};
 constexpr int kFigures = sizeof kNames / sizeof kNames[0];
 
 // The child: one run of the program, its figures written to out.
@@ -189,16 +198,40 @@ const char* KeyOf(const std::string& name) {
   return names[row * 5 + column];
 }
 
-[[noreturn]] void RunCase(bool isSoftware, Road road, const std::string& dataDir, int out) {
-  // The program's log would bury the figures.
-  if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(5);
+// The renderer a case asks for, as the flag names it.
+enum class Choice { Software, OpenGl, Auto };
+const char* NameOf(Choice choice) {
+  return choice == Choice::Software ? "software" : choice == Choice::OpenGl ? "opengl" : "auto";
+}
+
+// The first sample of each sound in the captured output: the touched pads are
+// 10 ms clicks whose first sample is loud, with silence between them.
+std::vector<std::int64_t> Onsets(const std::string& capture) {
+  std::vector<std::int64_t> onsets;
+  auto clip = AudioClip::Decode(capture);
+  if (!clip) return onsets;
+  const float* samples = (*clip)->data();
+  const int channels = (*clip)->channels();
+  std::int64_t quietSince = 0;
+  bool isQuiet = true;
+  for (std::int64_t i = 0; i < (*clip)->frames(); ++i) {
+    const bool isLoud = std::abs(samples[i * channels]) > 1e-3f;
+    if (isLoud && isQuiet) onsets.push_back(i);
+    if (isLoud) quietSince = i;
+    // A click lasts 10 ms; 2 ms of silence ends it.
+    isQuiet = !isLoud && i - quietSince > 88;
+  }
+  return onsets;
+}
+
+[[noreturn]] void RunCase(Choice choice, Road road, const std::string& dataDir, int out) {
+  // The program's log would bury the figures: it goes to a file, read for
+  // the renderer it names.
+  const std::string logFile = dataDir + "/../log-" + std::to_string(::getpid()) + ".txt";
+  if (std::freopen(logFile.c_str(), "w", stderr) == nullptr) _exit(5);
   setenv("SDL_VIDEODRIVER", road == Road::Keys ? "x11" : "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  if (isSoftware) {
-    setenv("SDL_RENDER_DRIVER", "software", 1);
-  } else {
-    unsetenv("SDL_RENDER_DRIVER");
-  }
+  unsetenv("SDL_RENDER_DRIVER");
   const auto pads = Pads(dataDir);
   std::vector<std::string> loops;
   std::vector<std::string> plain;
@@ -220,6 +253,9 @@ const char* KeyOf(const std::string& name) {
   options.startScreen = "SplashLoader";
   options.windowSize = std::pair{1920, 1080};
   options.script = script;
+  options.renderer = NameOf(choice);
+  const std::string capture = dataDir + "/../capture-" + std::to_string(::getpid()) + ".wav";
+  options.audioCapture = capture;
 
   sent.reserve(100000);
   callbacks.resize(1 << 16);
@@ -301,8 +337,7 @@ const char* KeyOf(const std::string& name) {
   const int rate = App::kSampleRate;
   // Voices are placed one buffer after their stamp; the master bus's look-ahead
   // delays them on the way out.
-  const int placement = AudioFormat::kDefaultBufferFrames;
-  const int fixedDelay = placement + MasterBus::kLookAheadFrames;
+  const int fixedDelay = AudioFormat::kDefaultBufferFrames + MasterBus::kLookAheadFrames;
   const std::size_t buffers = callbackCount.load(std::memory_order_acquire);
   // The card's clock as the mixer reads it: the earliest stamps.
   double originNs = 1e300;
@@ -321,20 +356,39 @@ const char* KeyOf(const std::string& name) {
       continue;
     }
     const Sent& command = sent[next++];
-    const auto intended = std::llround((static_cast<double>(command.stampNs) - originNs) * rate / 1e9) + placement;
-    // The buffer that took the command from the ring: the first to begin after it got there.
-    const auto taken =
-        std::lower_bound(callbacks.begin(), callbacks.begin() + static_cast<std::ptrdiff_t>(buffers), command.ringNs,
-                         [](const Callback& c, std::int64_t ns) { return c.callbackNs < ns; });
-    if (taken == callbacks.begin() + static_cast<std::ptrdiff_t>(buffers)) {
+    toRing.push_back(static_cast<double>(command.ringNs - push) / 1e6);
+    stampLate.push_back(static_cast<double>(command.stampNs - push) / 1e6);
+  }
+  // Each push against the first onset heard after it, on the card's clock.
+  const std::vector<std::int64_t> onsets = Onsets(capture);
+  std::filesystem::remove(capture);
+  std::size_t heard = 0;
+  for (std::int64_t push : pushes) {
+    const double pushSample = (static_cast<double>(push) - originNs) * rate / 1e9;
+    while (heard < onsets.size() && static_cast<double>(onsets[heard]) < pushSample) ++heard;
+    if (heard == onsets.size()) {
       ++unmatched;
       continue;
     }
-    const std::int64_t first = std::max<std::int64_t>(intended, taken->blockStart) + MasterBus::kLookAheadFrames;
-    toRing.push_back(static_cast<double>(command.ringNs - push) / 1e6);
-    toSound.push_back((originNs + static_cast<double>(first) * 1e9 / rate - static_cast<double>(push)) / 1e6);
-    stampLate.push_back(static_cast<double>(command.stampNs - push) / 1e6);
+    toSound.push_back((originNs + static_cast<double>(onsets[heard++]) * 1e9 / rate - static_cast<double>(push)) / 1e6);
   }
+  if (onsets.size() != pushes.size())
+    unmatched += static_cast<int>(std::max(onsets.size(), pushes.size()) - std::min(onsets.size(), pushes.size()));
+  // The renderer the program says it uses.
+  std::string renderer;
+  {
+    std::fflush(stderr);
+    std::ifstream log(logFile);
+    for (std::string line; std::getline(log, line);) {
+      const auto at = line.find("Renderer: ");
+      if (at != std::string::npos) renderer = line.substr(at + 10, line.find_first_of(" (", at + 10) - at - 10);
+    }
+  }
+  std::filesystem::remove(logFile);
+  const bool isSoftware = renderer == "software";
+  const bool asAsked = choice == Choice::Software ? isSoftware
+                       : choice == Choice::OpenGl ? renderer == "opengl"
+                                                  : !renderer.empty();
   std::vector<double> idleFrames;
   std::vector<double> busyFrames;
   std::vector<double> busyPixels;
@@ -371,10 +425,45 @@ const char* KeyOf(const std::string& name) {
                            static_cast<double>(idleFrames.size()),
                            static_cast<double>(busyFrames.size()),
                            Percentile(busyPixels, 0.5),
-                           Max(busyPixels)};
+                           Max(busyPixels),
+                           asAsked ? 1.0 : 0.0,
+                           isSoftware ? 1.0 : 0.0};
   std::copy(std::begin(values), std::end(values), figures.values);
   (void)!::write(out, &figures, sizeof figures);
   _exit(0);
+}
+
+// A 16-bit mono 44.1 kHz WAV of samples.
+void WriteWav(const std::string& path, const std::vector<float>& samples) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  const auto u32 = [&file](std::uint32_t v) { file.write(reinterpret_cast<const char*>(&v), 4); };
+  const auto u16 = [&file](std::uint16_t v) { file.write(reinterpret_cast<const char*>(&v), 2); };
+  const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
+  file.write("RIFF", 4);
+  u32(36 + bytes);
+  file.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(44100);
+  u32(44100 * 2);
+  u16(2);
+  u16(16);
+  file.write("data", 4);
+  u32(bytes);
+  for (float sample : samples) u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(sample * 32767))));
+}
+
+// The default kit's group 2 with every plain pad a 10 ms click (loud from
+// its first sample) and every loop silent, so each touch's onset stands out
+// in the output; the installer never replaces a file that is there.
+void MakeClicks(const std::string& dataDir) {
+  std::vector<float> click(441);
+  for (std::size_t i = 0; i < click.size(); ++i)
+    click[i] = static_cast<float>(0.5 * std::cos(2 * M_PI * 2000 * static_cast<double>(i) / 44100));
+  const std::vector<float> silence(44100, 0.0f);
+  for (const auto& [name, loop] : Pads(dataDir))
+    WriteWav(dataDir + "/KitDefault/pads_2_" + name + ".wav", loop ? silence : click);
 }
 
 // The data folder, installed once by a headless run of the program.
@@ -391,12 +480,14 @@ std::string Installed() {
     const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(DRUMPADS_BINARY_DIR) +
                                 "/drumpads --headless --seconds 8 --data-dir '" + root + "/data' --settings '" + root +
                                 "/settings.sqlite3' > /dev/null 2>&1";
-    return std::system(command.c_str()) == 0 ? root + "/data" : std::string();
+    if (std::system(command.c_str()) != 0) return std::string();
+    MakeClicks(root + "/data");
+    return root + "/data";
   }();
   return folder;
 }
 
-void RunWindowLoop(benchmark::State& state, bool isSoftware, Road road) {
+void RunWindowLoop(benchmark::State& state, Choice choice, Road road) {
   const std::string dataDir = Installed();
   if (dataDir.empty()) {
     state.SkipWithError("the program did not install its content");
@@ -411,7 +502,7 @@ void RunWindowLoop(benchmark::State& state, bool isSoftware, Road road) {
     const pid_t child = ::fork();
     if (child == 0) {
       ::close(channel[0]);
-      RunCase(isSoftware, road, dataDir, channel[1]);
+      RunCase(choice, road, dataDir, channel[1]);
     }
     ::close(channel[1]);
     Figures figures;
@@ -424,17 +515,29 @@ void RunWindowLoop(benchmark::State& state, bool isSoftware, Road road) {
       return;
     }
     for (int i = 0; i < kFigures; ++i) state.counters[kNames[i]] = figures.values[i];
+    const double fixedDelay = state.counters["fixed_delay_ms"];
+    // A touch sounds at its moment plus the fixed delay, within a millisecond.
+    bench::Budget(state, "push_to_sound_p99_ms", fixedDelay + 1.0);
+    bench::Budget(state, "push_to_sound_max_ms", fixedDelay + 3.0);
+    bench::Budget(state, "touches_unmatched", 0);
+    bench::Budget(state, "cpu_idle_percent", 3);
+    // The cheaper renderer of the machine (auto's pick) animates the board at
+    // ten strikes a second within 15 % of a core.
+    if (choice != Choice::OpenGl) bench::Budget(state, "cpu_animating_percent", 15);
+    bench::Floor(state, "renderer_as_asked", 1);
   }
 }
+// renderer: 0 software, 1 OpenGL, 2 auto (the program's own pick).
 void BM_WindowLoop(benchmark::State& state) {
-  RunWindowLoop(state, state.range(0) == 0, state.range(1) != 0 ? Road::Stamped : Road::Pushed);
+  RunWindowLoop(state, static_cast<Choice>(state.range(0)), state.range(1) != 0 ? Road::Stamped : Road::Pushed);
 }
 BENCHMARK(BM_WindowLoop)
-    ->ArgNames({"accelerated", "stamped"})
+    ->ArgNames({"renderer", "stamped"})
     ->Args({0, 0})
     ->Args({0, 1})
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Args({2, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
@@ -444,12 +547,13 @@ void BM_WindowLoopX11(benchmark::State& state) {
     state.SkipWithError("no X server: set DISPLAY (xvfb-run)");
     return;
   }
-  RunWindowLoop(state, state.range(0) == 0, Road::Keys);
+  RunWindowLoop(state, static_cast<Choice>(state.range(0)), Road::Keys);
 }
 BENCHMARK(BM_WindowLoopX11)
-    ->ArgNames({"accelerated"})
+    ->ArgNames({"renderer"})
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

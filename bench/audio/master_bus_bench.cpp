@@ -2,6 +2,8 @@
 // the master bus per block, and the one-time conversion of a clip.
 #include <benchmark/benchmark.h>
 
+#include "support/budget.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -84,6 +86,8 @@ void BM_Mix120VoicesAt44And48kHz(benchmark::State& state) {
   state.counters["ns_per_block_44100"] = at44;
   state.counters["ns_per_block_48000"] = at48;
   state.counters["ratio_48000_to_44100"] = at48 / at44;
+  // Clips are converted once, so 48 kHz costs what its frames cost.
+  bench::Budget(state, "ratio_48000_to_44100", 1.4);
   state.counters["ns_per_voice_frame_44100"] = at44 / (120.0 * kBlock);
   state.counters["ns_per_voice_frame_48000"] = at48 / (120.0 * kBlock);
 }
@@ -109,6 +113,8 @@ void BM_MasterBusPerBlock(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["frames"] = block;
+  // A block's share of its own duration stays tiny: 5 % of 44.1 kHz time.
+  bench::TimeBudget(state, 0.05 * 1e3 * block / 44100);
   state.counters["seconds_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * block,
                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -127,6 +133,7 @@ void BM_ClipConversion(benchmark::State& state) {
   }
   state.counters["ms_per_second_of_sound"] = benchmark::Counter(
       static_cast<double>(state.iterations()) / 1e3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  bench::TimeBudget(state, 20);
 }
 BENCHMARK(BM_ClipConversion)
     ->ArgNames({"from", "to", "channels"})

@@ -16,6 +16,7 @@
 #include "services/audio/audio_clip.h"
 #include "services/audio/clip_converter.h"
 #include "services/audio/mixer.h"
+#include "support/budget.h"
 
 namespace dp {
 namespace {
@@ -44,7 +45,9 @@ double Percentile(std::vector<double> values, double fraction) {
 // stamped late by a random wake-up delay of up to jitter_us (a callback thread
 // is woken 0.5 ms late on a quiet desktop and 2 ms late on a busy one), the
 // device heard kLatencyNs after the stamp. The error is where the click lands minus
-// (event time + fixed delay), in samples.
+// (event time + fixed delay), in samples. Clicks that start at the next buffer
+// can land two on one sample: a sample holds as many clicks as its level
+// says, and the run ends once the last click is due, whatever was heard.
 void BM_TapToSoundDelay(benchmark::State& state) {
   const int block = static_cast<int>(state.range(0));
   const bool atNextBuffer = state.range(1) != 0;
@@ -57,7 +60,9 @@ void BM_TapToSoundDelay(benchmark::State& state) {
     Mixer mixer({.sampleRate = kRate, .bufferFrames = block, .startAtNextBuffer = atNextBuffer});
     std::int64_t now = 0;
     mixer.SetClock([&] { return now; });
-    auto click = AudioClip::FromSamples({1.0f}, 1, kRate).value();
+    // Well below the master bus's ceiling, so clicks on one sample add up exactly.
+    constexpr float kClick = 0.125f;
+    auto click = AudioClip::FromSamples({kClick}, 1, kRate).value();
     std::mt19937_64 random(42);
     std::uniform_real_distribution<double> within(0.0, 1.0);
     std::uniform_int_distribution<std::int64_t> jitter(0, jitterNs);
@@ -73,7 +78,9 @@ void BM_TapToSoundDelay(benchmark::State& state) {
     errors.reserve(kEvents);
     int sent = 0;
     int heard = 0;
-    while (heard < kEvents) {
+    const std::int64_t lastDue =
+        std::llround((eventNs.back() - kLatencyNs) / nsPerSample) + mixer.fixedDelayFrames() + 2 * block;
+    while (heard < kEvents && mixer.RenderedFrames() <= lastDue) {
       const std::int64_t blockStart = mixer.RenderedFrames();
       const std::int64_t callbackNs = kLatencyNs + std::llround(blockStart * nsPerSample) + jitter(random);
       // Everything the program received before this callback is in the ring.
@@ -85,16 +92,20 @@ void BM_TapToSoundDelay(benchmark::State& state) {
       now = callbackNs;
       mixer.RenderOnAudioThread(out.data(), block, callbackNs);
       for (int i = 0; i < block && heard < kEvents; ++i) {
-        if (out[2 * i] == 0.0f) continue;
-        const double wanted =
-            (static_cast<double>(eventNs[heard] - kLatencyNs)) / nsPerSample + mixer.fixedDelayFrames();
-        errors.push_back(static_cast<double>(blockStart + i) - std::round(wanted));
-        ++heard;
+        for (long clicks = std::lround(out[2 * i] / kClick); clicks > 0 && heard < kEvents; --clicks) {
+          const double wanted =
+              (static_cast<double>(eventNs[heard] - kLatencyNs)) / nsPerSample + mixer.fixedDelayFrames();
+          errors.push_back(static_cast<double>(blockStart + i) - std::round(wanted));
+          ++heard;
+        }
       }
       mixer.MainChannel().Collect();
     }
+    if (heard < kEvents) bench::Wrong(state, std::to_string(kEvents - heard) + " clicks never sounded");
+    if (errors.empty()) errors.push_back(0);
     std::vector<double> absolute(errors.size());
     std::transform(errors.begin(), errors.end(), absolute.begin(), [](double e) { return std::abs(e); });
+    state.counters["clicks_unheard"] = kEvents - heard;
     state.counters["max_abs_err_samples"] = *std::max_element(absolute.begin(), absolute.end());
     state.counters["p99_abs_err_samples"] = Percentile(absolute, 0.99);
     state.counters["min_err_samples"] = *std::min_element(errors.begin(), errors.end());
@@ -102,6 +113,12 @@ void BM_TapToSoundDelay(benchmark::State& state) {
     state.counters["fixed_delay_frames"] = mixer.fixedDelayFrames();
     state.counters["period_frames"] = block;
     state.counters["p99_abs_err_ms"] = Percentile(absolute, 0.99) * 1e3 / kRate;
+    // The device clock is read from late callbacks, so a click may land as
+    // much as the wake-up lateness early or late; at the next buffer it may
+    // also be up to one buffer off.
+    const double lateSamples = static_cast<double>(jitterNs) / nsPerSample + 1;
+    bench::Budget(state, "max_err_samples", atNextBuffer ? block + lateSamples : lateSamples);
+    bench::Floor(state, "min_err_samples", atNextBuffer ? -block - lateSamples : -lateSamples);
   }
 }
 BENCHMARK(BM_TapToSoundDelay)
@@ -110,7 +127,8 @@ BENCHMARK(BM_TapToSoundDelay)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// An input thread posts taps straight into its own ring while the main loop
+// A model of the program's input road, not the program (bench/app measures
+// that): an input thread posts taps straight into its own ring while the main loop
 // crawls at 20 frames per second; a simulated device renders one period at a
 // time (woken by the scheduler, so its stamps are late by the wake-up jitter).
 // With through_frame_loop the taps go through the main loop instead, as they
@@ -122,7 +140,7 @@ BENCHMARK(BM_TapToSoundDelay)
 //   onset_err_*: the sample where the tap's voice begins minus the sample heard
 //     at event time plus the fixed delay, on the device's true clock; this is
 //     what says timing does not hang on when the callback runs.
-void BM_InputToAudioThread(benchmark::State& state) {
+void BM_ModelInputToAudioThread(benchmark::State& state) {
   const int block = static_cast<int>(state.range(0));
   const bool throughFrameLoop = state.range(1) != 0;
   const double nsPerSample = 1e9 / kRate;
@@ -232,6 +250,7 @@ void BM_InputToAudioThread(benchmark::State& state) {
     state.counters["event_to_callback_max_ms"] =
         waits.empty() ? 0 : *std::max_element(waits.begin(), waits.end()) / 1e6;
     state.counters["period_ms"] = 1e3 * block / kRate;
+    bench::Budget(state, "event_to_ring_p99_us", throughFrameLoop ? 60'000 : 1'000);
     // Taps of one frame collide on one sample when they go through the frame
     // loop, so onsets are told apart, and matched to taps in order, only on the
     // direct road.
@@ -256,7 +275,7 @@ void BM_InputToAudioThread(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_InputToAudioThread)
+BENCHMARK(BM_ModelInputToAudioThread)
     ->ArgNames({"buffer", "through_frame_loop"})
     ->Args({32, 0})
     ->Args({64, 0})
@@ -293,6 +312,8 @@ void BM_CallbackBudget(benchmark::State& state) {
   const double blockNs = 1e9 * kBlock / kRate;
   state.counters["voices"] = mixer.ActiveVoices();
   state.counters["budget_percent"] = 100.0 * static_cast<double>(spentNs) / static_cast<double>(blocks) / blockNs;
+  // 120 voices take a small share of the callback's time.
+  bench::Budget(state, "budget_percent", 10);
 }
 BENCHMARK(BM_CallbackBudget)->MinTime(0.5);
 
@@ -396,6 +417,8 @@ void BM_PerVoiceCost(benchmark::State& state) {
   }
   state.counters["block_fixed_ns"] = Percentile(emptyNs, 0.5);
   state.counters["max_over_min"] = high / low;
+  // A voice costs about the same however many play.
+  bench::Budget(state, "max_over_min", 3);
 }
 BENCHMARK(BM_PerVoiceCost)->ArgNames({"resampled"})->Arg(0)->Arg(1)->Iterations(1);
 
@@ -478,6 +501,8 @@ void BM_VoiceAgainstCopy(benchmark::State& state) {
   state.counters["voice_ns"] = voiceNs;
   state.counters["copy_ns"] = copyVoiceNs;
   state.counters["ratio_to_copy"] = voiceNs / copyVoiceNs;
+  // Few voices cost too little to time against a copy; a full kit's are held.
+  if (voices >= 120) bench::Budget(state, "ratio_to_copy", 5);
 }
 BENCHMARK(BM_VoiceAgainstCopy)
     ->ArgNames({"voices", "clip_frames", "resampled"})

@@ -5,7 +5,9 @@
 // round checks that the board really was rebuilt: the old pads are gone and
 // thirty new ones stand.
 #include <benchmark/benchmark.h>
+
 #include <unistd.h>
+#include "support/budget.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -60,7 +62,7 @@ std::unique_ptr<Node> MakePad() {
   return pad;
 }
 
-void BM_GenerateDrumFullKit(benchmark::State& state) {
+void BM_ModelGenerateDrumFullKit(benchmark::State& state) {
   Log::SetQuiet(true);
   const auto root = std::filesystem::temp_directory_path() / ("bench_board_" + std::to_string(::getpid()));
   std::filesystem::remove_all(root);
@@ -129,12 +131,14 @@ void BM_GenerateDrumFullKit(benchmark::State& state) {
       }
     }
   }
+  // A frame of the window loop is 16 ms; a rebuild may take a few.
+  bench::TimeBudget(state, 40);
   Prefs::SetCurrent(nullptr);
   Bridge::SetCurrent(nullptr);
   Mixer::SetCurrent(nullptr);
   std::filesystem::remove_all(root);
 }
-BENCHMARK(BM_GenerateDrumFullKit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelGenerateDrumFullKit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace dp

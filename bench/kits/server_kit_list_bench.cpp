@@ -6,8 +6,10 @@
 // give the peak memory, the growth of memory over the run, the folders the
 // run wrote into the data folder and the icons shown.
 #include <benchmark/benchmark.h>
+
 #include <sys/resource.h>
 #include <unistd.h>
+#include "support/budget.h"
 
 #include <chrono>
 #include <filesystem>
@@ -152,6 +154,11 @@ void BM_ServerKitListShown(benchmark::State& state) {
   state.counters["peak_growth_MB"] = PeakMegabytes() - peakBefore;
   state.counters["seconds"] = seconds;
   state.counters["list_seconds"] = listSeconds;
+  // The list of 5 500 kits is up within a second, in about a tenth of the
+  // memory it once took, and writes no folder.
+  bench::Budget(state, "seconds", 1.0);
+  bench::Budget(state, "peak_MB", 200);
+  bench::Budget(state, "folders_written", 0);
   if (listed != kKits) state.SkipWithError(("the server list was not listed whole: " + std::to_string(listed)).c_str());
 
   Prefs::SetCurrent(nullptr);

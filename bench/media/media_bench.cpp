@@ -3,8 +3,10 @@
 // player's memory over a whole five-minute song.
 
 #include <benchmark/benchmark.h>
+
 #include <sndfile.h>
 #include <unistd.h>
+#include "support/budget.h"
 
 #include <algorithm>
 #include <chrono>
@@ -144,6 +146,8 @@ void BM_PadsOverStreamingSong(benchmark::State& state) {
     state.counters["render_p99_us"] = renders[renders.size() * 99 / 100];
     state.counters["max_share_of_buffer"] = renders.back() / bufferUs;
     state.counters["underruns"] = static_cast<double>(player.Underruns());
+    bench::Budget(state, "underruns", 0);
+    bench::Budget(state, "max_share_of_buffer", 0.5);
   }
   BridgeMessages::SetSink(nullptr);
 }
@@ -186,6 +190,8 @@ void BM_MemoryOverFiveMinuteSong(benchmark::State& state) {
     state.counters["rss_peak_kb"] = static_cast<double>(peak);
     state.counters["rss_end_kb"] = static_cast<double>(last);
     state.counters["growth_after_30s_kb"] = static_cast<double>(peak - first);
+    // A streamed song holds its ring, not the song.
+    bench::Budget(state, "growth_after_30s_kb", 16 * 1024);
   }
   BridgeMessages::SetSink(nullptr);
 }

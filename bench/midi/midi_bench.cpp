@@ -13,7 +13,9 @@
 //     its building takes up to about 7 ms, and a note waits that long);
 //   slides_ran: 1 when the board came up and every slide of the script ran.
 #include <benchmark/benchmark.h>
+
 #include <unistd.h>
+#include "support/budget.h"
 
 #include <algorithm>
 #include <atomic>
@@ -45,11 +47,7 @@ double Percentile(std::vector<std::int64_t> values, double fraction) {
 void BM_MidiArrivalToRing(benchmark::State& state) {
   constexpr double kRunSeconds = 14;
   ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  if (state.range(0) == 0) {
-    ::setenv("SDL_RENDER_DRIVER", "software", 1);
-  } else {
-    ::unsetenv("SDL_RENDER_DRIVER");
-  }
+  ::unsetenv("SDL_RENDER_DRIVER");
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);
   const auto folder = std::filesystem::temp_directory_path() / ("drumpads_bench_midi_" + std::to_string(::getpid()));
 
@@ -67,6 +65,8 @@ void BM_MidiArrivalToRing(benchmark::State& state) {
     options.settingsFile = (folder / "settings.sqlite3").string();
     options.contentDir = std::string(DRUMPADS_BINARY_DIR) + "/content";
     options.seconds = kRunSeconds;
+    // accelerated: OpenGL even where auto would leave a software rasteriser.
+    options.renderer = state.range(0) == 0 ? "software" : "opengl";
     options.script = (folder / "slides.txt").string();
     Log::SetQuiet(true);
 
@@ -105,6 +105,10 @@ void BM_MidiArrivalToRing(benchmark::State& state) {
       }
       // 1 when the board came up and every slide of the script ran.
       state.counters["slides_ran"] = code == 0 ? 1 : 0;
+      // A note waits at most for a frame of a kit's building.
+      bench::Budget(state, "arrival_to_ring_p99_us", 2'000);
+      bench::Budget(state, "arrival_to_ring_max_us", 10'000);
+      bench::Floor(state, "slides_ran", 1);
       state.counters["run_s"] = wall;
     }
     Log::SetQuiet(false);

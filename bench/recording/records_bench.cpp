@@ -6,6 +6,8 @@
 //   bench_recording
 #include <benchmark/benchmark.h>
 
+#include "support/budget.h"
+
 #include <string>
 
 #include "board/records.h"
@@ -38,6 +40,8 @@ void BM_WriteTake(benchmark::State& state) {
     benchmark::DoNotOptimize(text);
   }
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+  // A million strikes (60 MB) written within a second.
+  bench::TimeBudget(state, 1.0 * state.range(0) / 1000);
 }
 
 void BM_ReadTake(benchmark::State& state) {
@@ -51,6 +55,7 @@ void BM_ReadTake(benchmark::State& state) {
     benchmark::DoNotOptimize(take);
   }
   state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+  bench::TimeBudget(state, 2.0 * state.range(0) / 1000);
 }
 
 // What the Recorded tab reads of a long take to list it.
@@ -66,6 +71,8 @@ void BM_ReadTakeHead(benchmark::State& state) {
     benchmark::DoNotOptimize(take);
   }
   state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+  // The list reads a head whatever the take's length.
+  bench::TimeBudget(state, 5);
 }
 
 BENCHMARK(BM_WriteTake)->Arg(10'000)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

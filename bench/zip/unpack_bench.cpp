@@ -4,7 +4,9 @@
 // the answer at a drain). The archive is the largest kit of the generated
 // content-server tree, read from the file cache.
 #include <benchmark/benchmark.h>
+
 #include <stdlib.h>
+#include "support/budget.h"
 
 #include <filesystem>
 #include <string>
@@ -52,6 +54,7 @@ void BM_UnpackKitOnTheCallingThread(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetLabel(fs::path(archive).filename().string() + ", " + std::to_string(fs::file_size(archive) >> 10) + " KiB");
+  bench::TimeBudget(state, 1000);
 }
 BENCHMARK(BM_UnpackKitOnTheCallingThread)->Unit(benchmark::kMillisecond);
 
@@ -73,6 +76,8 @@ void BM_UnpackKitMainThreadShareOfAWorkerUnpack(benchmark::State& state) {
     fs::remove_all(target);
     state.ResumeTiming();
   }
+  // The main thread's part stays below a frame's worth.
+  bench::TimeBudget(state, 2);
 }
 // A fixed count: the timed part is microseconds, the paused unpack a fifth of a second.
 BENCHMARK(BM_UnpackKitMainThreadShareOfAWorkerUnpack)->Unit(benchmark::kMicrosecond)->Iterations(20);

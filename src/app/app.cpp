@@ -22,9 +22,12 @@
 #include "kits/app_utils.h"
 #include "kits/content_mirrors.h"
 #include "kits/packaged_folder.h"
+#include "platform/api_ads.h"
 #include "platform/cross_promo_controller.h"
 #include "platform/packaged_content.h"
 #include "platform/prefs.h"
+#include "platform/toast.h"
+#include "services/audio/audio_drivers.h"
 #include "services/audio/audio_format.h"
 #include "services/audio/mixer.h"
 #include "services/audio/paced_device.h"
@@ -104,6 +107,11 @@ RunPaths App::ResolvePaths(const ProgramOptions& options) {
   const std::string installed = ProgramFolder() + "/../share/drumpads/content";
   paths.contentDir =
       options.contentDir.value_or(!Files::IsFolder(beside) && Files::IsFolder(installed) ? installed : beside);
+  for (const std::string& server : {ProgramFolder() + "/server", ProgramFolder() + "/../share/drumpads/server"}) {
+    if (!Files::IsFolder(server)) continue;
+    paths.serverDir = std::filesystem::absolute(server).lexically_normal().string();
+    break;
+  }
   return paths;
 }
 
@@ -125,12 +133,25 @@ Status App::Setup() {
   CrossPromoController::SetStoredIntReader(
       [](const std::string& key, int fallback) { return Prefs::Current().GetInt(key, fallback); });
 
-  WebClient::Instance().SetAllowedRoots({paths_.contentDir, paths_.dataDir});
-  if (!options_.mirrors.empty()) ContentMirrors::SetRoots(options_.mirrors);
+  std::vector<std::string> readable = {paths_.contentDir, paths_.dataDir};
+  if (!options_.mirrors.empty()) {
+    ContentMirrors::SetRoots(options_.mirrors);
+    // A file:// mirror the user names is theirs to read.
+    for (const std::string& mirror : options_.mirrors) {
+      if (mirror.starts_with("file://")) readable.push_back(mirror.substr(std::string_view("file://").size()));
+    }
+  } else if (!paths_.serverDir.empty()) {
+    // Nothing configured: the tree shipped beside the program is the mirror,
+    // so every kit and pack downloads with no server and no network.
+    ContentMirrors::SetDefaultRoots({"file://" + paths_.serverDir + "/"});
+    readable.push_back(paths_.serverDir);
+    Log::Info("Mirror: the content tree shipped at " + paths_.serverDir);
+  }
+  WebClient::Instance().SetAllowedRoots(readable);
 
   auto window =
       Window::Create(options_.headless, paths_.contentDir, options_.windowSize ? options_.windowSize->first : 0,
-                     options_.windowSize ? options_.windowSize->second : 0);
+                     options_.windowSize ? options_.windowSize->second : 0, options_.renderer);
   if (!window) {
     return Fail(window.error().message + (options_.headless ? "" : " (without a display, run with --headless)"));
   }
@@ -154,16 +175,23 @@ Status App::Setup() {
   }
 
   // Headless runs pull the mixer one frame at a time, so time is counted in samples.
-  mixer_ = std::make_unique<Mixer>(MixerConfig{
-      .sampleRate = kSampleRate, .bufferFrames = options_.audioBuffer.value_or(AudioFormat::kDefaultBufferFrames)});
+  const std::string driver = options_.audioDriver.value_or(AudioDrivers::kDefault);
+  mixer_ = std::make_unique<Mixer>(
+      MixerConfig{.sampleRate = kSampleRate,
+                  .bufferFrames = options_.audioBuffer.value_or(AudioFormat::kDefaultBufferFrames)},
+      AudioDrivers::Make(driver, !options_.noAutoConnect));
   if (!options_.headless) {
-    const char* driver = std::getenv("SDL_AUDIODRIVER");
-    if (driver != nullptr && std::string(driver) == "dummy") {
+    const char* sdlDriver = std::getenv("SDL_AUDIODRIVER");
+    if (driver == AudioDrivers::kDefault && sdlDriver != nullptr && std::string(sdlDriver) == "dummy") {
       // SDL's dummy card keeps no time; this one does.
       paced_ = std::make_unique<PacedDevice>(*mixer_);
-    } else {
-      // Without a sound card it says so once and goes on.
-      (void)mixer_->OpenDevice(options_.audioDevice.value_or(""));
+    } else if (auto opened = mixer_->OpenDevice(options_.audioDevice.value_or("")); !opened) {
+      // The run goes on silently; the player hears nothing, so the screen says
+      // why as well as the log.
+      audioFailure_ = "No sound: " + AudioDrivers::Label(driver) + " output, device " +
+                      (options_.audioDevice ? "\"" + *options_.audioDevice + "\"" : std::string("default")) +
+                      ", did not start (" + opened.error().message + ")";
+      Log::Warning(audioFailure_);
     }
   }
   Mixer::SetCurrent(mixer_.get());
@@ -220,6 +248,10 @@ Status App::Setup() {
       host.soundClock = [this](std::int64_t mixerNs) {
         return static_cast<double>(mixerNs - paced_->OriginNs()) / 1e9;
       };
+    } else if (mixer_->HasDevice() && options_.audioDriver == "jack") {
+      // The output keeps a clock of its own (a JACK server's frames): taps are
+      // logged on it, so what another client records can be set beside them.
+      host.soundClock = [this](std::int64_t mixerNs) { return mixer_->DeviceSecondsAt(mixerNs); };
     }
     host.picker = picker_;
     host.shareSheet = shareSheet_;
@@ -300,6 +332,15 @@ void App::HandleEvent(const void* sdlEvent, bool& isRunning) {
 }
 
 Result<bool> App::AfterFrame() {
+  if (engine_->ScreenName() != shownScreen_) {
+    shownScreen_ = engine_->ScreenName();
+    Log::Info("Screen " + shownScreen_ + " up at " + std::to_string(engine_->RealTime()) + " s");
+  }
+  // The toast waits for the platform layer, which the first screen starts.
+  if (!audioFailure_.empty() && ApiAds::isInit()) {
+    Toast::ShowText(audioFailure_);
+    audioFailure_.clear();
+  }
   if (script_) {
     if (auto ran = script_->RunDue(); !ran) return Fail(ran.error().message);
   }

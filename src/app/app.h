@@ -27,6 +27,9 @@ struct RunPaths {
   std::string dataDir;
   std::string settingsFile;
   std::string contentDir;
+  // The content-server tree shipped with the program (empty: none): the
+  // mirror while none is configured.
+  std::string serverDir;
 };
 
 // One run of the program: sets up every service from the flags, opens the
@@ -71,6 +74,8 @@ class App {
   std::unique_ptr<Window> window_;
   std::unique_ptr<Mixer> mixer_;
   std::unique_ptr<PacedDevice> paced_;
+  // Why the sound output did not start; shown once the first screen is up.
+  std::string audioFailure_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<UiInput> ui_;
   std::unique_ptr<InputRouter> router_;
@@ -78,6 +83,9 @@ class App {
   std::shared_ptr<ScriptedFilePicker> picker_;
   std::shared_ptr<ScriptedShareSheet> shareSheet_;
   std::unique_ptr<ScriptRunner> script_;
+  // The screen the last frame ended on: each new one is logged with the time
+  // since the start, so a start's road to the board can be read from outside.
+  std::string shownScreen_;
 };
 
 }  // namespace dp

@@ -10,7 +10,7 @@
 #include "app/midi_hand_off.h"
 #include "app/program_options.h"
 #include "app/signal_exit.h"
-#include "services/audio/mixer.h"
+#include "services/audio/audio_drivers.h"
 #include "services/device/app_version.h"
 #include "services/engine/main_thread_queue.h"
 
@@ -51,17 +51,30 @@ int main(int argc, char** argv) {
     SDL_PushEvent(&quit);
   });
   if (options->listAudioDevices || options->audioDevice) {
-    const std::vector<std::string> names = dp::Mixer::OutputDeviceNames();
+    const std::string driver = options->audioDriver.value_or(dp::AudioDrivers::kDefault);
     if (options->listAudioDevices) {
-      std::puts("audio output devices (for --audio-device):");
-      for (const std::string& name : names) std::printf("  %s\n", name.c_str());
-      if (names.empty()) std::puts("  (none listed; the system's default is used)");
+      std::puts("audio output devices (for --audio-device), by driver (for --audio-driver):");
+      const std::vector<std::string> drivers =
+          options->audioDriver ? std::vector<std::string>{driver} : dp::AudioDrivers::Names();
+      for (const std::string& each : drivers) {
+        auto devices = dp::AudioDrivers::Devices(each);
+        if (!devices) {
+          std::printf("%s: does not start (%s)\n", each.c_str(), devices.error().message.c_str());
+          continue;
+        }
+        std::printf("%s:\n", each.c_str());
+        for (const std::string& name : *devices) std::printf("  %s\n", name.c_str());
+        if (devices->empty()) std::puts("  (none listed; the driver's default is used)");
+      }
       SDL_Quit();
       return 0;
     }
-    if (std::find(names.begin(), names.end(), *options->audioDevice) == names.end()) {
-      std::fprintf(stderr, "drumpads: no audio output device \"%s\" (--audio-devices lists them)\n",
-                   options->audioDevice->c_str());
+    // A driver that does not start is no fault of the flags: the run goes on
+    // silently and says which back end failed.
+    auto devices = dp::AudioDrivers::Devices(driver);
+    if (devices && std::find(devices->begin(), devices->end(), *options->audioDevice) == devices->end()) {
+      std::fprintf(stderr, "drumpads: no audio output device \"%s\" for driver %s (--audio-devices lists them)\n",
+                   options->audioDevice->c_str(), driver.c_str());
       SDL_Quit();
       return 2;
     }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "services/audio/audio_drivers.h"
 #include "services/audio/audio_format.h"
 #include "services/audio/master_bus.h"
 
@@ -97,6 +98,12 @@ Result<ProgramOptions> ProgramOptions::Parse(const std::vector<std::string>& arg
       auto size = ParseWindowSize(*got);
       if (!size) return std::unexpected(size.error());
       options.windowSize = *size;
+    } else if (flag == "--renderer") {
+      auto got = value();
+      if (!got) return std::unexpected(got.error());
+      if (*got != "auto" && *got != "opengl" && *got != "software")
+        return Fail("--renderer wants auto, opengl or software, not \"" + *got + "\"");
+      options.renderer = *got;
     } else if (flag == "--audio-capture") {
       status = text(options.audioCapture);
     } else if (flag == "--soundfont") {
@@ -109,6 +116,15 @@ Result<ProgramOptions> ProgramOptions::Parse(const std::vector<std::string>& arg
       auto frames = ParseBuffer(*got);
       if (!frames) return std::unexpected(frames.error());
       options.audioBuffer = *frames;
+    } else if (flag == "--audio-driver") {
+      status = text(options.audioDriver);
+      if (status && !AudioDrivers::IsKnown(*options.audioDriver)) {
+        std::string known;
+        for (const std::string& name : AudioDrivers::Names()) known += (known.empty() ? "" : ", ") + name;
+        return Fail("unknown audio driver \"" + *options.audioDriver + "\" (" + known + ")");
+      }
+    } else if (flag == "--no-auto-connect") {
+      options.noAutoConnect = true;
     } else if (flag == "--audio-devices") {
       options.listAudioDevices = true;
     } else if (flag == "--screenshot") {
@@ -148,11 +164,20 @@ std::string ProgramOptions::Usage() {
          "  --headless             no window; fixed 20 ms frames as fast as possible\n"
          "  --seconds S            quit after S seconds of engine time\n"
          "  --window WxH           the window's size in points (default: fits the screen)\n"
+         "  --renderer WHICH       auto, opengl or software (default auto: OpenGL unless it is a\n"
+         "                         software rasteriser such as llvmpipe, where SDL's software\n"
+         "                         renderer animates the board at 10 strikes a second for about\n"
+         "                         7 % of a core against about 105 %); the log names the one in use\n"
          "  --audio-capture FILE   write everything the mixer plays to a WAV file\n"
          "  --soundfont FILE       the General MIDI soundfont for MIDI songs\n"
          "                         (default /usr/share/sounds/sf2/default-GM.sf2)\n"
-         "  --audio-devices        list the audio output devices and exit\n"
-         "  --audio-device NAME    play through that output device (default: the system's)\n"
+         "  --audio-driver NAME    the audio back end: default, jack, pipewire, pulseaudio or alsa\n"
+         "                         (jack: ports drumpads:out_l and out_r, also under PipeWire)\n"
+         "  --audio-devices        list the audio output devices of each driver (or of the\n"
+         "                         one --audio-driver names) and exit\n"
+         "  --audio-device NAME    play through that output device (default: the system's;\n"
+         "                         for jack, the client whose playback ports to connect to)\n"
+         "  --no-auto-connect      jack: leave drumpads' ports unconnected\n"
          "  --audio-buffer FRAMES  frames per audio buffer, " +
          std::to_string(AudioFormat::kMinBufferFrames) + " to " + std::to_string(AudioFormat::kMaxBufferFrames) +
          " (default " + std::to_string(AudioFormat::kDefaultBufferFrames) +
@@ -184,7 +209,7 @@ std::string ProgramOptions::Usage() {
          "NODE is a path of names from the screen's root (a/b/c) or a name unique on the screen.\n"
          "\n"
          "exit codes: 0 done, 1 a script step failed or the run could not start,\n"
-         "            2 bad flags (an unknown audio device included)\n";
+         "            2 bad flags (an unknown audio driver or device included)\n";
 }
 
 }  // namespace dp

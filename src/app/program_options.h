@@ -21,12 +21,17 @@ struct ProgramOptions {
   std::optional<double> seconds;
   // The window's width and height in points.
   std::optional<std::pair<int, int>> windowSize;
+  // "auto", "opengl" or "software" (see Usage).
+  std::string renderer = "auto";
   std::optional<std::string> audioCapture;
   // The General MIDI soundfont of the media player.
   std::optional<std::string> soundfont;
   // The output device by name (see --audio-devices), and frames per buffer.
   std::optional<std::string> audioDevice;
   std::optional<int> audioBuffer;
+  // The audio back end (AudioDrivers::Names); JACK's ports left unconnected.
+  std::optional<std::string> audioDriver;
+  bool noAutoConnect = false;
   bool listAudioDevices = false;
   std::optional<std::string> screenshot;
   std::optional<std::string> script;

@@ -22,10 +22,30 @@ std::int64_t SteadyNs() {
       .count();
 }
 
+// What draws the OpenGL of the renderer just made current ("llvmpipe (LLVM
+// 15.0.6, 256 bits)", a GPU's name), or empty when it is not OpenGL.
+std::string GlRendererString() {
+  SDL_GLContext context = SDL_GL_GetCurrentContext();
+  if (context == nullptr) return {};
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const unsigned char* text = getString != nullptr ? getString(kGlRenderer) : nullptr;
+  return text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+}
+
+// Mesa's rasterisers that run on the processor, and others that say so.
+bool IsSoftwareRasteriser(const std::string& glRenderer) {
+  for (const char* name : {"llvmpipe", "softpipe", "Software", "software"}) {
+    if (glRenderer.find(name) != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<Window>> Window::Create(bool isHeadless, const std::string& contentDir, int wantedWidth,
-                                               int wantedHeight) {
+                                               int wantedHeight, const std::string& renderer) {
   std::unique_ptr<Window> window(new Window(isHeadless));
   if (isHeadless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -63,9 +83,21 @@ Result<std::unique_ptr<Window>> Window::Create(bool isHeadless, const std::strin
   // the areas it drew. Left to itself SDL may put that surface in a texture
   // of an OpenGL renderer, which uploads and shows the whole window every time.
   const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  const bool wantsSoftware = isHeadless || (driver != nullptr && SDL_strcasecmp(driver, "software") == 0);
+  const bool wantsSoftware =
+      isHeadless || renderer == "software" || (driver != nullptr && SDL_strcasecmp(driver, "software") == 0);
+  std::string why = isHeadless ? "headless" : renderer == "software" ? "asked for" : "";
   if (!wantsSoftware) {
     window->renderer_.reset(SDL_CreateRenderer(window->window_.get(), -1, SDL_RENDERER_ACCELERATED));
+    const std::string rasteriser = window->renderer_ ? GlRendererString() : std::string();
+    if (renderer == "auto" && IsSoftwareRasteriser(rasteriser)) {
+      // OpenGL drawn by the processor uploads and composes the whole window
+      // every frame; the software renderer draws only what changed.
+      window->renderer_.reset();
+      why = "auto: OpenGL is " + rasteriser + ", a software rasteriser";
+    } else if (window->renderer_) {
+      why = (renderer == "auto" ? "auto: " : "asked for, ") +
+            (rasteriser.empty() ? std::string("accelerated") : "OpenGL is " + rasteriser);
+    }
   }
   if (!window->renderer_) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -74,6 +106,7 @@ Result<std::unique_ptr<Window>> Window::Create(bool isHeadless, const std::strin
   if (!window->renderer_) return Fail(std::string("No renderer: ") + SDL_GetError());
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(window->renderer_.get(), &info);
+  Log::Info("Renderer: " + window->RendererName() + (why.empty() ? "" : " (" + why + ")"));
   window->isSoftware_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   if (info.name != nullptr && (SDL_strcmp(info.name, "opengl") == 0 || SDL_strcmp(info.name, "opengles2") == 0)) {
     window->glFlush_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));

@@ -23,8 +23,12 @@ namespace dp {
 class Window {
  public:
   // width × height: the window's size in points; 0 picks one that fits the screen.
+  // renderer: "opengl", "software", or "auto": the accelerated renderer
+  // unless its OpenGL is a software rasteriser (llvmpipe, softpipe, ...),
+  // which costs a core to animate the board, where SDL's software renderer
+  // draws only what changed. The choice and its reason are logged.
   static Result<std::unique_ptr<Window>> Create(bool isHeadless, const std::string& contentDir, int width = 0,
-                                                int height = 0);
+                                                int height = 0, const std::string& renderer = "auto");
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

@@ -112,6 +112,8 @@ DrumItem* BoardPads::CreatePad(int index, Node& container, const std::string& gr
     BoardKit* kit = links_.kitController.Get();
     std::optional<std::string> path = kit ? kit->GetClipDrumKitActive(id) : std::nullopt;
     auto* audio = links_.logicDrumAudio.Get();
+    pad->choke = entry->choke;
+    if (audio) audio->SetShaping(id, *entry);
     if (!path || !audio || !audio->LoadAudio(*path, id, entry->loop)) Log::Error("Sound not found " + id);
   } else {
     Log::Error("Pads not found " + id);

@@ -130,8 +130,16 @@ void DrumItem::Strike(const PadTouch& touch) {
   // The pad's loop flag of today decides, also for a take, so a pad made a
   // loop pad after recording plays as a loop.
   const bool isLoop = loop();
-  const float gain = GetVolume() * std::clamp(touch.strength, 0.0f, 1.0f);
-  if (auto* audio = logicDrumAudio.Get()) audio->OneShot(idWithGroup(), gain, isLoop, touch.arrivalNs);
+  const float strength = std::clamp(touch.strength, 0.0f, 1.0f);
+  const float gain = GetVolume() * strength;
+  if (auto* audio = logicDrumAudio.Get()) audio->OneShot(idWithGroup(), gain, isLoop, touch.arrivalNs, strength);
+  if (choke != 0 && board) {
+    for (const auto& [otherId, other] : board->pads.drumList) {
+      if (other == this || other->choke != choke || !other->isSoundLoop) continue;
+      other->isSoundLoop = false;
+      other->RefreshLoopIndicator();
+    }
+  }
   if (!isSoundLoop) {
     isSoundLoop = true;
     RefreshLoopIndicator();

@@ -38,6 +38,9 @@ class DrumItem : public Component {
   int idColor = 0;
   bool isAnimTouch = false;
   float volume = 100;  // percent
+  // The pad's choke number from the kit (0: none): its strike cuts the other
+  // pads of the number, so their loop marks go out with their sound.
+  int choke = 0;
   // The drum master gain of every pad, 1.0 = full; the board reads it from
   // "VolumeDrum" at start-up and the volume dialog changes it.
   static float volMasterDrum;

@@ -15,8 +15,8 @@ Result<JsonData> JsonData::Parse(std::string_view text) {
   data.author = Json::TextOr(object, "author");
   data.youtube = Json::TextOr(object, "youtube");
   data.facebook = Json::TextOr(object, "facebook");
-  if (const nlohmann::json* group = Json::GetObject(object, "pads_1")) data.pads_1.emplace().ReadFrom(*group);
-  if (const nlohmann::json* group = Json::GetObject(object, "pads_2")) data.pads_2.emplace().ReadFrom(*group);
+  if (const nlohmann::json* group = Json::GetObject(object, "pads_1")) data.pads_1.emplace().ReadFrom(*group, "pads_1");
+  if (const nlohmann::json* group = Json::GetObject(object, "pads_2")) data.pads_2.emplace().ReadFrom(*group, "pads_2");
   return data;
 }
 

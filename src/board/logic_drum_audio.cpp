@@ -5,8 +5,10 @@
 #include "board/native_audio_android.h"
 #include "services/audio/audio_clip.h"
 #include "services/audio/audio_source.h"
+#include "services/audio/clip_shaper.h"
 #include "services/device/device.h"
 #include "services/files/files.h"
+#include "services/json/json.h"
 #include "services/log/log.h"
 
 namespace dp {
@@ -17,14 +19,57 @@ LogicDrumAudio::LogicDrumAudio() : isPreview_(Device::Instance().IsPreview()) {
 
 LogicDrumAudio::~LogicDrumAudio() = default;
 
+void LogicDrumAudio::SetShaping(const std::string& id, const JsonItemPad& pad) {
+  if (pad.HasShaping()) {
+    shaping_[id] = pad;
+  } else {
+    shaping_.erase(id);
+  }
+}
+
+std::string LogicDrumAudio::ShapingText(const std::string& path, const std::string& id) const {
+  auto it = shaping_.find(id);
+  if (it == shaping_.end()) return {};
+  const JsonItemPad& pad = it->second;
+  nlohmann::ordered_json object = pad.ToJson();
+  for (const char* key : {"id", "color", "vol", "loop", "text"}) object.erase(key);
+  // The layers' files sit beside the pad's own sound, in the kit folder.
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+  nlohmann::ordered_json layers = nlohmann::ordered_json::array();
+  for (const JsonPadLayer& layer : pad.layers) {
+    if (!JsonItemPad::IsPlainFileName(layer.sound)) continue;
+    layers.push_back(
+        {{"path", Files::Join(folder, layer.sound)}, {"min", layer.min}, {"max", layer.max}, {"gain", layer.gain}});
+  }
+  if (!layers.empty()) object["layers"] = std::move(layers);
+  return Json::Write(object);
+}
+
 bool LogicDrumAudio::LoadAudio(const std::string& path, const std::string& id, bool isLoop) {
-  if (!isPreview_) return NativeAudioAndroid::LoadAudio(path, id);
+  if (!isPreview_) return NativeAudioAndroid::LoadAudio(path, id, ShapingText(path, id));
   if (!Files::IsFile(path)) return false;
   const std::uint64_t generation = generation_;
   // The task belongs to this component and is stopped with it, so the
   // callback never outlives the player it stores into.
-  StartTask(LoadAudioPath(path, [this, id, isLoop, generation](std::shared_ptr<const AudioClip> clip) {
+  // Preview mode shapes the sound as it arrives (pitch, pan, start, end,
+  // decay); choke numbers and layers are the device player's.
+  ClipShape shape;
+  if (auto it = shaping_.find(id); it != shaping_.end()) {
+    const JsonItemPad& pad = it->second;
+    shape = {.pitch = pad.pitch, .pan = pad.pan, .startMs = pad.startMs, .endMs = pad.endMs, .decayMs = pad.decayMs};
+  }
+  StartTask(LoadAudioPath(path, [this, id, isLoop, generation, shape](std::shared_ptr<const AudioClip> clip) {
     if (!clip || generation != generation_) return;
+    if (!shape.IsPlain()) {
+      auto shaped = ClipShaper::Shape(clip, clip->sampleRate(), shape,
+                                      isLoop ? ClipConverter::Edges::Wrap : ClipConverter::Edges::Silence, !isLoop);
+      if (!shaped) {
+        Log::Warning("Preview cannot shape " + id + ": " + shaped.error().message);
+      } else {
+        clip = std::move(*shaped);
+      }
+    }
     if (isLoop) {
       StoreLoop(id, std::move(clip));
     } else {
@@ -70,12 +115,12 @@ Task LogicDrumAudio::LoadAudioPath(std::string pathx, ClipDone onDone) {
   onDone(std::move(*clip));
 }
 
-void LogicDrumAudio::OneShot(const std::string& id, float vol, bool isLoop, std::int64_t arrivalNs) {
+void LogicDrumAudio::OneShot(const std::string& id, float vol, bool isLoop, std::int64_t arrivalNs, float strength) {
   if (!isPreview_) {
     if (isLoop) {
-      NativeAudioAndroid::PlayLoop(id, vol, arrivalNs);
+      NativeAudioAndroid::PlayLoop(id, vol, arrivalNs, strength);
     } else {
-      NativeAudioAndroid::Play(id, vol, arrivalNs);
+      NativeAudioAndroid::Play(id, vol, arrivalNs, strength);
     }
     return;
   }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "board/json_item_pad.h"
 #include "services/engine/component.h"
 
 namespace dp {
@@ -24,11 +25,16 @@ class LogicDrumAudio : public Component {
   LogicDrumAudio();
   ~LogicDrumAudio() override;
 
-  // True when the sound was (or, in preview mode, is being) loaded.
+  // True when the sound was (or, in preview mode, is being) loaded. Every
+  // load of id carries the shaping last set for it.
   bool LoadAudio(const std::string& path, const std::string& id, bool isLoop);
+  // The pad's pitch, pan, cuts, decay, choke and layers (files of the folder
+  // its sound is in) for the loads of id from now on; a pad without them
+  // loads as before.
+  void SetShaping(const std::string& id, const JsonItemPad& pad);
   // Plays id at gain vol, heard the mixer's fixed delay after arrivalNs (on
-  // the mixer's clock).
-  void OneShot(const std::string& id, float vol, bool isLoop, std::int64_t arrivalNs);
+  // the mixer's clock), struck at strength (it picks the pad's layer).
+  void OneShot(const std::string& id, float vol, bool isLoop, std::int64_t arrivalNs, float strength = 1.0f);
   void StopAudio(const std::string& id);
   void OneShootTest(const std::string& path);
   void ClearClipData();
@@ -44,7 +50,11 @@ class LogicDrumAudio : public Component {
   void StoreLoop(const std::string& id, std::shared_ptr<const AudioClip> clip);
   void StoreOneShot(const std::string& id, std::shared_ptr<const AudioClip> clip);
 
+  // The player's shaping text of a load of path under id; empty when none.
+  std::string ShapingText(const std::string& path, const std::string& id) const;
+
   bool isPreview_ = false;
+  std::map<std::string, JsonItemPad> shaping_;
   // Counts ClearClipData calls, so a clip that arrives after the store was
   // emptied (a load of the previous kit) is dropped instead of stored.
   std::uint64_t generation_ = 0;

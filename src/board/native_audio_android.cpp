@@ -43,10 +43,12 @@ void NativeAudioAndroid::Init() {
   Call("Init", {JavaActivity{}});
 }
 
-bool NativeAudioAndroid::LoadAudio(const std::string& path, const std::string& id) {
+bool NativeAudioAndroid::LoadAudio(const std::string& path, const std::string& id, const std::string& shaping) {
   if (Device::Instance().IsPreview()) return true;
   if (!isInit || !ClassHandle()) return false;
-  auto loaded = Bridge::Current().CallBool(*ClassHandle(), "LoadAudio", {JavaString{path}, id});
+  BridgeArgs args{JavaString{path}, id};
+  if (!shaping.empty()) args.emplace_back(shaping);
+  auto loaded = Bridge::Current().CallBool(*ClassHandle(), "LoadAudio", args);
   if (!loaded) {
     Log::Error("NativeAudioAndroid LoadAudio failed for " + id + ": " + loaded.error().message);
     return false;
@@ -54,12 +56,24 @@ bool NativeAudioAndroid::LoadAudio(const std::string& path, const std::string& i
   return *loaded;
 }
 
-void NativeAudioAndroid::Play(const std::string& id, float vol, std::int64_t arrivalNs) {
-  Call("Play", {id, vol, arrivalNs});
+namespace {
+
+// A full-strength strike keeps the call of three arguments a player of old
+// takes; the strength's absence means full.
+BridgeArgs PlayArgs(const std::string& id, float vol, std::int64_t arrivalNs, float strength) {
+  BridgeArgs args{id, vol, arrivalNs};
+  if (strength < 1.0f) args.emplace_back(strength);
+  return args;
 }
 
-void NativeAudioAndroid::PlayLoop(const std::string& id, float vol, std::int64_t arrivalNs) {
-  Call("PlayLoop", {id, vol, arrivalNs});
+}  // namespace
+
+void NativeAudioAndroid::Play(const std::string& id, float vol, std::int64_t arrivalNs, float strength) {
+  Call("Play", PlayArgs(id, vol, arrivalNs, strength));
+}
+
+void NativeAudioAndroid::PlayLoop(const std::string& id, float vol, std::int64_t arrivalNs, float strength) {
+  Call("PlayLoop", PlayArgs(id, vol, arrivalNs, strength));
 }
 
 void NativeAudioAndroid::Stop(const std::string& id) { Call("Stop", {id}); }

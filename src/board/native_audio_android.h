@@ -26,11 +26,14 @@ class NativeAudioAndroid {
   static void Init();
   // True when the file at path is loaded under id (always true in preview
   // mode, false before Init).
-  static bool LoadAudio(const std::string& path, const std::string& id);
+  // shaping: the pad's pitch, pan, cuts, decay, choke number and layers as
+  // the player's JSON text; empty (the call of old, two arguments): none.
+  static bool LoadAudio(const std::string& path, const std::string& id, const std::string& shaping = {});
   // arrivalNs: when the strike arrived, on the mixer's clock; the player
-  // places the sound after it rather than after the call.
-  static void Play(const std::string& id, float vol, std::int64_t arrivalNs);
-  static void PlayLoop(const std::string& id, float vol, std::int64_t arrivalNs);
+  // places the sound after it rather than after the call. strength (0 … 1)
+  // chooses among the pad's layers.
+  static void Play(const std::string& id, float vol, std::int64_t arrivalNs, float strength = 1.0f);
+  static void PlayLoop(const std::string& id, float vol, std::int64_t arrivalNs, float strength = 1.0f);
   static void Stop(const std::string& id);
   // Plays the file at path once, without loading it under an id.
   static void PlayTes(const std::string& path);

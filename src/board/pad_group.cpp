@@ -44,10 +44,13 @@ const std::optional<JsonItemPad>& PadGroup::At(Pad pad) const {
   return a0;
 }
 
-void PadGroup::ReadFrom(const nlohmann::json& object) {
+void PadGroup::ReadFrom(const nlohmann::json& object, std::string_view groupName) {
   for (Pad pad : kAllPads) {
     const nlohmann::json* entry = Json::GetObject(object, PadName(pad));
-    At(pad) = entry ? std::optional(JsonItemPad::FromJson(*entry)) : std::nullopt;
+    At(pad) = entry ? std::optional(JsonItemPad::FromJson(
+                          *entry, groupName.empty() ? std::string(PadName(pad))
+                                                    : std::string(groupName) + "_" + std::string(PadName(pad))))
+                    : std::nullopt;
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -20,7 +21,8 @@ struct PadGroup {
   const std::optional<JsonItemPad>& At(Pad pad) const;
 
   // Entries whose value is not an object are absent.
-  void ReadFrom(const nlohmann::json& object);
+  // groupName names the group in log lines about its entries.
+  void ReadFrom(const nlohmann::json& object, std::string_view groupName = {});
   // Present entries in position order; absent ones are left out.
   nlohmann::ordered_json ToJson() const;
 

@@ -72,8 +72,11 @@ std::string WithoutSlash(const std::string& folder) {
 }
 
 // The archive name goes into the address as it is; only its blanks are
-// written the way an address carries them ("Kendang Rampak.zip").
+// written the way a web address carries them ("Kendang Rampak.zip"). A file
+// address is a path as written (the shipped tree as the mirror), so it keeps
+// its blanks.
 std::string AddressOf(const std::string& base, const std::string& archive) {
+  if (base.starts_with("file://")) return base + archive;
   std::string address = base;
   for (char c : archive) {
     if (c == ' ') {

@@ -10,6 +10,7 @@
 #include "board/json_data_ext.h"
 #include "board/logic_drum_audio.h"
 #include "board/native_audio_android.h"
+#include "editing/pad_shaping_panel.h"
 #include "editing/pad_sound_replacer.h"
 #include "kits/item_kit.h"
 #include "kits/kit_controller.h"
@@ -18,6 +19,7 @@
 #include "services/device/device.h"
 #include "services/device/file_picker.h"
 #include "services/engine/node.h"
+#include "services/engine/task_waits.h"
 #include "services/files/files.h"
 #include "services/log/log.h"
 #include "services/ui/animator.h"
@@ -91,6 +93,15 @@ void DialogEditItemController::Open() {
   ShowSkin(imageSkin.Get(), idColor);
   if (Slider* slider = slideVolume.Get()) slider->SetValueWithoutNotify(pad->volume);
   ShowLoopMark();
+  previewed_.reset();
+  if (PadShapingPanel* shaping = shapingPanel.Get()) {
+    const ItemKit* kit = KitInUse();
+    std::optional<JsonData> document = kit ? kit->GetDataKitJson() : std::nullopt;
+    const JsonItemPad* entry = document ? JsonDataExt::GetPad(*document, pad->id(), pad->idGroup) : nullptr;
+    KitController* kits = kitController.Get();
+    const std::string path = kits ? kits->GetClipDrumKitActive(pad->idWithGroup()).value_or("") : "";
+    shaping->Show(entry ? *entry : JsonItemPad{}, path);
+  }
   isShow = true;
   if (Node* images = padsImage.Get()) {
     for (std::size_t i = 0; i < images->ChildCount(); ++i) ShowSkin(&images->Child(i), static_cast<int>(i));
@@ -113,6 +124,9 @@ void DialogEditItemController::Close() {
       entry->color = idColor;
       entry->text = text;
       entry->loop = isLoop;
+      if (const PadShapingPanel* shaping = shapingPanel.Get()) shaping->ApplyTo(*entry);
+      if (LogicDrumAudio* audio = logicDrumAudio.Get()) audio->SetShaping(pad->idWithGroup(), *entry);
+      pad->choke = entry->choke;
     }
     pad->SetLoop(isLoop);
     pad->SetText(text);
@@ -158,14 +172,43 @@ void DialogEditItemController::OnClickPadsImage(int id) {
 void DialogEditItemController::OnClickPlay() {
   DrumItem* pad = EditedPad();
   if (!pad) return;
-  pad->PlaySound();
   if (pad->loop()) testLoop_ = pad;
+  if (ReloadShapedForPreview(*pad)) {
+    StartTask(PlayAfterReload());
+    return;
+  }
+  pad->PlaySound();
 }
 
 void DialogEditItemController::StopTestLoop() {
   DrumItem* pad = testLoop_.Get();
   testLoop_ = {};
   if (pad) pad->Stop();
+}
+
+bool DialogEditItemController::ReloadShapedForPreview(DrumItem& pad) {
+  const PadShapingPanel* shaping = shapingPanel.Get();
+  const ItemKit* kit = KitInUse();
+  KitController* kits = kitController.Get();
+  LogicDrumAudio* audio = logicDrumAudio.Get();
+  std::optional<JsonData> document = kit ? kit->GetDataKitJson() : std::nullopt;
+  const JsonItemPad* entry = document ? JsonDataExt::GetPad(*document, pad.id(), pad.idGroup) : nullptr;
+  if (!shaping || !kits || !audio || !entry) return false;
+  JsonItemPad shaped = *entry;
+  shaping->ApplyTo(shaped);
+  // The pad as loaded: its last preview, or else the document's entry.
+  if (shaped == previewed_.value_or(*entry)) return false;
+  previewed_ = shaped;
+  const std::string id = pad.idWithGroup();
+  audio->SetShaping(id, shaped);
+  audio->LoadAudio(kits->GetClipDrumKitActive(id).value_or(""), id, pad.loop());
+  NativeAudioAndroid::RestartAudioStream();
+  return true;
+}
+
+Task DialogEditItemController::PlayAfterReload() {
+  co_await WaitSeconds(kPreviewReloadSeconds);
+  if (DrumItem* pad = EditedPad()) pad->PlaySound();
 }
 
 void DialogEditItemController::OnClickLoadFromFolder() {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "board/json_item_pad.h"
 #include "services/engine/component.h"
 #include "services/engine/weak_handle.h"
 #include "services/image/color.h"
@@ -15,13 +17,14 @@ class ItemKit;
 class KitController;
 class LogicDrumAudio;
 class Node;
+class PadShapingPanel;
 class PadSoundReplacer;
 class Slider;
 class TextInput;
 class TextLabel;
 
 // The pad edit dialog: in edit mode it edits the pad the user tapped — its
-// volume, label, loop flag and skin — plays it for a test and replaces its
+// volume, label, loop flag, skin and shaping — plays it for a test and replaces its
 // sound with a file picked on the device. Volume, label, loop and skin reach
 // the kit document when the dialog closes; a new sound is written at once.
 //
@@ -37,6 +40,9 @@ class DialogEditItemController : public Component {
   // The built-in skins.
   WeakHandle<BoardPads> boardPads;
   WeakHandle<PadSoundReplacer> padSoundReplacer;
+  // The pad's shaping controls; their values reach the kit document and the
+  // player as the dialog closes.
+  WeakHandle<PadShapingPanel> shapingPanel;
   WeakHandle<Slider> slideVolume;
   WeakHandle<TextInput> inputText;
   WeakHandle<TextLabel> txtTitile;
@@ -61,7 +67,11 @@ class DialogEditItemController : public Component {
   void OnChangeVol();
   void OnClickCekLoop();
   void OnClickPadsImage(int id);
+  // Plays the pad; with shaping changed since the pad was last loaded, loads
+  // it shaped as the controls stand first and plays it once it is in.
   void OnClickPlay();
+  // From PLAY to the shaped sound heard: the reload's time.
+  static constexpr double kPreviewReloadSeconds = 0.15;
   void OnClickLoadFromFolder();
 
  private:
@@ -75,6 +85,13 @@ class DialogEditItemController : public Component {
   // A loop pad played with PLAY loops until it is stopped, and the dialog
   // hides the pad's STOP: the dialog stops it when it closes.
   WeakHandle<DrumItem> testLoop_;
+
+  // Loads the pad shaped as the controls stand when that differs from its
+  // last load; false when it does not.
+  bool ReloadShapedForPreview(DrumItem& pad);
+  Task PlayAfterReload();
+
+  std::optional<JsonItemPad> previewed_;
 };
 
 }  // namespace dp

@@ -22,6 +22,15 @@ std::string FormatNumber(float value) {
   return text;
 }
 
+std::string FormatMilliseconds(double milliseconds) {
+  if (!std::isfinite(milliseconds) || milliseconds <= 0) return "0";
+  char buffer[64];
+  // The shortest text that reads back as the same double.
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, milliseconds, std::chars_format::fixed);
+  if (error != std::errc()) return "0";
+  return std::string(buffer, end);
+}
+
 std::string MonoCommand(const std::string& inFile, const std::string& outFile) {
   return "-hide_banner -y -i \"" + inFile + "\" -acodec pcm_s16le -ac 1 -ar 44100 \"" + outFile + "\"";
 }

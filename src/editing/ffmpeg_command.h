@@ -24,6 +24,10 @@ struct MixInput {
 // most 7 significant digits, "." as the decimal separator, no trailing zeros
 // (1.0 is "1", 1.5 is "1.5"), whatever the locale.
 std::string FormatNumber(float value);
+// A mix input's delay: milliseconds in plain decimals, as many digits as the
+// double needs to read back exactly (500 is "500"), so a strike late in a
+// long take lands at its own sample, not one of its neighbours.
+std::string FormatMilliseconds(double milliseconds);
 
 // Any audio file the converter reads, as mono 16-bit PCM WAV at 44100 Hz.
 std::string MonoCommand(const std::string& inFile, const std::string& outFile);

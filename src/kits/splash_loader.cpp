@@ -100,6 +100,7 @@ Task SplashLoader::LaunchSequence() {
   const std::string& data = AppUtils::PersistentDataPath();
   // A list that was never read is walked as empty but never marks the install complete.
   std::vector<FileDataApp> entries = fileDataApps;
+  pauseClock_ = Engine::Current().Time();
   for (const FileDataApp& entry : entries) {
     std::string source = "file://" + Files::Join(content, entry.source);
     std::string dest = Files::Join(data, entry.dest);
@@ -213,7 +214,7 @@ void SplashLoader::TellWhatWentWrong(int entries) {
 Task SplashLoader::CopyFile(std::string source, std::string dest) {
   if (Files::IsFile(dest)) {
     isOkCount += 1;
-    co_await WaitSeconds(0.01);
+    co_await EntryPause();
     co_return;
   }
   UtilFile::CreateDir(FolderOf(dest));
@@ -225,12 +226,22 @@ Task SplashLoader::CopyFile(std::string source, std::string dest) {
   } else {
     Log::Error("Error copy " + source);
   }
-  co_await WaitSeconds(0.01);
+  co_await EntryPause();
+}
+
+// The pause after each entry runs on the walk's own clock: a frame is waited
+// only while the pauses so far are ahead of the time that has passed, so
+// several pass in one frame (rounding each up to a whole frame made a later
+// start of 77 present entries wait 1.5 s for nothing).
+Task SplashLoader::EntryPause() {
+  pauseClock_ += kEntryPauseSeconds;
+  const double ahead = pauseClock_ - Engine::Current().Time();
+  if (ahead > 0) co_await WaitSeconds(ahead);
 }
 
 Task SplashLoader::CekAndCopyFile(std::string source, std::string dest) {
   if (Files::Exists(dest)) {
-    co_await WaitSeconds(0.01);
+    co_await EntryPause();
     isOkCount += 1;
     co_return;
   }

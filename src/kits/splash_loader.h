@@ -27,6 +27,7 @@ class TextLabel;
 class SplashLoader : public Component {
  public:
   static constexpr const char* kBoardScreen = "DrumPads";
+  static constexpr double kEntryPauseSeconds = 0.01;
 
   // --- links set up with the screen
   WeakHandle<TextLabel> txtProgress;
@@ -60,12 +61,15 @@ class SplashLoader : public Component {
   Task ReadInstallList();
   void PrepareDataFolder();
   void TellWhatWentWrong(int entries);
+  Task EntryPause();
 
   bool isListAsked_ = false;
   bool isListRead_ = false;
   bool isDataWritable_ = true;
   bool isDefaultKitRestored_ = false;
   std::shared_ptr<ScreenLoad> boardLoad_;
+  // Scaled seconds: where the entries' pauses so far end.
+  double pauseClock_ = 0;
 };
 
 }  // namespace dp

@@ -17,6 +17,7 @@
 #include "platform/list_row.h"
 #include "platform/toast.h"
 #include "recording/record_controller.h"
+#include "recording/shaped_mix_inputs.h"
 #include "recording/take_midi.h"
 #include "services/device/device.h"
 #include "services/device/share_sheet.h"
@@ -261,7 +262,7 @@ std::string TabRecordController::getFileDrum(const Records&, const std::string& 
   return file && Files::IsFile(*file) ? *file : std::string();
 }
 
-std::string TabRecordController::getVolDrum(const Records& recording, const std::string& id) const {
+std::optional<JsonData> TabRecordController::KitDocument(const Records& recording) const {
   KitController* kits = kitController.Get();
   ItemKit* kit = nullptr;
   if (kits) {
@@ -269,11 +270,13 @@ std::string TabRecordController::getVolDrum(const Records& recording, const std:
     if (inUse && inUse->id == recording.kitId) kit = inUse;
     if (!recording.kitId.empty()) kit = kits->GetKitFromID(recording.kitId);
   }
-  if (kit) {
-    if (auto document = kit->GetDataKitJson()) {
-      if (const JsonItemPad* pad = JsonDataExt::GetPad(*document, id)) {
-        return ffmpeg_command::FormatNumber(DrumItem::volMasterDrum * static_cast<float>(pad->vol) / 100.0f);
-      }
+  return kit ? kit->GetDataKitJson() : std::nullopt;
+}
+
+std::string TabRecordController::getVolDrum(const Records& recording, const std::string& id) const {
+  if (auto document = KitDocument(recording)) {
+    if (const JsonItemPad* pad = JsonDataExt::GetPad(*document, id)) {
+      return ffmpeg_command::FormatNumber(DrumItem::volMasterDrum * static_cast<float>(pad->vol) / 100.0f);
     }
   }
   return "1";
@@ -282,38 +285,48 @@ std::string TabRecordController::getVolDrum(const Records& recording, const std:
 void TabRecordController::Export(const Records& recording) {
   // A take touches the same pads again and again: each pad's file and volume
   // are looked up once, from the same kit document every input would read.
+  const std::optional<JsonData> document = KitDocument(recording);
   struct PadInput {
     std::string file;
-    std::string volume;
+    float volume = 1;
   };
   std::map<std::string, PadInput> pads;
-  std::vector<ffmpeg_command::MixInput> inputs;
+  std::vector<ShapedMixInputs::Strike> strikes;
   for (const Record& event : recording.itemRecord) {
     if (event.idDrum == "PADS_1" || event.idDrum == "PADS_2" || !event.Play) continue;
     auto pad = pads.find(event.idDrum);
     if (pad == pads.end()) {
       std::string file = getFileDrum(recording, event.idDrum);
-      std::string volume = file.empty() ? std::string() : getVolDrum(recording, event.idDrum);
-      pad = pads.emplace(event.idDrum, PadInput{std::move(file), std::move(volume)}).first;
+      const JsonItemPad* entry = document ? JsonDataExt::GetPad(*document, event.idDrum) : nullptr;
+      const float volume = entry ? DrumItem::volMasterDrum * static_cast<float>(entry->vol) / 100.0f : 1.0f;
+      pad = pads.emplace(event.idDrum, PadInput{std::move(file), volume}).first;
     }
     if (pad->second.file.empty()) continue;
-    inputs.push_back({pad->second.file, pad->second.volume, ffmpeg_command::FormatNumber(event.time * 1000.0f)});
+    strikes.push_back({event.idDrum, pad->second.file, pad->second.volume, event.time});
   }
-  if (inputs.empty()) {
+  if (strikes.empty()) {
     encoderBusy = false;
     return;
   }
   const std::string folder = ShareFolder();
   UtilFile::DeleteAllFilesInDirectory(folder);
   UtilFile::CreateDir(folder);
+  // Shaped pads are mixed from sounds made for the export, in the same folder.
+  const std::vector<ffmpeg_command::MixInput> inputs =
+      ShapedMixInputs::Build(strikes, document ? &*document : nullptr, folder);
+  if (inputs.empty()) {
+    encoderBusy = false;
+    return;
+  }
   const std::string output = folder + OutputName(recording) + ".wav";
   UtilFile::DeleteIfExits(output);
   const std::string command = ffmpeg_command::MixCommand(inputs, output);
-  // A long take's command runs to tens of megabytes: its head says what it is.
-  constexpr std::size_t kLoggedChars = 4096;
-  Log::Info(command.size() <= kLoggedChars ? command
-                                           : command.substr(0, kLoggedChars) + "... (" + std::to_string(inputs.size()) +
-                                                 " inputs, " + std::to_string(command.size()) + " characters)");
+  // A long take's command runs to megabytes: the log says what it is.
+  constexpr std::size_t kLoggedChars = 1024;
+  Log::Info(command.size() <= kLoggedChars
+                ? command
+                : "Export of " + std::to_string(inputs.size()) + " strikes of " + std::to_string(pads.size()) +
+                      " pads to " + output + " (a mix command of " + std::to_string(command.size()) + " characters)");
   WeakHandle<TabRecordController> self(this);
   FFMpegWrapper::ConcatAudioToMp3(
       command,

@@ -13,10 +13,12 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "board/json_data.h"
 #include "board/records.h"
 #include "recording/take_quantizer.h"
 #include "services/engine/component.h"
@@ -82,6 +84,8 @@ class TabRecordController : public Component {
   std::string getVolDrum(const Records& recording, const std::string& id) const;
   // The pad's sound file in the kit in use, or "" when it has none.
   std::string getFileDrum(const Records& recording, const std::string& id) const;
+  // The document of the kit the take was made on (as getVolDrum finds it).
+  std::optional<JsonData> KitDocument(const Records& recording) const;
 
   // data folder + "/UserRecord/" and data folder + "/ShareKit/".
   static std::string RecordFolder();

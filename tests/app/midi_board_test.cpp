@@ -202,7 +202,7 @@ TEST_F(MidiBoard, ThePadSoundsAtTheNotesArrivalNotWhenItIsHandled) {
   std::vector<std::int64_t> arrivals;
   for (const auto& call : bridge->Calls()) {
     if (call.method != "Play" && call.method != "PlayLoop") continue;
-    ASSERT_EQ(call.args.size(), 3u) << call.method;
+    ASSERT_GE(call.args.size(), 3u) << call.method;  // a fourth: the strength of a soft note
     arrivals.push_back(std::get<std::int64_t>(call.args[2]));
   }
   // The loop pad c4 too.

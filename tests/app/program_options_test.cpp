@@ -6,14 +6,42 @@ namespace dp {
 namespace {
 
 TEST(ProgramOptions, ReadsEveryFlag) {
-  auto options = ProgramOptions::Parse({"--data-dir",      "/d",         "--settings",      "/s.sqlite3",
-                                        "--content-dir",   "/c",         "--mirror",        "http://127.0.0.1:8080/",
-                                        "--preview",       "--headless", "--seconds",       "2.5",
-                                        "--audio-capture", "a.wav",      "--screenshot",    "s.png",
-                                        "--script",        "run.txt",    "--audio-device",  "USB Audio",
-                                        "--audio-buffer",  "64",         "--audio-devices", "--midi-list",
-                                        "--midi-input",    "nanoPAD",    "--midi-map",      "m.txt",
-                                        "--no-midi",       "--window",   "1280x720"});
+  auto options = ProgramOptions::Parse({"--data-dir",
+                                        "/d",
+                                        "--settings",
+                                        "/s.sqlite3",
+                                        "--content-dir",
+                                        "/c",
+                                        "--mirror",
+                                        "http://127.0.0.1:8080/",
+                                        "--preview",
+                                        "--headless",
+                                        "--seconds",
+                                        "2.5",
+                                        "--audio-capture",
+                                        "a.wav",
+                                        "--screenshot",
+                                        "s.png",
+                                        "--script",
+                                        "run.txt",
+                                        "--audio-device",
+                                        "USB Audio",
+                                        "--audio-buffer",
+                                        "64",
+                                        "--audio-devices",
+                                        "--midi-list",
+                                        "--midi-input",
+                                        "nanoPAD",
+                                        "--midi-map",
+                                        "m.txt",
+                                        "--no-midi",
+                                        "--window",
+                                        "1280x720",
+                                        "--audio-driver",
+                                        "jack",
+                                        "--no-auto-connect",
+                                        "--renderer",
+                                        "software"});
   ASSERT_TRUE(options) << options.error().message;
   EXPECT_EQ(options->dataDir, "/d");
   EXPECT_EQ(options->settingsFile, "/s.sqlite3");
@@ -33,6 +61,10 @@ TEST(ProgramOptions, ReadsEveryFlag) {
   EXPECT_EQ(options->midiInput, "nanoPAD");
   EXPECT_EQ(options->midiMap, "m.txt");
   EXPECT_TRUE(options->noMidi);
+  EXPECT_EQ(options->renderer, "software");
+  EXPECT_EQ(ProgramOptions::Parse({})->renderer, "auto");
+  EXPECT_EQ(options->audioDriver, "jack");
+  EXPECT_TRUE(options->noAutoConnect);
 }
 
 TEST(ProgramOptions, RefusesUnknownFlagsAndBadValuesNamingThem) {
@@ -53,6 +85,11 @@ TEST(ProgramOptions, RefusesUnknownFlagsAndBadValuesNamingThem) {
       {{"--audio-buffer", "2049"}, "\"2049\""},
       {{"--audio-buffer", "256x"}, "\"256x\""},
       {{"--audio-device"}, "--audio-device"},
+      {{"--renderer", "vulkan"}, "\"vulkan\""},
+      {{"--renderer"}, "--renderer"},
+      {{"--audio-driver"}, "--audio-driver"},
+      {{"--audio-driver", "oss"}, "unknown audio driver \"oss\" (default, jack, pipewire, pulseaudio, alsa)"},
+      {{"--audio-driver", "JACK"}, "\"JACK\""},
   };
   for (const auto& [args, named] : cases) {
     auto options = ProgramOptions::Parse(args);

@@ -81,6 +81,27 @@ TEST_F(Pads, LoopIndicatorShowsASoundingLoopUntilItIsStopped) {
   EXPECT_FALSE(quiet.GetNode().Get<Animator>()->GetBool("Touch"));
 }
 
+// The player cuts a loop of a pad's choke number as the pad is struck; its
+// loop mark goes out with it, and a pad of another number keeps its own.
+TEST_F(Pads, AStrikeTurnsOffTheLoopMarksOfItsChokeNumber) {
+  JsonData kit = MakeKit();
+  kit.pads_1->c4->choke = 3;  // a loop pad
+  kit.pads_1->c3->loop = true;
+  kit.pads_1->c3->choke = 4;
+  kit.pads_1->b1->choke = 3;
+  WriteKit(kit);
+  StartBoard();
+  DrumItem& loop = PadOf("pads_1_c4");
+  DrumItem& other = PadOf("pads_1_c3");
+  loop.OnPointerDown();
+  other.OnPointerDown();
+  ASSERT_TRUE(loop.isSoundLoop);
+  PadOf("pads_1_b1").OnPointerDown();
+  EXPECT_FALSE(loop.isSoundLoop);
+  EXPECT_TRUE(loop.GetNode().FindChild("Loop")->FindChild("iconLoopOff")->IsActiveSelf());
+  EXPECT_TRUE(other.isSoundLoop);
+}
+
 TEST_F(Pads, PadSettersFollowTheKit) {
   WriteKit(MakeKit());
   StartBoard();

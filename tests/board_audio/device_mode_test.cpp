@@ -97,6 +97,33 @@ TEST_F(DeviceModeTest, EachRequestIsOneJavaCallWithItsArgumentsInOrder) {
   });
 }
 
+// A shaped pad's load carries its shaping, its layers as paths beside its
+// sound; a strike below full strength carries the strength. A pad without
+// shaping, and a full strike, keep the calls of old.
+TEST_F(DeviceModeTest, AShapedPadLoadsWithItsShapingAndAWeakStrikeCarriesItsStrength) {
+  NativeAudioAndroid::Init();
+  bridge->Clear();
+  bridge->SetResult("LoadAudio", true);
+  JsonItemPad pad;
+  pad.choke = 2;
+  pad.pitch = -3.5;
+  pad.layers = {{"soft.wav", 0, 0.5, 0.8}};
+  player->SetShaping("pads_1_a0", pad);
+  player->SetShaping("pads_1_a1", JsonItemPad{});
+  EXPECT_TRUE(player->LoadAudio("/kits/kit3/pads_1_a0.wav", "pads_1_a0", false));
+  EXPECT_TRUE(player->LoadAudio("/kits/kit3/pads_1_a1.wav", "pads_1_a1", false));
+  player->OneShot("pads_1_a0", 0.25f, false, 1'000, 0.5f);
+  player->OneShot("pads_1_a0", 0.5f, true, 2'000, 1.0f);
+  ExpectCalls({
+      Expected("LoadAudio", {JavaString{"/kits/kit3/pads_1_a0.wav"}, std::string("pads_1_a0"),
+                             std::string(R"({"choke":2,"pitch":-3.5,"layers":[{"path":"/kits/kit3/soft.wav",)"
+                                         R"("min":0.0,"max":0.5,"gain":0.8}]})")}),
+      Expected("LoadAudio", {JavaString{"/kits/kit3/pads_1_a1.wav"}, std::string("pads_1_a1")}),
+      Expected("Play", {std::string("pads_1_a0"), 0.25f, std::int64_t{1'000}, 0.5f}),
+      Expected("PlayLoop", {std::string("pads_1_a0"), 0.5f, std::int64_t{2'000}}),
+  });
+}
+
 TEST_F(DeviceModeTest, TheDefaultKitSoundLoadsFromTheDefaultKitFolder) {
   AppPaths::SetPersistentDataPath("/data/app");
   NativeAudioAndroid::Init();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -84,6 +85,32 @@ TEST_F(PreviewModeTest, OneShotsOverlapAtTheirGainAndNoJavaCallIsMade) {
   EXPECT_FLOAT_EQ(out[kDelay - 1], 0.0f);
   EXPECT_FLOAT_EQ(out[kDelay + 5], 0.25f + 0.125f + 0.25f);
   EXPECT_TRUE(bridge->Calls().empty());
+}
+
+// Preview mode shapes a pad's sound too: panned hard left it is heard on the
+// left only, at the constant-power gain, from its start on, and its decay
+// ends it.
+TEST_F(PreviewModeTest, APadsPanStartAndDecayShapeItsSound) {
+  JsonItemPad pad;
+  pad.pan = -100;
+  pad.startMs = 10;
+  pad.decayMs = 20;
+  player->SetShaping("pads_1_a0", pad);
+  Load(folder.Constant("kick.wav", kRate, 0.25f, kRate), "pads_1_a0", false);
+  player->OneShot("pads_1_a0", 1.0f, false, mixer.NowNs());
+  const int frames = kDelay + kRate / 10;
+  std::vector<float> out(static_cast<std::size_t>(frames) * 2);
+  mixer.RenderFrames(out.data(), frames);
+  const auto at = [&](int frame, int channel) { return out[static_cast<std::size_t>(2 * (kDelay + frame) + channel)]; };
+  // Past the 2 ms fade-in at the cut, before the decay.
+  EXPECT_NEAR(at(kRate / 100, 0), 0.25f * std::sqrt(2.0f), 1e-3);
+  float right = 0;
+  for (int i = 0; i < kRate / 10; ++i) right = std::max(right, std::abs(at(i, 1)));
+  EXPECT_EQ(right, 0.0f);
+  // 20 ms of decay and its 10 ms fade: silent from 30 ms on.
+  EXPECT_GT(std::abs(at(kRate * 19 / 1000, 0)), 0.2f);
+  EXPECT_EQ(at(kRate * 31 / 1000, 0), 0.0f);
+  EXPECT_LT(std::abs(at(kRate * 25 / 1000, 0)), 0.25f) << "the decay fades";
 }
 
 TEST_F(PreviewModeTest, TouchingAPlayingLoopRestartsItFromItsBeginningAtTheNewGain) {

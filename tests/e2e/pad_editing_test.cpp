@@ -279,6 +279,25 @@ TEST_F(PadEditingTest, ReplacedSoundsFromTheDeviceAndFromADownloadedPackAreHeard
 // dialog, closes the dialog and leaves edit mode: the dialog hides the pad's
 // STOP, so the loop it started ends with it instead of sounding on with no
 // control anywhere.
+// Nothing set up: a sound pack unlocked by its video downloads from the
+// content tree shipped beside the program, and its sounds are listed.
+TEST_F(PadEditingTest, WithNoMirrorConfiguredASoundPackDownloadsFromTheShippedTree) {
+  std::string script = "wait 8\ntap btnEdit\nwait 0.5\nkey 2\nwait 0.5\n";
+  script += std::string("tap ") + kEditDialog + "btnChangeSound\nwait 0.5\n";
+  script += TapPack("K_Rampak", 15) + "wait 3\n";
+  script += std::string("expect ") + kPicker + "ScrollSounds/Content/dhang_rampak activeInHierarchy true\n";
+  const Outcome outcome = Play(script);
+  ASSERT_EQ(outcome.code, 0) << outcome.output;
+  std::set<std::string> unpacked;
+  for (const auto& entry : std::filesystem::directory_iterator(Path("data/sounds/krampak")))
+    unpacked.insert(entry.path().filename().string());
+  auto entries =
+      ZipArchive::ListEntries(std::string(DRUMPADS_BINARY_DIR) + "/server/midis/sound_pack/Kendang Rampak.zip");
+  ASSERT_TRUE(entries);
+  EXPECT_EQ(unpacked, std::set<std::string>(entries->begin(), entries->end()));
+  EXPECT_EQ(outcome.output.find("Download failed"), std::string::npos) << outcome.output;
+}
+
 TEST_F(PadEditingTest, ALoopPlayedFromThePadDialogStopsWhenTheDialogCloses) {
   const std::string capture = Path("capture.wav");
   // Group 2's c3 is a loop pad of the default kit.

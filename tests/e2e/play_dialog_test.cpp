@@ -119,6 +119,25 @@ TEST_F(PlayDialogTest, TheBoardAndTheMenuOpenItsThreeTabs) {
     EXPECT_NE(midi.find(title), std::string::npos) << title;
 }
 
+// Nothing set up: a locked MIDI pack, once its video is watched, downloads
+// from the content tree shipped beside the program.
+TEST_F(PlayDialogTest, WithNoMirrorConfiguredAMidiPackDownloadsFromTheShippedTree) {
+  std::ostringstream script;
+  script << "wait 6\ntap TopBar/btnPlay\nwait 0.5\n"
+         << "tap " << kPanel << "TAB left/Midi\nwait 0.5\n"
+         << "expect " << kPanel << "TabMidi/PackList/Content/Dangdut_2/Lock active true\n"
+         << "tap " << kPanel << "TabMidi/PackList/Content/Dangdut_2\nwait 3\n"
+         << "expect " << kPanel << "TabMidi/PackList/Content/Dangdut_2/Lock active false\n";
+  const Outcome outcome = Run("--start-screen SplashLoader --script '" + WriteScript(script.str()) + "'");
+  ASSERT_EQ(outcome.code, 0) << outcome.output;
+  EXPECT_EQ(outcome.output.find("Donwload data error"), std::string::npos) << outcome.output;
+  EXPECT_EQ(StoredInt("DownloadedMidi_Dangdut_2"), 1);
+  int songs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Path("data/Midis/Dangdut_2")))
+    songs += entry.path().string().ends_with(".mid.bytes") ? 1 : 0;
+  EXPECT_GE(songs, 3);
+}
+
 TEST_F(PlayDialogTest, ASongAndAMidiSongPlayUnderThePadsAndATakeExportsToWav) {
   // Line numbers matter: the times of lines 4, 8, 10, 16, 18 and 20 are read
   // back from the log. The song plays, REC starts a take over it, a pad is

@@ -51,6 +51,7 @@ TEST_F(ProgramTest, ScriptAndFlagFailuresEndWithTheirCodeAndSayWhy) {
       {"", "--audio-devices", 0, "  System audio output device\n"},
       {"", "--audio-device 'System audio output device' --audio-buffer 512 --seconds 0.1", 0, ""},
       {"", "--audio-device 'No Such Card' --seconds 0.1", 2, "no audio output device \"No Such Card\""},
+      {"", "--audio-driver oss --seconds 0.1", 2, "unknown audio driver \"oss\""},
       {"", "--audio-buffer 16", 2, "--audio-buffer wants a number of frames from 32 to 2048, not \"16\""},
       {"", "--audio-buffer 4096", 2, "not \"4096\""},
   };

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/window.h"
@@ -69,6 +70,34 @@ TEST(Renderer, DrawsTintsPressedButtonsAndClippedLists) {
   EXPECT_EQ(image->GetPixel(1260, 700), Color::FromBytes(0, 0, 0)) << "row outside its list is cut";
   EXPECT_EQ(image->GetPixel(1660, 240), Color::FromBytes(0, 255, 0)) << "unloadable picture drawn as its tint";
   EXPECT_TRUE(log.Has(LogLevel::Error, "NoSuchFolder/none.png"));
+}
+
+// OpenGL drawn by the processor costs a core to animate the board: auto
+// leaves it for SDL's software renderer, and every choice is logged.
+TEST(Renderer, TheChoiceIsLoggedAndAutoLeavesASoftwareRasteriser) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  unsetenv("SDL_RENDER_DRIVER");
+  const auto open = [](const std::string& choice) {
+    LogCapture log;
+    Log::SetQuiet(true);
+    auto window = Window::Create(false, std::string(DRUMPADS_BINARY_DIR) + "/content", 640, 360, choice);
+    Log::SetQuiet(false);
+    std::string line;
+    for (const auto& logged : log.Lines())
+      if (logged.message.starts_with("Renderer: ")) line = logged.message;
+    EXPECT_TRUE(window) << choice;
+    EXPECT_EQ(line.substr(10, line.find_first_of(" (", 10) - 10), window ? (*window)->RendererName() : "") << line;
+    return line;
+  };
+  EXPECT_TRUE(open("software").starts_with("Renderer: software (asked for)"));
+  const std::string opengl = open("opengl");
+  const std::string automatic = open("auto");
+  unsetenv("SDL_VIDEODRIVER");
+  if (opengl.starts_with("Renderer: software")) GTEST_SKIP() << "no OpenGL here: " << opengl;
+  const bool isRasteriser = opengl.find("llvmpipe") != std::string::npos ||
+                            opengl.find("softpipe") != std::string::npos || opengl.find("oftware") != std::string::npos;
+  EXPECT_EQ(automatic.starts_with("Renderer: software (auto: OpenGL is "), isRasteriser) << automatic;
+  EXPECT_NE(automatic.find("auto"), std::string::npos) << automatic;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "content_server/content_server.h"
 #include "e2e/program_fixture.h"
+#include "platform/packaged_content.h"
 #include "services/audio/audio_clip.h"
 #include "services/store/settings_store.h"
 #include "support/flaky_kit_server.h"
@@ -182,6 +183,34 @@ TEST_F(ServerKitsTest, AServerKitIsDownloadedPlayedKeptAfterARestartAndOfferedAg
   EXPECT_EQ(StoredText("ActiveKit"), "DefaultKit");
   const auto ids = UserKitIds();
   EXPECT_EQ(std::find(ids.begin(), ids.end(), kKit), ids.end());
+}
+
+// Nothing set up: the tree shipped beside the program is the mirror, so the
+// server tab lists every kit of the tree and one downloads, with no server.
+TEST_F(ServerKitsTest, WithNoMirrorConfiguredEveryServerKitIsListedAndOneDownloadsFromTheShippedTree) {
+  const std::string tree = std::string(DRUMPADS_BINARY_DIR) + "/server";
+  const auto list = nlohmann::json::parse(
+      ReadAllOf(tree + "/" + std::string(packaged::kServerKitsFolder) + std::string(packaged::kServerKitList)), nullptr,
+      false);
+  ASSERT_FALSE(list.is_discarded());
+  ASSERT_GE(list["kits"].size(), 6u);
+  // The second kit: its addresses were once fixed to one local host and port.
+  const std::string kit = list["kits"][1]["path"];
+  const std::string name = list["kits"][1]["name"];
+
+  Script script;
+  script.Wait(6).OpenKitsFirstTime().Tap(kDialog + "/btnServerKits").Wait(1);
+  for (const auto& entry : list["kits"]) {
+    script.Expect(kServerRows + entry["path"].get<std::string>() + "/Title", "text", entry["name"].get<std::string>());
+  }
+  script.Tap(kServerRows + kit + "/Download").Wait(3).Expect(kServerRows + kit + "/Used", "active", "true");
+  script.Expect("lblKitName", "text", name);
+  const Outcome outcome = RunScript(script);
+  ASSERT_EQ(outcome.code, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("Mirror: the content tree shipped at "), std::string::npos) << outcome.output;
+  EXPECT_EQ(Toasts(outcome.output), std::vector<std::string>{"Download kit success!!"});
+  EXPECT_EQ(StoredText("ActiveKit"), kit);
+  EXPECT_EQ(Sounds(kit).size(), 30u);
 }
 
 TEST_F(ServerKitsTest, AServerGoneMidDownloadLeavesNoHalfKitAndTheFourthAttemptIsNotRetried) {

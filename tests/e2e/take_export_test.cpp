@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "board/records.h"
 #include "e2e/program_fixture.h"
 #include "services/audio/master_bus.h"
+#include "services/files/files.h"
 #include "support/wav_file.h"
 
 namespace dp {
@@ -108,6 +110,79 @@ TEST_F(TakeExportTest, AHotTakeExportsAsItSoundedLiveTurnedDownNotClipped) {
     if (a > 0.01) worstDb = std::max(worstDb, std::abs(20 * std::log10(b / a)));
   }
   EXPECT_LT(worstDb, 0.5);
+}
+
+bool WriteSound(const std::string& path, int rate, int channels, const std::vector<float>& interleaved) {
+  SF_INFO info{.frames = 0, .samplerate = rate, .channels = channels, .format = SF_FORMAT_WAV | SF_FORMAT_PCM_16};
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (file == nullptr) return false;
+  sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(interleaved.size()) / channels);
+  return sf_close(file) == 0;
+}
+
+// A 60 s take of 5000 strikes on a stereo pad and a 48 kHz pad (a kit's
+// sounds picked from the device), exported from the Recorded tab: written
+// whole, every strike at the sample the live mix puts a strike of its time
+// at (the nearest), nothing clipped.
+TEST_F(TakeExportTest, ALongTakeOnAStereoAndA48kPadExportsEveryStrikeAtItsSample) {
+  const Outcome installed =
+      Run("--start-screen SplashLoader --script '" + WriteScript("wait 6\nexpect lblKitName text Belvaro\n") + "'");
+  ASSERT_EQ(installed.code, 0) << installed.output;
+  // Clicks, so each strike's first sample can be found in the export.
+  std::vector<float> wide(2 * 200, 0.0f);
+  wide[0] = 0.5f;
+  wide[1] = 0.3f;
+  std::vector<float> fast(240, 0.0f);
+  fast[0] = 0.45f;
+  ASSERT_TRUE(WriteSound(Path("data/KitDefault/pads_1_a0.wav"), 44100, 2, wide));
+  ASSERT_TRUE(WriteSound(Path("data/KitDefault/pads_1_b1.wav"), 48000, 1, fast));
+
+  Records take;
+  take.name = "Long take";
+  take.id = "UserRecord_1";
+  take.kitId = "DefaultKit";
+  take.kitName = "Belvaro";
+  take.itemRecord.push_back({0, "PADS_1", false, true});
+  std::vector<long> expected;
+  std::uint32_t random = 5;
+  for (int k = 0; k < 5000; ++k) {
+    random = random * 1664525u + 1013904223u;
+    const float time = static_cast<float>(k * 0.012 + (random >> 8) % 4000 * 1e-6);
+    take.itemRecord.push_back({time, k % 2 ? "pads_1_b1" : "pads_1_a0", false, true});
+    expected.push_back(std::lround(static_cast<double>(time) * kRate));
+  }
+  take.timeLength = 61;
+  ASSERT_TRUE(Files::CreateFolders(Path("data/UserRecord")));
+  ASSERT_TRUE(Files::WriteText(Path("data/UserRecord/UserRecord_1.txt"), take.ToJson()));
+
+  std::ostringstream script;
+  script << "wait 6\nexpect lblKitName text Belvaro\ntap TopBar/btnPlay\nwait 0.5\n"
+         << "tap " << kPanel << "TAB left/Recorded\nwait 0.5\n"
+         << "share " << Path("take.wav") << "\n"
+         << "tap " << kPanel << "TabRecord/RecordList/Content/UserRecord_1/Share\nwait 3\n"
+         << "expect " << kPanel << "TabRecord/Loading active false\n";
+  const Outcome outcome = Run("--start-screen SplashLoader --script '" + WriteScript(script.str()) + "'");
+  ASSERT_EQ(outcome.code, 0) << outcome.output;
+  // The log says what the export is, not its command of half a megabyte.
+  EXPECT_NE(outcome.output.find("Export of 5000 strikes"), std::string::npos);
+  EXPECT_EQ(outcome.output.find("adelay="), std::string::npos);
+
+  const std::vector<float> exported = ReadLeftChannel(Path("take.wav"));
+  ASSERT_GE(static_cast<long>(exported.size()), expected.back() + 200) << outcome.output.substr(0, 4000);
+  EXPECT_LE(static_cast<long>(exported.size()), expected.back() + 230);
+  int misplaced = 0;
+  float peak = 0;
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    long best = expected[k] - 8;
+    for (long i = expected[k] - 8; i <= expected[k] + 8; ++i)
+      if (std::abs(exported[i]) > std::abs(exported[best])) best = i;
+    if (best != expected[k] || std::abs(exported[best]) < 0.2f) {
+      if (++misplaced <= 3) ADD_FAILURE() << "strike " << k << " peaks at " << best << ", not " << expected[k];
+    }
+  }
+  for (const float sample : exported) peak = std::max(peak, std::abs(sample));
+  EXPECT_EQ(misplaced, 0);
+  EXPECT_LE(peak, MasterBus::kCeiling + 1.0f / 32768);
 }
 
 }  // namespace

@@ -45,11 +45,10 @@ bool HadSpareCore() {
 
 class WindowLoopTest : public ProgramTest {
  protected:
-  // The program in a window of its own; renderer "software" or "" for the
-  // default one.
+  // The program in a window of its own; renderer "software" or "opengl".
   Outcome RunWindowed(const std::string& renderer, const std::string& flags) const {
-    const std::string command = "SDL_RENDER_DRIVER='" + renderer + "' " + std::string(DRUMPADS_BINARY_DIR) +
-                                "/drumpads --window 1920x1080 --data-dir '" + Path("data") + "' --settings '" +
+    const std::string command = std::string(DRUMPADS_BINARY_DIR) + "/drumpads --renderer " + renderer +
+                                " --window 1920x1080 --data-dir '" + Path("data") + "' --settings '" +
                                 Path("settings.sqlite3") + "' --start-screen SplashLoader " + flags + " 2>&1";
     return RunCommand(command);
   }
@@ -74,8 +73,8 @@ long OnsetNear(const std::vector<float>& left, long expected) {
 // Mid-ripple, with two loops running, the picture the loop drew area by area
 // equals the one drawn whole, pixel for pixel, with either renderer.
 TEST_F(WindowLoopTest, WhatChangedIsDrawnAsAFullRedrawWouldDrawIt) {
-  for (const std::string renderer : {"software", ""}) {
-    SCOPED_TRACE("renderer " + (renderer.empty() ? std::string("default") : renderer));
+  for (const std::string renderer : {"software", "opengl"}) {
+    SCOPED_TRACE("renderer " + renderer);
     const std::string live = Path("live.png");
     const std::string full = Path("full.png");
     const Outcome outcome =

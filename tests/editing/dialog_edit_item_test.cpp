@@ -3,9 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "editing/cut_point_drag.h"
+#include "editing/pad_shaping_panel.h"
 #include "editing_fixture.h"
 #include "services/audio/audio_test_files.h"
 #include "services/audio/wav_encoder.h"
+#include "services/ui/rect_transform.h"
 
 namespace dp {
 namespace {
@@ -91,6 +94,82 @@ TEST_F(DialogEditItemTest, CloseWritesTheTruncatedVolumeSkinLabelAndLoopOfThatPa
   EXPECT_EQ(bridge->CallsOf("ShowBanner").size(), 1u);
   EXPECT_FALSE(edit->isShow);
   EXPECT_FALSE(edit->GetNode().IsActiveSelf());
+}
+
+// The shaping controls show the pad's values as the dialog opens; what they
+// hold as it closes reaches the kit document and the pad's next load, while
+// its layers are kept.
+TEST_F(DialogEditItemTest, TheShapingControlsShowThePadAndCloseWritesThemAndLoadsThePadShaped) {
+  JsonData kit = MakeKit();
+  JsonItemPad& entry = *kit.pads_1->a0;
+  entry.pitch = 5;
+  entry.choke = 2;
+  entry.layers = {{"soft.wav", 0, 0.5, 1}};
+  StartEditing(kit);
+  Node& panelNode = engine->Screen().AddChild("Shaping");
+  auto& shaping = panelNode.Add<PadShapingPanel>();
+  std::array<Slider*, PadShapingPanel::kControls> sliders{};
+  for (int c = 0; c < PadShapingPanel::kControls; ++c) {
+    sliders[c] = &panelNode.AddChild("Slider").Add<Slider>();
+    shaping.sliders[c] = sliders[c];
+  }
+  shaping.Bind();
+  edit->shapingPanel = &shaping;
+  edit->Open();
+  EXPECT_FLOAT_EQ(sliders[PadShapingPanel::Pitch]->Value(), 5);
+  EXPECT_FLOAT_EQ(sliders[PadShapingPanel::Choke]->Value(), 2);
+  EXPECT_FLOAT_EQ(sliders[PadShapingPanel::Pan]->Value(), 0);
+  sliders[PadShapingPanel::Pitch]->SetValue(-7.26f);
+  sliders[PadShapingPanel::Pan]->SetValue(-100);
+  sliders[PadShapingPanel::Start]->SetValue(250);
+  sliders[PadShapingPanel::End]->SetValue(100);  // before the start: to the end
+  sliders[PadShapingPanel::Decay]->SetValue(800);
+  sliders[PadShapingPanel::Choke]->SetValue(0);
+  edit->Close();
+
+  const JsonData savedKit = SavedKit();
+  const JsonItemPad& saved = *savedKit.pads_1->a0;
+  EXPECT_DOUBLE_EQ(saved.pitch, -7.3);
+  EXPECT_EQ(saved.pan, -100);
+  EXPECT_EQ(saved.startMs, 250);
+  EXPECT_EQ(saved.endMs, 0);
+  EXPECT_EQ(saved.decayMs, 800);
+  EXPECT_EQ(saved.choke, 0);
+  EXPECT_EQ(saved.layers, entry.layers);
+  const auto loads = bridge->CallsOf("LoadAudio");
+  ASSERT_FALSE(loads.empty());
+  ASSERT_EQ(loads.back().args.size(), 3u) << "the reload carries the shaping";
+  const std::string shapingText = std::get<std::string>(loads.back().args[2]);
+  EXPECT_NE(shapingText.find(R"("pitch":-7.3)"), std::string::npos) << shapingText;
+  EXPECT_NE(shapingText.find("soft.wav"), std::string::npos) << shapingText;
+}
+
+// PLAY previews the shaping as the controls stand: a change loads the pad
+// shaped first and plays it once loaded; with nothing changed it plays at once.
+TEST_F(DialogEditItemTest, PlayPreviewsTheShapingAsTheControlsStand) {
+  StartEditing();
+  Node& panelNode = engine->Screen().AddChild("Shaping");
+  auto& shaping = panelNode.Add<PadShapingPanel>();
+  Slider& pitch = panelNode.AddChild("Pitch").Add<Slider>();
+  shaping.sliders[PadShapingPanel::Pitch] = &pitch;
+  shaping.Bind();
+  edit->shapingPanel = &shaping;
+  edit->Open();
+  edit->OnClickPlay();
+  EXPECT_TRUE(bridge->CallsOf("LoadAudio").empty()) << "nothing changed: no reload";
+  EXPECT_EQ(bridge->CallsOf("Play").size(), 1u);
+
+  pitch.SetValue(12);
+  edit->OnClickPlay();
+  const auto loads = bridge->CallsOf("LoadAudio");
+  ASSERT_EQ(loads.size(), 1u);
+  ASSERT_EQ(loads[0].args.size(), 3u);
+  EXPECT_EQ(std::get<std::string>(loads[0].args[2]), R"({"pitch":12})");
+  EXPECT_EQ(bridge->CallsOf("Play").size(), 1u) << "the shaped sound is not in yet";
+  ASSERT_TRUE(StepUntil([&] { return bridge->CallsOf("Play").size() == 2u; }, 20));
+  edit->OnClickPlay();
+  EXPECT_EQ(bridge->CallsOf("LoadAudio").size(), 1u);
+  EXPECT_EQ(bridge->CallsOf("Play").size(), 3u);
 }
 
 // PLAY on a loop pad starts a loop that the dialog hides the pad's STOP of:
@@ -258,6 +337,43 @@ TEST_F(DialogEditItemTest, AConversionThatEndsAfterTheDialogClosedReloadsThePadI
   EXPECT_EQ(PadBytes(), "converted");
   EXPECT_EQ(LoadedPaths("pads_1_a0").size(), 1u);
   EXPECT_TRUE(LoadedPaths("pads_2_c4").empty());
+}
+
+}  // namespace
+}  // namespace dp
+
+namespace dp {
+namespace {
+
+// On the waveform a press takes the nearer cut point to it and a drag moves
+// it; the end dragged to the sound's end means "to its end".
+TEST(CutPointDragTest, APressTakesTheNearerCutPointAndADragMovesIt) {
+  Engine engine{{.isHeadless = true}};
+  Node& wave = engine.Screen().AddChild("Waveform");
+  wave.Add<RectTransform>().size = {600, 100};
+  Slider& start = engine.Screen().AddChild("Start").Add<Slider>();
+  Slider& end = engine.Screen().AddChild("End").Add<Slider>();
+  for (Slider* slider : {&start, &end}) slider->SetRange(0, 1000);
+  auto& drag = wave.Add<CutPointDrag>();
+  drag.start = &start;
+  drag.end = &end;
+  const CanvasRect rect = RectTransform::CanvasRectOf(wave);
+  const auto at = [&rect](float fraction) {
+    PointerEvent event;
+    event.position = {rect.x + fraction * rect.width, rect.y + rect.height / 2};
+    return event;
+  };
+  drag.OnPointerDown(at(0.2f));  // nearer the start (0) than the end (1000)
+  EXPECT_FLOAT_EQ(start.Value(), 200);
+  drag.OnPointerDrag(at(0.3f));
+  EXPECT_FLOAT_EQ(start.Value(), 300);
+  drag.OnPointerDown(at(0.8f));
+  EXPECT_FLOAT_EQ(end.Value(), 800);
+  EXPECT_FLOAT_EQ(start.Value(), 300);
+  drag.OnPointerDrag(at(0.1f));
+  EXPECT_FLOAT_EQ(end.Value(), 301) << "the end stays after the start";
+  drag.OnPointerDrag(at(1.2f));
+  EXPECT_FLOAT_EQ(end.Value(), 0) << "at the sound's end: to its end";
 }
 
 }  // namespace

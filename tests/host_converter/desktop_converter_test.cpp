@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -259,17 +260,54 @@ TEST_F(MixTest, TheDirectSumMatchesFfmpegWithinOneStepAndNeitherClips) {
   EXPECT_GT(peak, std::lround(MasterBus::kCeiling * 32768) - 200);
 }
 
-TEST_F(MixTest, AnInputThatIsNotAPlainPadWavGoesToFfmpeg) {
+// FLAC is a sound the program does not decode itself, but ffmpeg does.
+TEST_F(MixTest, AnInputTheProgramDoesNotDecodeGoesToFfmpeg) {
   ASSERT_TRUE(test::WritePadWav(At("kick.wav"), Tone(0.3, 44100, 1, 60)));
-  ASSERT_TRUE(test::WriteSound(At("wide.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, Tone(0.3, 48000, 2, 60)));
-  const auto mixed = Mix({{At("kick.wav"), "1", "0"}, {At("wide.wav"), "0.5", "100"}}, At("out.wav"), true);
+  ASSERT_TRUE(test::WriteSound(At("wide.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 2, Tone(0.3, 48000, 2, 60)));
+  const auto mixed = Mix({{At("kick.wav"), "1", "0"}, {At("wide.flac"), "0.5", "100"}}, At("out.wav"), true);
   EXPECT_NEAR(mixed.Seconds(), 0.4, 0.01);
-  // Past the kick only the 48 kHz stereo input sounds, which only ffmpeg reads.
+  // Past the kick only the FLAC input sounds, which only ffmpeg reads.
   int wide = 0;
   for (std::size_t i = std::size_t(0.32 * 44100); i < mixed.samples.size(); ++i)
     wide = std::max(wide, std::abs(int(mixed.samples[i])));
   EXPECT_GT(wide, 1000);
   EXPECT_TRUE(errors.empty());
+}
+
+// However long the take, ffmpeg's command line stays short: the graph goes
+// through a script file, with every delay in whole samples.
+TEST_F(MixTest, FfmpegGetsTheGraphOfALongTakeInAFile) {
+  ASSERT_TRUE(test::WritePadWav(At("kick.wav"), Tone(0.1, 44100, 1, 60)));
+  ASSERT_TRUE(test::WriteSound(At("odd.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 1, Tone(0.1, 44100, 1, 60)));
+  const std::string fake = At("fake-ffmpeg");
+  std::ofstream(fake) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << At("args.txt")
+                      << "'\nfor a; do [ \"$prev\" = -filter_complex_script ] && cp \"${a#file:}\" '" << At("graph.txt")
+                      << "'; prev=$a; done\necho 'no mix today' >&2\nexit 1\n";
+  std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+  Wire({.ffmpegProgram = fake});
+  std::vector<ffmpeg_command::MixInput> inputs = {{At("odd.flac"), "1", "0"}};
+  for (int k = 1; k < 5000; ++k)
+    inputs.push_back({At("kick.wav"), "0.8", ffmpeg_command::FormatMilliseconds(k * 12.000001)});
+  FFMpegWrapper::ConcatAudioToMp3(ffmpeg_command::MixCommand(inputs, At("long.wav")), Into(done), Into(errors), {});
+  Frames();
+  ASSERT_EQ(errors, (std::vector<std::string>{"no mix today"}));
+  std::ifstream args(At("args.txt"));
+  std::size_t longest = 0;
+  int count = 0;
+  bool hasScript = false;
+  for (std::string arg; std::getline(args, arg); ++count) {
+    longest = std::max(longest, arg.size());
+    hasScript = hasScript || arg == "-filter_complex_script";
+  }
+  EXPECT_TRUE(hasScript);
+  EXPECT_LT(longest, 1024u);
+  EXPECT_GT(count, 5000 * 2);
+  std::ifstream graphFile(At("graph.txt"));
+  const std::string graph((std::istreambuf_iterator<char>(graphFile)), {});
+  // 4999 × 12.000001 ms is 2645471.02 samples.
+  EXPECT_NE(graph.find("[4999]volume=0.8[a4999];[a4999]adelay=2645471S|2645471S[b4999];"), std::string::npos);
+  EXPECT_TRUE(graph.ends_with("[b4999]amix=5000:normalize=0"));
+  EXPECT_FALSE(std::filesystem::exists(At("long.wav")));
 }
 
 TEST_F(MixTest, FiveThousandTouchesExportInOnePiece) {
@@ -285,6 +323,51 @@ TEST_F(MixTest, FiveThousandTouchesExportInOnePiece) {
   EXPECT_TRUE(errors.empty());
   // The last kick, at 299.88 s, rings for 0.3 s, past the last hat.
   EXPECT_NEAR(mixed.Seconds(), 299.88 + 0.3, 0.001);
+}
+
+// A 60 s take of 5000 strikes, as the recordings tab builds its command, on a
+// stereo pad and a 48 kHz pad: written whole, every strike at the sample the
+// live mix puts a strike of its time at (the nearest), nothing clipped.
+TEST_F(MixTest, ALongTakeOnAStereoAndA48kPadPutsEveryStrikeAtItsSample) {
+  std::vector<float> wide(2 * 200, 0.0f);
+  wide[0] = 0.5f;
+  wide[1] = 0.3f;
+  std::vector<float> fast(240, 0.0f);
+  fast[0] = 0.45f;
+  ASSERT_TRUE(test::WriteSound(At("wide.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, wide));
+  ASSERT_TRUE(test::WriteSound(At("fast.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, fast));
+  std::vector<ffmpeg_command::MixInput> inputs;
+  std::vector<std::int64_t> expected;
+  std::uint32_t random = 17;
+  for (int k = 0; k < 5000; ++k) {
+    random = random * 1664525u + 1013904223u;
+    // A take's times are 32-bit floats of seconds.
+    const float time = static_cast<float>(k * 0.012 + (random >> 8) % 4000 * 1e-6);
+    inputs.push_back({At(k % 2 ? "fast.wav" : "wide.wav"), k % 2 ? "1" : "0.8",
+                      ffmpeg_command::FormatMilliseconds(static_cast<double>(time) * 1000.0)});
+    expected.push_back(std::llround(static_cast<double>(time) * 44100.0));
+  }
+  const auto started = std::chrono::steady_clock::now();
+  const auto mixed = Mix(inputs, At("take.wav"), true);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  RecordProperty("export_seconds", std::to_string(seconds));
+  EXPECT_TRUE(errors.empty());
+  ASSERT_EQ(mixed.channels, 1);
+  ASSERT_GE(static_cast<std::int64_t>(mixed.samples.size()), expected.back() + 200);
+  EXPECT_LE(static_cast<std::int64_t>(mixed.samples.size()), expected.back() + 230);
+  int misplaced = 0;
+  int peak = 0;
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    std::int64_t best = expected[k] - 8;
+    for (std::int64_t i = expected[k] - 8; i <= expected[k] + 8; ++i)
+      if (std::abs(mixed.samples[i]) > std::abs(mixed.samples[best])) best = i;
+    if (best != expected[k] || std::abs(mixed.samples[best]) < 0.25 * 32768) {
+      if (++misplaced <= 3) ADD_FAILURE() << "strike " << k << " peaks at " << best << ", not " << expected[k];
+    }
+  }
+  for (const std::int16_t sample : mixed.samples) peak = std::max(peak, std::abs(int(sample)));
+  EXPECT_EQ(misplaced, 0);
+  EXPECT_LE(peak, std::lround(MasterBus::kCeiling * 32768));
 }
 
 TEST_F(MixTest, AQuarterOfAMillionTouchesExportWhole) {

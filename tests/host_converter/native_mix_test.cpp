@@ -9,6 +9,7 @@
 #include "editing/ffmpeg_command.h"
 #include "host/converter/converter_command.h"
 #include "host_converter/sound_files.h"
+#include "services/files/files.h"
 #include "support/temp_folder.h"
 
 namespace dp {
@@ -50,9 +51,21 @@ TEST(NativeMixTest, TakesExactlyTheMixForm) {
   for (const std::string& other : others) EXPECT_FALSE(NativeMix::Parse(Args(other))) << other;
 }
 
-TEST(NativeMixTest, DelaysBecomeSamplesAsFfmpegCountsThem) {
+// The live mix puts a strike at the nearest sample of its time; a delay read
+// as a 32-bit float or truncated would put some strikes of a long take on
+// the sample before.
+TEST(NativeMixTest, DelaysBecomeTheSampleTheLiveMixPutsTheStrikeAt) {
   const std::vector<std::pair<std::string, std::int64_t>> cases = {
-      {"0", 0}, {"1", 44}, {"500", 22050}, {"1250", 55125}, {"0.0226", 0}, {"0.0227", 1}, {"333.7", 14716},
+      {"0", 0},
+      {"1", 44},
+      {"500", 22050},
+      {"1250", 55125},
+      {"0.0113", 0},
+      {"0.0114", 1},
+      {"333.7", 14716},
+      {"12.5", 551},
+      {"0.0226", 1},            // 0.997 samples: truncated it was 0
+      {"59997.7279", 2645900},  // 2645899.8: read as a 32-bit float and truncated it was 2645899
   };
   for (const auto& [text, samples] : cases) EXPECT_EQ(NativeMix::DelayToSamples(text), samples) << text;
   for (const char* refused : {"-1", "1S", "abc", "", "1e99"})
@@ -62,19 +75,54 @@ TEST(NativeMixTest, DelaysBecomeSamplesAsFfmpegCountsThem) {
 TEST(NativeMixTest, ACancelledOrRefusedRenderLeavesNoOutput) {
   test::TempFolder folder("native_mix");
   ASSERT_TRUE(test::WritePadWav(folder.At("a.wav"), test::Tone(0.2, 44100, 1, 100)));
-  ASSERT_TRUE(test::WriteSound(folder.At("loud.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_24, 44100, 1,
-                               test::Tone(0.2, 44100, 1, 100)));
+  ASSERT_TRUE(Files::WriteText(folder.At("notes.wav"), "not a sound"));
   auto mix = NativeMix::Parse(Args(ffmpeg_command::MixCommand({{folder.At("a.wav"), "1", "0"}}, folder.At("o.wav"))));
-  auto deep = NativeMix::Parse(Args(ffmpeg_command::MixCommand(
-      {{folder.At("a.wav"), "1", "0"}, {folder.At("loud.wav"), "1", "0"}}, folder.At("o.wav"))));
-  ASSERT_TRUE(mix && deep);
+  auto odd = NativeMix::Parse(Args(ffmpeg_command::MixCommand(
+      {{folder.At("a.wav"), "1", "0"}, {folder.At("notes.wav"), "1", "0"}}, folder.At("o.wav"))));
+  ASSERT_TRUE(mix && odd);
   std::atomic<bool> cancelled{true};
   EXPECT_EQ(mix->Render(cancelled), NativeMix::Outcome::Cancelled);
   cancelled = false;
-  EXPECT_EQ(deep->Render(cancelled), NativeMix::Outcome::NotPlainWav);
+  EXPECT_EQ(odd->Render(cancelled), NativeMix::Outcome::NotDecodable);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);
   EXPECT_EQ(mix->Render(cancelled), NativeMix::Outcome::Written);
   EXPECT_EQ(test::ReadSound(folder.At("o.wav")).samples.size(), 8820u);
+}
+
+// Every sound the program decodes is mixed here: a stereo sound mixed down to
+// (left + right) / 2, a 48 kHz sound converted once, each click at its own
+// sample.
+TEST(NativeMixTest, StereoAndOtherRatesAreMixedAtTheirSamples) {
+  test::TempFolder folder("native_mix");
+  std::vector<float> stereo(2 * 4410, 0.0f);
+  stereo[0] = 0.6f;
+  stereo[1] = 0.2f;
+  std::vector<float> other(4800, 0.0f);
+  other[0] = 0.5f;
+  ASSERT_TRUE(test::WriteSound(folder.At("wide.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, stereo));
+  ASSERT_TRUE(test::WriteSound(folder.At("fast.ogg"), SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 1, other));
+  ASSERT_TRUE(test::WriteSound(folder.At("fast.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 1, other));
+  auto mix = NativeMix::Parse(Args(ffmpeg_command::MixCommand(
+      {{folder.At("wide.wav"), "1", "10"}, {folder.At("fast.wav"), "1", "50.01"}, {folder.At("fast.ogg"), "1", "90"}},
+      folder.At("o.wav"))));
+  ASSERT_TRUE(mix);
+  std::atomic<bool> cancelled{false};
+  ASSERT_EQ(mix->Render(cancelled), NativeMix::Outcome::Written);
+  const auto out = test::ReadSound(folder.At("o.wav"));
+  ASSERT_EQ(out.channels, 1);
+  // The Vorbis sound ends last: 90 ms + 0.1 s.
+  EXPECT_NEAR(out.Seconds(), 0.19, 0.002);
+  const auto peakNear = [&](std::size_t at) {
+    std::size_t best = at - 20;
+    for (std::size_t i = at - 20; i < at + 20; ++i)
+      if (std::abs(out.samples[i]) > std::abs(out.samples[best])) best = i;
+    return best;
+  };
+  EXPECT_EQ(peakNear(441), 441u);
+  EXPECT_NEAR(out.samples[441], 0.4 * 32768, 2);
+  EXPECT_EQ(peakNear(2205), 2205u);  // 50.01 ms is 2205.44 samples
+  EXPECT_NEAR(out.samples[2205], 0.5 * 32768 * 44100 / 48000, 0.05 * 32768);
+  EXPECT_EQ(peakNear(3969), 3969u);
 }
 
 }  // namespace

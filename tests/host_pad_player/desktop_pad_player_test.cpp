@@ -256,3 +256,78 @@ TEST_F(DesktopPadPlayerTest, StreamCallsAreServedAndUnknownCallsAreErrors) {
 
 }  // namespace
 }  // namespace dp
+
+namespace dp {
+namespace {
+
+// A pad loaded with its shaping, as the board sends it.
+class ShapedPadPlayerTest : public DesktopPadPlayerTest {
+ protected:
+  bool LoadShaped(const std::string& path, const std::string& id, const std::string& shaping) {
+    auto loaded = registry.CallBool(javaClass, "LoadAudio", {JavaString{path}, id, shaping});
+    EXPECT_TRUE(loaded) << loaded.error().message;
+    MainThreadQueue::Instance().WaitForOpenWork();
+    return loaded && *loaded;
+  }
+  void Strike(const std::string& id, float strength) { Call("Play", {id, 1.0f, mixer.NowNs(), strength}); }
+  // The level a strike rendered right now is heard at.
+  float LevelOfStrike(const std::string& id, float strength) {
+    Strike(id, strength);
+    const auto out = Render(kDelay + 64);
+    const float level = out[kDelay + 32];
+    Call("Stop", {id});
+    Render(2 * kDelay + mixer.fadeFrames());
+    return level;
+  }
+};
+
+// A strike of one pad of a choke number silences every other of that number,
+// loops too, within the mixer's fade of its own sample; other numbers and the
+// pad itself ring on.
+TEST_F(ShapedPadPlayerTest, AChokeCutsTheOtherPadsOfItsNumberAtTheStrike) {
+  ASSERT_TRUE(LoadShaped(folder.Constant("open.wav", kRate, 0.25f, kRate), "open", R"({"choke":1})"));
+  ASSERT_TRUE(LoadShaped(folder.Constant("closed.wav", kRate, 0.125f, kRate), "closed", R"({"choke":1})"));
+  ASSERT_TRUE(LoadShaped(folder.Constant("ride.wav", kRate, 0.0625f, kRate), "ride", R"({"choke":2})"));
+  Call("PlayLoop", {std::string("open"), 1.0f});
+  Call("Play", {std::string("ride"), 1.0f});
+  Render(kDelay + 100);
+  Call("Play", {std::string("closed"), 1.0f});
+  const auto out = Render(kDelay + mixer.fadeFrames() + 100);
+  EXPECT_FLOAT_EQ(out[kDelay - 1], 0.25f + 0.0625f) << "the open hat sounds up to the strike";
+  EXPECT_FLOAT_EQ(out[kDelay + mixer.fadeFrames() + 10], 0.125f + 0.0625f) << "within the fade it is gone";
+  EXPECT_LT(out[kDelay + mixer.fadeFrames() / 2], 0.25f + 0.125f + 0.0625f) << "and it fades, not cut";
+}
+
+// The last layer whose range holds the strength plays, at its gain; layers of
+// one range take turns; below every range the pad's own sound plays.
+TEST_F(ShapedPadPlayerTest, StrengthChoosesTheLayerAndOneRangeTakesTurns) {
+  const std::string soft = folder.Constant("soft.wav", kRate, 0.1f, kRate);
+  const std::string hardA = folder.Constant("hard_a.wav", kRate, 0.2f, kRate);
+  const std::string hardB = folder.Constant("hard_b.wav", kRate, 0.3f, kRate);
+  const std::string shaping = R"({"layers":[{"path":")" + soft + R"(","min":0.2,"max":0.6},{"path":")" + hardA +
+                              R"(","min":0.5,"max":1,"gain":0.5},{"path":")" + hardB + R"(","min":0.5,"max":1}]})";
+  ASSERT_TRUE(LoadShaped(folder.Constant("own.wav", kRate, 0.4f, kRate), "pad", shaping));
+  // Strength scales nothing here: the gain is the call's, 1. Samples are 16-bit.
+  constexpr float kStep = 1e-3f;
+  EXPECT_NEAR(LevelOfStrike("pad", 0.3f), 0.1f, kStep) << "soft";
+  EXPECT_NEAR(LevelOfStrike("pad", 0.55f), 0.1f, kStep) << "both ranges hold it: the last, hard_a at its gain 0.5";
+  EXPECT_NEAR(LevelOfStrike("pad", 0.9f), 0.3f, kStep) << "hard_b's turn";
+  EXPECT_NEAR(LevelOfStrike("pad", 1.0f), 0.1f, kStep) << "hard_a's turn again";
+  EXPECT_NEAR(LevelOfStrike("pad", 0.9f), 0.3f, kStep);
+  EXPECT_NEAR(LevelOfStrike("pad", 0.1f), 0.4f, kStep) << "no layer holds it: the pad's own sound";
+  Call("Play", {std::string("pad"), 1.0f});  // the call of old: full strength
+  EXPECT_NEAR(Render(kDelay + 64)[kDelay + 32], 0.1f, kStep);
+}
+
+// Shaping that does not parse is logged and the sound plays as recorded; a
+// strength that is not a float is refused.
+TEST_F(ShapedPadPlayerTest, BrokenShapingPlaysTheSoundAsRecorded) {
+  LogCapture log;
+  ASSERT_TRUE(LoadShaped(folder.Constant("own.wav", kRate, 0.4f, kRate), "pad", "{not json"));
+  EXPECT_TRUE(log.Has("ignores the shaping of pad"));
+  EXPECT_NEAR(LevelOfStrike("pad", 1.0f), 0.4f, 1e-3f);
+  EXPECT_FALSE(registry.CallVoid(javaClass, "Play", {std::string("pad"), 1.0f, mixer.NowNs(), std::string("hard")}));
+}
+
+}  // namespace
+}  // namespace dp

@@ -127,6 +127,38 @@ TEST_F(KitImportTest, SharedKitIsImportedBackAsANewKitNotActiveListedLast) {
   EXPECT_EQ(kits->KitActiveID, "FromDevice2");
 }
 
+// A pad's shaping and its layer files travel in the archive and come back
+// as they were.
+TEST_F(KitImportTest, APadsShapingAndLayersSurviveAShareAndAnImport) {
+  StartCatalogue();
+  JsonData document = MakeKit("UserKit_1");
+  JsonItemPad& pad = *document.pads_1->a0;
+  pad.choke = 1;
+  pad.pitch = 7.25;
+  pad.pan = -30;
+  pad.startMs = 12;
+  pad.endMs = 480;
+  pad.decayMs = 200;
+  pad.layers = {{"pads_1_a0_soft.wav", 0, 0.4, 0.9}, {"pads_1_a0.wav", 0.4, 1, 1}};
+  WriteData("UserKit_1/kit.txt", document.ToJson());
+  WriteData("UserKit_1/pads_1_a0.wav", "RIFF-hard");
+  WriteData("UserKit_1/pads_1_a0_soft.wav", "RIFF-soft");
+  kits->CreateObjUserItem({"UserKit_1", "Shaped", "User", "UserKit_1", "", ""});
+  kits->ChangePosItemKit();
+  kits->SaveListKitUser();
+  User("UserKit_1").GetNode().FindChild("Share")->Get<Button>()->Click();
+  ASSERT_EQ(sheet->Requests().size(), 1u);
+  std::string received = (root / "received.zip").string();
+  ASSERT_TRUE(Files::Copy(sheet->Requests()[0].filePath, received));
+  Import(received);
+
+  auto imported = User("FromDevice1").GetDataKitJson();
+  ASSERT_TRUE(imported.has_value());
+  ASSERT_TRUE(imported->pads_1 && imported->pads_1->a0);
+  EXPECT_EQ(*imported->pads_1->a0, pad);
+  EXPECT_EQ(ReadData("FromDevice1/pads_1_a0_soft.wav"), "RIFF-soft");
+}
+
 TEST_F(KitImportTest, RefusedArchivesAddNoKitAndChangeNoKitFolder) {
   const std::string kit = MakeKit("Shared").ToJson();
   JsonData noGroups = MakeKit("Shared", false, false);

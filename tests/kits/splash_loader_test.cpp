@@ -49,7 +49,7 @@ class SplashLoaderTest : public KitsTest {
 
   // One launch of the program up to the board screen; the progress texts
   // seen on the way, one a frame.
-  std::vector<std::string> Launch(int maxFrames = 3000) {
+  std::vector<std::string> Launch(int maxFrames = 3000, double frameSeconds = 0.02) {
     NewEngine();
     NativeAudioAndroid::isInit = false;
     engine->RegisterScreen("Installer", [this](Node& screen) {
@@ -65,7 +65,7 @@ class SplashLoaderTest : public KitsTest {
     std::vector<std::string> texts;
     boardFrame = -1;
     for (int frame = 0; frame < maxFrames; ++frame) {
-      engine->Step(0.02);
+      engine->Step(frameSeconds);
       if (engine->ScreenName() == "DrumPads") {
         boardFrame = frame;
         break;
@@ -144,6 +144,27 @@ TEST_F(SplashLoaderTest, LaterStartCopiesOnlyWhatIsMissing) {
   EXPECT_EQ(WriteTime("KitDefault/kit.txt"), changedTime);
   EXPECT_TRUE(log.Has("Copying data drum 2 OK!"));
   EXPECT_EQ(store->GetInt("IsDoneAndCopyingZip"), 2);
+}
+
+// The 0.01 s pause after each present entry is kept as time, not rounded up
+// to a frame: 40 present entries cost 0.4 s at any frame rate.
+TEST_F(SplashLoaderTest, LaterStartPassesSeveralPresentEntriesInOneFrame) {
+  std::vector<Entry> many;
+  for (int i = 1; i <= 40; ++i)
+    many.push_back({"files/" + std::to_string(i) + ".txt", "Many/" + std::to_string(i), "x"});
+  WriteInstallList(many);
+  for (const double frameSeconds : {0.02, 0.05}) {
+    SCOPED_TRACE(frameSeconds);
+    Launch(3000, frameSeconds);
+    ASSERT_EQ(store->GetInt("IsDoneAndCopyingZip"), 2);
+    Launch(3000, frameSeconds);
+    ASSERT_GE(boardFrame, 0);
+    // 0.5 s + 0.4 s of pauses + 0.7 s, and a frame or two for the list and the screen change.
+    const double seconds = boardFrame * frameSeconds;
+    EXPECT_GE(seconds, 1.6 - 1e-9);
+    EXPECT_LE(seconds, 1.6 + 3 * frameSeconds);
+    EXPECT_EQ(store->GetInt("IsDoneAndCopyingZip"), 2);
+  }
 }
 
 TEST_F(SplashLoaderTest, FailedEntryKeepsTheInstallIncompleteSoTheNextStartCopiesWhatIsMissing) {

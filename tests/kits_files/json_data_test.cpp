@@ -5,6 +5,7 @@
 
 #include "board/json_data_ext.h"
 #include "board/skin_pad.h"
+#include "services/log/log.h"
 
 namespace dp {
 namespace {
@@ -157,6 +158,81 @@ TEST(PadTest, NamesAndValues) {
   EXPECT_EQ(PadFromName("a5"), std::nullopt);
   EXPECT_EQ(SkinPadFromName("SkinPad_3"), SkinPad::SkinPad_3);
   EXPECT_EQ(static_cast<int>(SkinPad::SkinPad_3), 2);
+}
+
+}  // namespace
+}  // namespace dp
+
+namespace dp {
+namespace {
+
+TEST(JsonItemPadTest, ShapingFieldsFollowThePadsFieldsAndOnlyWhenSet) {
+  auto data = JsonData::Parse(
+      R"({"pads_1":{"a0":{"layers":[{"sound":"soft.wav","min":0,"max":0.5},{"sound":"hard.wav","min":0.5,"max":1,"gain":0.8}],)"
+      R"("decay":250,"end":900,"start":500,"pan":-100,"pitch":12.5,"choke":2,"text":"Hat","loop":false,"vol":90,"color":1,"id":"x"},)"
+      R"("a1":{"id":"","color":0,"vol":100,"loop":false,"text":"","pitch":0,"choke":0,"layers":[]}}})");
+  ASSERT_TRUE(data) << data.error().message;
+  const JsonItemPad& hat = *data->pads_1->a0;
+  EXPECT_EQ(hat.choke, 2);
+  EXPECT_DOUBLE_EQ(hat.pitch, 12.5);
+  EXPECT_EQ(hat.pan, -100);
+  EXPECT_EQ(hat.startMs, 500);
+  EXPECT_EQ(hat.endMs, 900);
+  EXPECT_EQ(hat.decayMs, 250);
+  ASSERT_EQ(hat.layers.size(), 2u);
+  EXPECT_EQ(hat.layers[1], (JsonPadLayer{"hard.wav", 0.5, 1.0, 0.8}));
+  EXPECT_EQ(hat.layers[0].gain, 1.0);
+
+  const std::string text = data->ToJson();
+  EXPECT_EQ(text, R"({"id":"","name":"","author":"","youtube":"","facebook":"","pads_1":{)"
+                  R"("a0":{"id":"x","color":1,"vol":90,"loop":false,"text":"Hat","choke":2,"pitch":12.5,"pan":-100,)"
+                  R"("start":500,"end":900,"decay":250,"layers":[{"sound":"soft.wav","min":0,"max":0.5,"gain":1},)"
+                  R"({"sound":"hard.wav","min":0.5,"max":1,"gain":0.8}]},)"
+                  R"("a1":{"id":"","color":0,"vol":100,"loop":false,"text":""}}})");
+  auto reread = JsonData::Parse(text);
+  ASSERT_TRUE(reread);
+  EXPECT_EQ(*reread, *data);
+}
+
+TEST(JsonItemPadTest, OutOfRangeValuesAreClampedAndClimbingLayersLeftOut) {
+  struct Case {
+    const char* label;
+    const char* entry;
+    JsonItemPad expected;
+  };
+  auto with = [](auto change) {
+    JsonItemPad pad;
+    change(pad);
+    return pad;
+  };
+  const Case cases[] = {
+      {"choke above 8", R"({"choke":12})", with([](JsonItemPad& p) { p.choke = 8; })},
+      {"negative choke", R"({"choke":-1})", with([](JsonItemPad&) {})},
+      {"pitch beyond two octaves", R"({"pitch":-40})", with([](JsonItemPad& p) { p.pitch = -24; })},
+      {"pan beyond the right", R"({"pan":250})", with([](JsonItemPad& p) { p.pan = 100; })},
+      {"mistyped pan", R"({"pan":"left"})", with([](JsonItemPad&) {})},
+      {"negative start", R"({"start":-5})", with([](JsonItemPad&) {})},
+      {"end before start", R"({"start":500,"end":200})", with([](JsonItemPad& p) { p.startMs = 500; })},
+      {"layer climbing out", R"({"layers":[{"sound":"../../secret.wav"},{"sound":"ok.wav"}]})",
+       with([](JsonItemPad& p) {
+         p.layers = {{"ok.wav", 0, 1, 1}};
+       })},
+      {"layer with a folder, absolute, empty, dot-dot",
+       R"({"layers":[{"sound":"sub/a.wav"},{"sound":"/etc/passwd"},{"sound":""},{"sound":".."},{"sound":"c:x.wav"},{"min":0}]})",
+       with([](JsonItemPad&) {})},
+      {"layer range upside down and beyond", R"({"layers":[{"sound":"a.wav","min":1.5,"max":-2,"gain":9}]})",
+       with([](JsonItemPad& p) {
+         p.layers = {{"a.wav", 0, 1, 4}};
+       })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    LogCapture log;
+    EXPECT_EQ(JsonItemPad::FromJson(nlohmann::json::parse(c.entry), "pads_1_a0"), c.expected);
+    if (std::string(c.label) != "mistyped pan") {
+      EXPECT_TRUE(log.Has("pad pads_1_a0")) << "no log line names the pad";
+    }
+  }
 }
 
 }  // namespace

@@ -89,8 +89,8 @@ class RecordingsTab : public BoardTest {
     FFMpegWrapper::isInit = false;
   }
 
-  void Build() {
-    WriteKit(MakeKit());
+  void Build(const JsonData& kit = MakeKit()) {
+    WriteKit(kit);
     StartBoard();
     Node& view = engine->Screen().AddChild("List");
     view.Add<RectTransform>().size = {800, 600};
@@ -346,6 +346,45 @@ TEST_F(RecordingsTab, TheExportedWavIsTheMixOfItsPadsSounds) {
     worst = std::max(worst, std::abs((*mixed)->data()[i] - want));
   }
   EXPECT_LE(worst, 1.0 / 32768.0 + 1e-9);
+  BridgeMessages::SetSink(nullptr);
+  Bridge::SetCurrent(bridge);
+}
+
+// A take exported sounds as it was played: a pad's start is where its sound
+// begins, and a strike of another pad of its choke number ends it.
+TEST_F(RecordingsTab, TheExportHonoursAPadsStartAndChoke) {
+  JsonData kit = MakeKit();
+  kit.pads_1->a0->startMs = 10;  // 441 frames
+  kit.pads_1->a0->choke = 1;
+  kit.pads_2->c3->choke = 1;
+  Build(kit);
+  auto converter = std::make_shared<ConverterBridge>(bridge);
+  Bridge::SetCurrent(converter);
+  BridgeMessages::SetSink([](const std::string& object, const std::string& method, const std::string& text) {
+    Engine::SendMessage(object, method, text);
+  });
+  std::vector<std::int16_t> kick(3000), snare(2000);
+  for (std::size_t i = 0; i < kick.size(); ++i) kick[i] = static_cast<std::int16_t>(20000 * std::sin(i * 0.05));
+  for (std::size_t i = 0; i < snare.size(); ++i) snare[i] = static_cast<std::int16_t>((i * 7919) % 30000 - 15000);
+  ASSERT_TRUE(Files::WriteBytes(Kit("pads_1_a0.wav"), Wav(kick)));
+  ASSERT_TRUE(Files::WriteBytes(Kit("pads_2_c3.wav"), Wav(snare)));
+  Save("UserRecord_1", "DefaultKit", {{0.0f, "pads_1_a0", false, true}, {0.02f, "pads_2_c3", false, true}});
+  Show();
+  tab->Share("UserRecord_1");
+  for (int i = 0; i < 500 && tab->encoderBusy; ++i) {
+    MainThreadQueue::Instance().WaitForOpenWork();
+    Step();
+  }
+  ASSERT_FALSE(tab->encoderBusy);
+  ASSERT_EQ(shares->Requests().size(), 1u);
+  auto mixed = AudioClip::Decode(shares->Requests()[0].filePath);
+  ASSERT_TRUE(mixed) << mixed.error().message;
+  const float* out = (*mixed)->data();
+  ASSERT_GE((*mixed)->frames(), 882 + 2000);
+  // Past its 2 ms fade-in the kick plays from its frame 441.
+  for (std::size_t i = 100; i < 800; ++i) ASSERT_NEAR(out[i], 0.8 * kick[441 + i] / 32768.0, 3e-4) << i;
+  // From 3 ms after the snare's strike on, the snare alone.
+  for (std::size_t i = 882 + 140; i < 882 + 2000; ++i) ASSERT_NEAR(out[i], 0.8 * snare[i - 882] / 32768.0, 3e-4) << i;
   BridgeMessages::SetSink(nullptr);
   Bridge::SetCurrent(bridge);
 }

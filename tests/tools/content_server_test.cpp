@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "content/server_layout.h"
 #include "content_server/content_server.h"
+#include "platform/packaged_content.h"
 #include "tools/content_checks.h"
 
 namespace dp::test {
@@ -130,6 +132,23 @@ TEST(ContentServerUnderLoad, ThirtyTwoSlowClientsLeaveRoomForANormalOneAndAreDro
     EXPECT_GE(held, content::ContentServer::kRequestDeadline - milliseconds(100)) << "slow client " << i;
     EXPECT_LE(held, content::ContentServer::kRequestDeadline + milliseconds(1500)) << "slow client " << i;
   }
+}
+
+// A list built for the local origin (--base-url http://127.0.0.1:8631/) still
+// points at this server, whichever port it got.
+TEST(ContentServerRoot, AListWrittenForTheLocalOriginNamesTheServersOwnAddress) {
+  TempFolder folder;
+  const fs::path root = folder.Path() / "root";
+  const std::string kits = std::string(packaged::kServerKitsFolder);
+  const std::string origin(content::kLocalOrigin);
+  WriteFile(root / kits / std::string(packaged::kServerKitList),
+            R"({"kits":[{"url":")" + origin + kits + R"(A.zip"},{"url":"B.zip"}]})");
+  auto server = content::ContentServer::Start(root.string(), 0);
+  ASSERT_TRUE(server) << server.error().message;
+  httplib::Client client("127.0.0.1", (*server)->Port());
+  auto listed = client.Get(("/" + kits + std::string(packaged::kServerKitList)).c_str());
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->body, R"({"kits":[{"url":")" + (*server)->Origin() + kits + R"(A.zip"},{"url":"B.zip"}]})");
 }
 
 TEST(ContentServerRoot, WhatLiesOutsideTheRootIsNotServedThroughLinksOrClimbs) {

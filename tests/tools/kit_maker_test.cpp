@@ -167,3 +167,66 @@ TEST_F(KitMakerTest, NoKitIsMadeOverAnExistingOneOrFromNothingUsable) {
 
 }  // namespace
 }  // namespace dp
+
+namespace dp {
+namespace {
+
+class KitMakerShapingTest : public ::testing::Test {
+ protected:
+  test::TempFolder folder{"kit_maker_shaping"};
+  fs::path sources = folder.Path() / "sources";
+  fs::path shaping = folder.Path() / "shaping";
+  fs::path kit = folder.Path() / "UserKit_8";
+
+  kit_maker::Options Options(const std::string& text) {
+    WriteSource(sources / "1 open hat.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 4000);
+    WriteSource(sources / "2 closed hat.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 6000);
+    WriteSource(shaping / "soft" / "hat soft.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 2, 3000);
+    std::ofstream(shaping / "shaping.json") << text;
+    kit_maker::Options options;
+    options.sources = sources.string();
+    options.kit = kit.string();
+    options.shaping = (shaping / "shaping.json").string();
+    return options;
+  }
+};
+
+// The shaping file's fields land in the kit document, its layers become kit
+// sounds, and the kit as the program reads it holds them.
+TEST_F(KitMakerShapingTest, ShapingAndLayersReachTheKitDocument) {
+  auto report = kit_maker::MakeKit(
+      Options(R"({"pads_1_a0":{"choke":1,"decay":400,"layers":[{"sound":"soft/hat soft.flac","min":0,"max":0.5}]},)"
+              R"("pads_1_a1":{"choke":1,"pitch":-3,"pan":25}})"));
+  ASSERT_TRUE(report) << report.error().message;
+  auto document = JsonData::Parse(*Files::ReadText((kit / "kit.txt").string()));
+  ASSERT_TRUE(document);
+  const JsonItemPad& open = *document->pads_1->a0;
+  EXPECT_EQ(open.text, "1 open hat");
+  EXPECT_EQ(open.choke, 1);
+  EXPECT_EQ(open.decayMs, 400);
+  ASSERT_EQ(open.layers.size(), 1u);
+  EXPECT_EQ(open.layers[0], (JsonPadLayer{"pads_1_a0_layer1.wav", 0, 0.5, 1}));
+  SF_INFO info{};
+  SNDFILE* layer = sf_open((kit / "pads_1_a0_layer1.wav").c_str(), SFM_READ, &info);
+  ASSERT_NE(layer, nullptr);
+  sf_close(layer);
+  EXPECT_EQ(info.samplerate, 44100);
+  const JsonItemPad& closed = *document->pads_1->a1;
+  EXPECT_EQ(closed.choke, 1);
+  EXPECT_EQ(closed.pitch, -3);
+  EXPECT_EQ(closed.pan, 25);
+}
+
+TEST_F(KitMakerShapingTest, ALayerOutsideTheShapingFolderOrAnUnknownPadMakesNoKit) {
+  for (const char* text :
+       {R"({"pads_1_a0":{"layers":[{"sound":"../sources/2 closed hat.wav"}]}})",
+        R"({"pads_1_a0":{"layers":[{"sound":"/etc/hostname"}]}})", R"({"pads_2_c4":{"choke":1}})", "not json"}) {
+    SCOPED_TRACE(text);
+    auto report = kit_maker::MakeKit(Options(text));
+    EXPECT_FALSE(report);
+    EXPECT_FALSE(fs::exists(kit));
+  }
+}
+
+}  // namespace
+}  // namespace dp

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "board/json_data.h"
 #include "music/midi_filler.h"
 #include "platform/packaged_content.h"
 #include "tools/content_checks.h"
@@ -212,6 +213,27 @@ TEST(PackagedContent, InstalledMidiPackHoldsStandardMidiFilesWithDrums) {
     ++songs;
   }
   EXPECT_GE(songs, 4);
+}
+
+}  // namespace
+}  // namespace dp::test
+
+namespace dp::test {
+namespace {
+
+// The packaged kits carry none of the optional pad fields; reading and
+// writing them must leave every byte where it was.
+TEST(PackagedContentTest, TheDefaultKitAndTheTemplateWriteBackByteForByte) {
+  auto pairs = InstallList();
+  for (const fs::path& path : {pairs["KitDefault/kit.txt"], ContentDir() / packaged::kTemplateKit}) {
+    SCOPED_TRACE(path.string());
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    auto data = JsonData::Parse(bytes);
+    ASSERT_TRUE(data) << data.error().message;
+    EXPECT_EQ(data->ToJson(), bytes);
+  }
 }
 
 }  // namespace

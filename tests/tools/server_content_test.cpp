@@ -5,7 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "content/server_layout.h"
+#include "content/generate.h"
 #include "content_server/content_server.h"
 #include "music/midi_filler.h"
 #include "platform/packaged_content.h"
@@ -25,14 +25,10 @@ json KitList() {
   return json::parse(in, nullptr, false);
 }
 
-// Where a kit list address lies in the tree: relative ones below the kits
-// folder of the mirror, absolute ones on the local origin.
+// Where a kit list address lies in the tree: below the kits folder of the
+// mirror, since no address is fixed to a host.
 fs::path Resolve(const std::string& url) {
-  std::string origin(content::kLocalOrigin);
-  if (url.find("http") != std::string::npos) {
-    EXPECT_TRUE(url.starts_with(origin)) << url;
-    return ServerDir() / url.substr(origin.size());
-  }
+  EXPECT_EQ(url.find("http"), std::string::npos) << url;
   return KitsFolder() / url;
 }
 
@@ -74,8 +70,35 @@ TEST(ServerContent, KitListOffersDistinctKitsThatUnpackIntoPlayableKits) {
     }
     EXPECT_EQ(sounds, 30) << url;
   }
+  // Served from any host, port or file:// root, every address still works.
   EXPECT_GT(relative, 0);
-  EXPECT_GT(absolute, 0);
+  EXPECT_EQ(absolute, 0);
+}
+
+// Built for a known public address, every other kit names it in full (the
+// form a list may also have); an address without its slash gets one.
+TEST(ServerContent, KitAddressesAreRelativeUnlessAPublicAddressIsGiven) {
+  struct Case {
+    std::size_t index;
+    std::string base;
+    std::string archive;
+    std::string icon;
+  };
+  const std::string kits = std::string(packaged::kServerKitsFolder);
+  const std::vector<Case> cases = {
+      {0, "", "KitA.zip", "icons/KitA.png"},
+      {1, "", "KitA.zip", "icons/KitA.png"},
+      {0, "https://cdn.example.org/drums/", "KitA.zip", "icons/KitA.png"},
+      {1, "https://cdn.example.org/drums/", "https://cdn.example.org/drums/" + kits + "KitA.zip",
+       "https://cdn.example.org/drums/" + kits + "icons/KitA.png"},
+      {3, "https://cdn.example.org", "https://cdn.example.org/" + kits + "KitA.zip",
+       "https://cdn.example.org/" + kits + "icons/KitA.png"},
+  };
+  for (const Case& c : cases) {
+    const auto [archive, icon] = content::ServerKitAddresses("KitA", c.index, c.base);
+    EXPECT_EQ(archive, c.archive) << c.index << " " << c.base;
+    EXPECT_EQ(icon, c.icon) << c.index << " " << c.base;
+  }
 }
 
 TEST(ServerContent, SoundPackArchivesUnpackIntoListableSounds) {
@@ -133,7 +156,7 @@ TEST(ServerContent, MidiPackArchivesHoldMidiFilesTheSynthesizerPlays) {
   }
 }
 
-TEST(ContentServer, ServesTheTreeWithAbsoluteAddressesOnItsOwnPort) {
+TEST(ContentServer, ServesTheTreeWhoseAddressesWorkOnItsOwnPort) {
   auto server = content::ContentServer::Start(ServerDir().string(), 0);
   ASSERT_TRUE(server) << server.error().message;
   httplib::Client client("127.0.0.1", (*server)->Port());
@@ -142,14 +165,12 @@ TEST(ContentServer, ServesTheTreeWithAbsoluteAddressesOnItsOwnPort) {
   ASSERT_TRUE(listed);
   ASSERT_EQ(listed->status, 200);
   json list = json::parse(listed->body);
-  bool sawAbsolute = false;
   for (const json& kit : list["kits"]) {
     std::string url = kit["url"];
     std::string path = url.find("http") != std::string::npos
                            ? url
                            : (*server)->Origin() + std::string(packaged::kServerKitsFolder) + url;
     ASSERT_TRUE(path.starts_with((*server)->Origin())) << path;
-    sawAbsolute |= url.find("http") != std::string::npos;
     std::string relative = path.substr((*server)->Origin().size());
     auto archive = client.Get(("/" + relative).c_str());
     ASSERT_TRUE(archive) << path;
@@ -157,7 +178,6 @@ TEST(ContentServer, ServesTheTreeWithAbsoluteAddressesOnItsOwnPort) {
     auto expected = ReadBinary(ServerDir() / relative);
     EXPECT_EQ(archive->body, std::string(expected.begin(), expected.end())) << path;
   }
-  EXPECT_TRUE(sawAbsolute);
   auto pack = client.Get("/midis/sound_pack/Kendang%20Rampak.zip");
   ASSERT_TRUE(pack);
   EXPECT_EQ(pack->status, 200);

@@ -9,7 +9,6 @@
 #include "content/midi.h"
 #include "content/midi_map.h"
 #include "content/packs.h"
-#include "content/server_layout.h"
 #include "content/songs.h"
 #include "content/writers.h"
 #include "music/midi_filler.h"
@@ -143,7 +142,19 @@ Status GenerateResources(const fs::path& content) {
   return jobs.RunAll();
 }
 
-Status GenerateServerFolders(const fs::path& scratch, const fs::path& server) {
+std::pair<std::string, std::string> ServerKitAddresses(const std::string& kitPath, std::size_t index,
+                                                       const std::string& publicBase) {
+  const std::string archive = kitPath + ".zip";
+  const std::string icon = "icons/" + kitPath + ".png";
+  // Without a public address the tree works wherever it is served from.
+  if (publicBase.empty() || index % 2 == 0) return {archive, icon};
+  std::string base = publicBase;
+  if (base.back() != '/') base += '/';
+  base += std::string(packaged::kServerKitsFolder);
+  return {base + archive, base + icon};
+}
+
+Status GenerateServerFolders(const fs::path& scratch, const fs::path& server, const std::string& publicBase) {
   Jobs jobs;
   fs::path kitsFolder = server / packaged::kServerKitsFolder;
   nlohmann::ordered_json list;
@@ -156,17 +167,14 @@ Status GenerateServerFolders(const fs::path& scratch, const fs::path& server) {
       return WritePng(kitsFolder / "icons" / (kit.path + ".png"), kIconSize, kIconSize,
                       KitIcon(kit.iconHue, kit.iconText));
     });
-    // Half the kits use addresses relative to the mirror, half absolute ones.
-    std::string relativeArchive = kit.path + ".zip", relativeIcon = "icons/" + kit.path + ".png";
-    std::string absoluteBase = std::string(kLocalOrigin) + std::string(packaged::kServerKitsFolder);
-    bool absolute = i % 2 == 1;
+    const auto [archive, icon] = ServerKitAddresses(kit.path, i, publicBase);
     nlohmann::ordered_json entry;
     entry["id"] = kit.id;
     entry["name"] = kit.name;
     entry["author"] = kit.author;
     entry["path"] = kit.path;
-    entry["url"] = absolute ? absoluteBase + relativeArchive : relativeArchive;
-    entry["url_image"] = absolute ? absoluteBase + relativeIcon : relativeIcon;
+    entry["url"] = archive;
+    entry["url_image"] = icon;
     entry["youtube"] = kit.youtube;
     entry["facebook"] = kit.facebook;
     list["kits"].push_back(std::move(entry));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "services/result.h"
 
@@ -20,7 +22,14 @@ Status GenerateResources(const std::filesystem::path& content);
 // The folders behind the server's archives, under scratch: "kits/" + kit path,
 // "sound_pack/" + archive stem, "midis/" + archive stem; and the kit icons
 // and kit list straight into server.
-Status GenerateServerFolders(const std::filesystem::path& scratch, const std::filesystem::path& server);
+// The kit list's addresses are relative to the mirror, so the tree works on any
+// host, port or file:// root; with publicBase (the address the tree will be
+// published at) every other kit gets absolute ones on it instead.
+Status GenerateServerFolders(const std::filesystem::path& scratch, const std::filesystem::path& server,
+                             const std::string& publicBase = "");
+// The archive and icon addresses of the index-th server kit.
+std::pair<std::string, std::string> ServerKitAddresses(const std::string& kitPath, std::size_t index,
+                                                       const std::string& publicBase);
 
 // Removes and recreates a folder the generator owns.
 Status ResetFolder(const std::filesystem::path& folder);

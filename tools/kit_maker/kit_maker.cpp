@@ -107,6 +107,58 @@ std::string IndexJson(const std::string& kitName, const Report& report) {
   return index.dump();
 }
 
+// A layer's source below folder: relative, and no part of it climbs out.
+std::optional<fs::path> LayerSource(const fs::path& folder, const std::string& name) {
+  const fs::path relative(name);
+  if (name.empty() || relative.is_absolute()) return std::nullopt;
+  for (const fs::path& part : relative) {
+    if (part == "..") return std::nullopt;
+  }
+  return folder / relative;
+}
+
+// Merges the shaping file's entries into the pads made, converting layers.
+Status AddShaping(const Options& options, const fs::path& scratch, JsonData& document) {
+  if (options.shaping.empty()) return {};
+  auto text = Files::ReadText(options.shaping);
+  if (!text) return std::unexpected(text.error());
+  const nlohmann::json object = nlohmann::json::parse(*text, nullptr, false);
+  if (!object.is_object()) return Fail("The shaping file is not a JSON object: " + options.shaping);
+  const fs::path folder = fs::path(options.shaping).parent_path();
+  for (const auto& [id, fields] : object.items()) {
+    const bool isGroup1 = id.starts_with("pads_1_");
+    const auto pad = id.size() > 7 ? PadFromName(id.substr(7)) : std::nullopt;
+    std::optional<JsonItemPad>* slot = nullptr;
+    if (pad && isGroup1 && document.pads_1) slot = &document.pads_1->At(*pad);
+    if (pad && id.starts_with("pads_2_") && document.pads_2) slot = &document.pads_2->At(*pad);
+    if (!slot || !*slot || !fields.is_object()) return Fail("The shaping file names no pad of the kit: " + id);
+    nlohmann::json layers = fields.value("layers", nlohmann::json::array());
+    nlohmann::json merged = fields;
+    merged.erase("layers");
+    nlohmann::json made = nlohmann::json::array();
+    for (std::size_t n = 0; n < layers.size(); ++n) {
+      const auto source = LayerSource(folder, layers[n].value("sound", std::string()));
+      if (!source) return Fail("A layer of " + id + " is not a file beside the shaping file");
+      const std::string name = id + "_layer" + std::to_string(n + 1) + ".wav";
+      if (auto converted = Convert(options.ffmpeg, *source, scratch / name); !converted)
+        return Fail("Cannot convert the layer " + source->string() + ": " + converted.error().message);
+      nlohmann::json layer = layers[n];
+      layer["sound"] = name;
+      made.push_back(std::move(layer));
+    }
+    merged["layers"] = std::move(made);
+    JsonItemPad shaped = JsonItemPad::FromJson(merged, id);
+    JsonItemPad& entry = **slot;
+    shaped.id = entry.id;
+    shaped.color = entry.color;
+    shaped.vol = entry.vol;
+    shaped.loop = entry.loop;
+    shaped.text = entry.text;
+    entry = std::move(shaped);
+  }
+  return {};
+}
+
 }  // namespace
 
 std::vector<std::string> PadIds() {
@@ -159,6 +211,10 @@ Result<Report> MakeKit(const Options& options) {
   if (report.pads == 0) {
     abandon();
     return Fail("No source in " + options.sources + " decodes to a sound; no kit made");
+  }
+  if (auto shaped = AddShaping(options, scratch, document); !shaped) {
+    abandon();
+    return std::unexpected(shaped.error());
   }
   if (auto written = Files::WriteText((scratch / "kit.txt").string(), document.ToJson()); !written) {
     abandon();

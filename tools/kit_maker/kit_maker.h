@@ -26,6 +26,12 @@ struct Options {
   std::string author = "Kit maker";
   std::string ffmpeg = "ffmpeg";
   std::string index;  // where the index goes; empty: "sound_index.json" in the kit
+  // A JSON object by combined id of the pads' shaping, as the kit document
+  // holds it ("choke", "pitch", "pan", "start", "end", "decay", "layers").
+  // A layer's "sound" is a file beside the shaping file (sub-folders allowed,
+  // nothing outside); it is converted like a pad sound into the kit as id +
+  // "_layer" + its number + ".wav". Empty: none.
+  std::string shaping;
 };
 
 struct Sound {

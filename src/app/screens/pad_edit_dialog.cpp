@@ -8,7 +8,9 @@
 #include "board/board_edit_mode.h"
 #include "board/board_pads.h"
 #include "board/logic_drum_audio.h"
+#include "editing/cut_point_drag.h"
 #include "editing/dialog_edit_item_controller.h"
+#include "editing/pad_shaping_panel.h"
 #include "editing/pad_sound_replacer.h"
 #include "kits/kit_controller.h"
 #include "platform/packaged_content.h"
@@ -42,6 +44,71 @@ TextLabel& Caption(Node& panel, const char* text, Vec2 position) {
   TextLabel& label = AddLabel(AddBox(panel, "Caption", position, {400, 50}), text, 34, look::kDimText, true);
   label.alignment = TextAlignment::Left;
   return label;
+}
+
+constexpr int kWaveBars = 120;
+
+// A slider of the shaping panel with its caption and its value.
+Slider& ShapingRow(Node& panel, const char* name, const char* caption, float y, WeakHandle<TextLabel>& value) {
+  constexpr float kWidth = 330;
+  TextLabel& label = AddLabel(AddBox(panel, "Caption", {-215, y}, {180, 46}), caption, 30, look::kDimText, true);
+  label.alignment = TextAlignment::Left;
+  Node& track = AddBox(panel, name, {45, y}, {kWidth, 36});
+  track.Add<ImageView>().color = look::kField;
+  Node& fill = AddBox(track, "Fill", {0, 0}, {kWidth, 36});
+  auto& fillRect = RectTransform::Of(fill);
+  fillRect.anchor = fillRect.pivot = {0, 0.5f};
+  fill.Add<ImageView>().color = look::kBlue;
+  Node& handle = AddBox(track, "Handle", {0, 0}, {26, 60});
+  handle.Add<ImageView>().color = look::kText;
+  auto& slider = track.Add<Slider>();
+  slider.SetFill(fill);
+  slider.SetHandle(handle);
+  value = &AddLabel(AddBox(panel, "Value", {270, y}, {130, 46}), "", 26, look::kText, true);
+  return slider;
+}
+
+// Shown in place of the skins: the waveform with its cut points, the shaping
+// sliders and the layers.
+PadShapingPanel& BuildShapingPanel(Node& panel) {
+  Node& shape = AddBox(panel, "PanelShape", {380, -50}, {640, 660});
+  shape.Add<ImageView>().color = look::kRow;
+  auto& shaping = shape.Add<PadShapingPanel>();
+  Node& wave = AddBox(shape, "Waveform", {0, 245}, {600, 130});
+  wave.Add<ImageView>().color = look::kField;
+  Node& bars = AddBox(wave, "Bars", {0, 0}, {600, 120});
+  for (int i = 0; i < kWaveBars; ++i) {
+    const float x = (static_cast<float>(i) + 0.5f) * 600.0f / kWaveBars - 300;
+    AddBox(bars, "Bar", {x, 0}, {3, 2}).Add<ImageView>().color = look::kAccent;
+  }
+  shaping.waveform = &bars;
+  Node& start = AddBox(wave, "CutStart", {-300, 0}, {4, 130});
+  start.Add<ImageView>().color = look::kGreen;
+  Node& end = AddBox(wave, "CutEnd", {300, 0}, {4, 130});
+  end.Add<ImageView>().color = look::kRed;
+  shaping.markerStart = &start;
+  shaping.markerEnd = &end;
+  const struct {
+    PadShapingPanel::Control control;
+    const char* name;
+    const char* caption;
+  } rows[] = {{PadShapingPanel::Start, "SliderStart", "Start"}, {PadShapingPanel::End, "SliderEnd", "End"},
+              {PadShapingPanel::Decay, "SliderDecay", "Decay"}, {PadShapingPanel::Pitch, "SliderPitch", "Pitch"},
+              {PadShapingPanel::Pan, "SliderPan", "Pan"},       {PadShapingPanel::Choke, "SliderChoke", "Choke"}};
+  float y = 140;
+  for (const auto& row : rows) {
+    shaping.sliders[row.control] = &ShapingRow(shape, row.name, row.caption, y, shaping.values[row.control]);
+    y -= 58;
+  }
+  TextLabel& layers = AddLabel(AddBox(shape, "Layers", {0, -270}, {600, 110}), "", 26, look::kDimText);
+  layers.alignment = TextAlignment::Left;
+  shaping.layersText = &layers;
+  auto& drag = wave.Add<CutPointDrag>();
+  drag.start = shaping.sliders[PadShapingPanel::Start];
+  drag.end = shaping.sliders[PadShapingPanel::End];
+  shaping.Bind();
+  shape.SetActive(false);
+  return shaping;
 }
 
 }  // namespace
@@ -131,6 +198,17 @@ DialogEditItemController& BuildPadEditDialog(Node& root, BoardPads& pads, BoardE
     skin.Add<ImageView>().resource = packaged::SkinPath(i);
     skin.Add<Button>().onClick.AddListener([&controller, i] { controller.OnClickPadsImage(i); });
   }
+
+  // The shaping panel takes the skins' place while SHAPE is on.
+  PadShapingPanel& shaping = BuildShapingPanel(panel);
+  controller.shapingPanel = &shaping;
+  Node& shapeNode = shaping.GetNode();
+  AddTextButton(panel, "btnShape", {360, 350}, {220, 80}, "SHAPE", look::kBlue, 34)
+      .onClick.AddListener([&right, &shapeNode] {
+        const bool showShape = !shapeNode.IsActiveSelf();
+        shapeNode.SetActive(showShape);
+        right.SetActive(!showShape);
+      });
 
   dialogs.dialogEditItemController = {[&controller] { controller.Open(); }, [&controller] { controller.Close(); },
                                       [&controller] { return controller.isShow; }};

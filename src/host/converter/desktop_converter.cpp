@@ -20,12 +20,16 @@
 #include "host/converter/native_mix.h"
 #include "services/bridge/bridge_messages.h"
 #include "services/engine/main_thread_queue.h"
+#include "services/files/files.h"
 #include "services/log/log.h"
 
 namespace dp {
 
 // One command line on its way through the worker thread.
 struct ConverterJob {
+  // The command line as the app wrote it; split into args on the worker (a
+  // long take's export is megabytes of text).
+  std::string command;
   std::vector<std::string> args;
   DesktopConverterOptions options;
   bool isLog = false;
@@ -139,16 +143,32 @@ std::pair<const char*, std::string> Master(ConverterJob& job, const std::string&
   return {"OnSuccess", "OK"};
 }
 
-// isMastered: a command of the mix form, whose sum ffmpeg writes in float
-// for the master stage to bring down to 16 bits, as the live output does.
-std::pair<const char*, std::string> RunFfmpeg(ConverterJob& job, bool isMastered) {
+// The mix form as ffmpeg runs it: its graph in a script file beside the
+// output (one argument of it grows with the take, past what a command line
+// may hold), the delays in whole samples, the sum in float for the master
+// stage.
+std::vector<std::string> MixArgs(const NativeMix& mix, const std::string& script) {
+  std::vector<std::string> args = {"-hide_banner", "-y"};
+  for (const NativeMix::Input& input : mix.Inputs()) args.insert(args.end(), {"-i", input.file});
+  args.insert(args.end(), {"-filter_complex_script", "file:" + script, "-acodec", "pcm_f32le", "-ac", "1", "-ar",
+                           "44100", mix.Output()});
+  return args;
+}
+
+// mix: a command of the mix form, whose sum ffmpeg writes in float for the
+// master stage to bring down to 16 bits, as the live output does.
+std::pair<const char*, std::string> RunFfmpeg(ConverterJob& job, const NativeMix* mix) {
+  const bool isMastered = mix != nullptr;
   const std::string output = job.args.back();
   const std::string temporary = TemporaryOutput(output);
-  std::vector<std::string> command = converter_command::JoinAudioFilters(job.args);
-  if (isMastered) {
-    for (std::size_t i = 0; i + 1 < command.size(); ++i) {
-      if (command[i] == "-acodec" && command[i + 1] == "pcm_s16le") command[i + 1] = "pcm_f32le";
-    }
+  const std::string script = temporary + ".graph";
+  std::error_code ignored;
+  std::vector<std::string> command;
+  if (mix) {
+    if (!Files::WriteText(script, mix->FilterScript())) return {"OnError", "Cannot write the mix graph " + script};
+    command = MixArgs(*mix, script);
+  } else {
+    command = converter_command::JoinAudioFilters(job.args);
   }
   std::vector<std::string> args = {"-nostdin", "-nostats", "-loglevel", job.isLog ? "info" : "error"};
   for (auto& arg : converter_command::LocalFilesOnly(command, temporary)) {
@@ -161,7 +181,7 @@ std::pair<const char*, std::string> RunFfmpeg(ConverterJob& job, bool isMastered
     };
   }
   auto outcome = job.process.Run(job.options.ffmpegProgram, args, lines);
-  std::error_code ignored;
+  if (mix) std::filesystem::remove(script, ignored);
   if (!outcome) {
     std::filesystem::remove(temporary, ignored);
     return {"OnError", outcome.error().message};
@@ -196,15 +216,24 @@ std::pair<const char*, std::string> RunFfmpeg(ConverterJob& job, bool isMastered
 }
 
 void RunJob(const std::shared_ptr<ConverterJob>& job) {
+  auto args = converter_command::Split(job->command);
+  if (!args || args->empty()) {
+    // A long take's command is megabytes: the log gets its head.
+    Log::Error("Converter: refused command " + job->command.substr(0, 200) + " (" +
+               std::to_string(job->command.size()) + " characters)");
+    return Report(*job, "OnError", args ? std::string("Empty command line") : args.error().message);
+  }
+  job->args = std::move(*args);
   const std::optional<NativeMix> mix = NativeMix::Parse(job->args);
   if (mix && job->options.isNativeMix) {
     auto rendered = mix->Render(job->cancelled);
     if (!rendered) return Report(*job, "OnError", rendered.error().message);
     if (*rendered == NativeMix::Outcome::Written) return Report(*job, "OnSuccess", "OK");
     if (*rendered == NativeMix::Outcome::Cancelled) return;
-    // An input that is not a plain WAV: ffmpeg takes the whole command.
+    // An input the program does not decode: ffmpeg takes the whole mix.
+    Log::Info("Converter: a mix of " + std::to_string(mix->Inputs().size()) + " inputs goes to ffmpeg");
   }
-  auto [method, text] = RunFfmpeg(*job, mix.has_value());
+  auto [method, text] = RunFfmpeg(*job, mix ? &*mix : nullptr);
   Report(*job, method, text);
 }
 
@@ -258,13 +287,7 @@ void DesktopConverter::Execute(const std::string& command) {
   job->options = options_;
   job->isLog = isLog_;
   job->ticket = MainThreadQueue::Instance().StartWork();
-  auto args = converter_command::Split(command);
-  if (!args || args->empty()) {
-    Log::Error("Converter: refused command " + command);
-    Report(*job, "OnError", args ? std::string("Empty command line") : args.error().message);
-    return;
-  }
-  job->args = std::move(*args);
+  job->command = command;
   job_ = job;
   worker_ = std::thread([job] { RunJob(job); });
 }

@@ -26,8 +26,11 @@ struct DesktopConverterOptions {
 // system's ffmpeg with that argument vector on a worker thread, never through
 // a shell; inputs and output are handed to ffmpeg as local files only, and the
 // filters of several "-af" options are joined into one chain (ffmpeg would
-// keep only the last). A command of exactly the mix form whose inputs are all
-// plain 16-bit mono 44100 Hz WAV files is summed here instead (NativeMix).
+// keep only the last). A command of exactly the mix form is summed here
+// instead (NativeMix) whenever the program decodes every input; otherwise
+// ffmpeg runs it with its graph in a script file, never as one argument that
+// grows with the take. The command is split and the mix prepared on the
+// worker: the main thread only hands the text over.
 //
 // ffmpeg writes a temporary file beside the output, which replaces the output
 // only when ffmpeg has finished it, so a failed or cancelled job leaves no

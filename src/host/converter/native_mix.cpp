@@ -11,7 +11,8 @@
 #include <memory>
 
 #include "host/converter/mastered_wav_writer.h"
-#include "services/files/files.h"
+#include "services/audio/audio_clip.h"
+#include "services/audio/clip_converter.h"
 
 namespace dp {
 namespace {
@@ -71,67 +72,34 @@ std::string Until(const std::string& text, std::size_t& at, char end) {
   return part;
 }
 
-std::uint16_t U16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
-std::uint32_t U32(const std::uint8_t* p) {
-  return std::uint32_t(p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24);
-}
-
-// The samples of a 16-bit PCM mono 44100 Hz WAV, as float the way ffmpeg
-// converts them, or none for any other file. The chunks are walked by hand,
-// each bounded by the file's size.
-std::optional<std::vector<float>> ReadPlainWav(const std::string& path) {
+// A sound file as mono float samples at the export's rate, decoded and
+// converted as the pad player does; none for a file the program does not
+// decode.
+std::optional<std::vector<float>> ReadSound(const std::string& path) {
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
-  if (error || size < 44 || size > kMaxInputBytes) return std::nullopt;
-  auto bytes = Files::ReadBytes(path);
-  if (!bytes) return std::nullopt;
-  const std::uint8_t* data = bytes->data();
-  const std::size_t length = bytes->size();
-  if (std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) return std::nullopt;
-  bool hasFormat = false;
-  std::size_t at = 12;
-  while (at + 8 <= length) {
-    const std::uint32_t chunkSize = U32(data + at + 4);
-    const std::size_t body = at + 8;
-    if (chunkSize > length - body) return std::nullopt;
-    if (std::memcmp(data + at, "fmt ", 4) == 0) {
-      if (chunkSize < 16) return std::nullopt;
-      const std::uint8_t* fmt = data + body;
-      std::uint16_t tag = U16(fmt);
-      if (tag == 0xFFFE) {
-        // WAVE_FORMAT_EXTENSIBLE: the real tag opens the sub-format GUID.
-        if (chunkSize < 40) return std::nullopt;
-        tag = U16(fmt + 24);
-      }
-      if (tag != 1 || U16(fmt + 2) != 1 || U32(fmt + 4) != kRate || U16(fmt + 12) != 2 || U16(fmt + 14) != 16) {
-        return std::nullopt;
-      }
-      hasFormat = true;
-    } else if (std::memcmp(data + at, "data", 4) == 0) {
-      if (!hasFormat || chunkSize == 0 || chunkSize % 2 != 0) return std::nullopt;
-      std::vector<float> samples(chunkSize / 2);
-      const std::uint8_t* pcm = data + body;
-      for (std::size_t i = 0; i < samples.size(); ++i) {
-        const auto value = static_cast<std::int16_t>(U16(pcm + 2 * i));
-        samples[i] = static_cast<float>(value) * (1.0f / 32768.0f);
-      }
-      return samples;
-    }
-    at = body + chunkSize + (chunkSize & 1);
-  }
-  return std::nullopt;
+  if (error || size > kMaxInputBytes) return std::nullopt;
+  auto clip = AudioClip::Decode(path);
+  if (!clip) return std::nullopt;
+  auto converted = ClipConverter::ToRate(*clip, kRate, ClipConverter::Edges::Silence);
+  if (!converted) return std::nullopt;
+  const AudioClip& sound = **converted;
+  if (sound.channels() == 1) return sound.samples();
+  std::vector<float> mono(static_cast<std::size_t>(sound.frames()));
+  const float* frames = sound.data();
+  for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = (frames[2 * i] + frames[2 * i + 1]) * 0.5f;
+  return mono;
 }
 
 }  // namespace
 
 std::optional<std::int64_t> NativeMix::DelayToSamples(const std::string& text) {
   if (!IsPlainNumber(text)) return std::nullopt;
-  const float milliseconds = std::strtof(text.c_str(), nullptr);
+  const double milliseconds = std::strtod(text.c_str(), nullptr);
   if (!std::isfinite(milliseconds) || milliseconds < 0) return std::nullopt;
-  const float scaled = milliseconds * kRate;
-  const double samples = static_cast<double>(scaled) / 1000.0;
+  const double samples = milliseconds * kRate / 1000.0;
   if (samples >= 2147483647.0) return std::nullopt;
-  return static_cast<std::int64_t>(samples);
+  return std::llround(samples);
 }
 
 std::optional<NativeMix> NativeMix::Parse(const std::vector<std::string>& args) {
@@ -166,6 +134,7 @@ std::optional<NativeMix> NativeMix::Parse(const std::vector<std::string>& args) 
     auto delaySamples = DelayToSamples(delay);
     if (!volumeValue || !delaySamples) return std::nullopt;
     mix.inputs_[k].volume = *volumeValue;
+    mix.inputs_[k].volumeText = volume;
     mix.inputs_[k].delaySamples = *delaySamples;
   }
   for (std::size_t k = 0; k < count; ++k) {
@@ -177,6 +146,18 @@ std::optional<NativeMix> NativeMix::Parse(const std::vector<std::string>& args) 
   return mix;
 }
 
+std::string NativeMix::FilterScript() const {
+  std::string graph;
+  for (std::size_t k = 0; k < inputs_.size(); ++k) {
+    const std::string index = std::to_string(k);
+    const std::string delay = std::to_string(inputs_[k].delaySamples) + "S";
+    graph += "[" + index + "]volume=" + inputs_[k].volumeText + "[a" + index + "];[a" + index + "]adelay=" + delay +
+             "|" + delay + "[b" + index + "];";
+  }
+  for (std::size_t k = 0; k < inputs_.size(); ++k) graph += "[b" + std::to_string(k) + "]";
+  return graph + "amix=" + std::to_string(inputs_.size()) + ":normalize=0";
+}
+
 Result<NativeMix::Outcome> NativeMix::Render(const std::atomic<bool>& cancelled) const {
   // The same pad sound is touched again and again: read each file once.
   std::map<std::string, std::shared_ptr<const std::vector<float>>> sounds;
@@ -186,14 +167,14 @@ Result<NativeMix::Outcome> NativeMix::Render(const std::atomic<bool>& cancelled)
     if (cancelled) return Outcome::Cancelled;
     auto& sound = sounds[inputs_[k].file];
     if (!sound) {
-      auto samples = ReadPlainWav(inputs_[k].file);
-      if (!samples) return Outcome::NotPlainWav;
+      auto samples = ReadSound(inputs_[k].file);
+      if (!samples) return Outcome::NotDecodable;
       sound = std::make_shared<const std::vector<float>>(std::move(*samples));
     }
     samplesOf[k] = sound.get();
     totalSamples = std::max(totalSamples, inputs_[k].delaySamples + std::int64_t(sound->size()));
   }
-  if (totalSamples > kMaxOutputSamples) return Outcome::NotPlainWav;
+  if (totalSamples > kMaxOutputSamples) return Outcome::NotDecodable;
 
   // Inputs by their start; within a block they are added in their own order,
   // as ffmpeg's mix adds them.

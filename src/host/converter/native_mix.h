@@ -17,14 +17,17 @@ namespace dp {
 //
 // Only a command of exactly the mix form is taken (each input scaled by its
 // volume and delayed by its delay, summed without normalisation, written as
-// mono 16-bit PCM at 44100 Hz), and only when every input is a 16-bit PCM mono
-// 44100 Hz WAV. The sum is ffmpeg's own: samples to float, times the volume as
-// a 32-bit float, the delay in milliseconds turned into whole samples as
-// ffmpeg's delay filter does, the inputs added in their order. The total goes
-// through the master stage of the live output (MasteredWavWriter), so the
-// export is turned down where the take was, never clipped. The output is as
-// long as the longest delayed input and is written whole (a temporary file
-// beside it, renamed over it) or not at all.
+// mono 16-bit PCM at 44100 Hz). Every input the program decodes is taken (WAV,
+// MP3, OGG, mono or stereo, any rate): each file is decoded and converted to
+// 44100 Hz once, as the pad player does (AudioClip, ClipConverter), and a
+// stereo sound is mixed down as ffmpeg's "-ac 1" does, (left + right) / 2. A
+// delay in milliseconds lands at the sample the live mix would place it,
+// rounded to the nearest (DeviceClock), and the inputs are added in their
+// order, each times its volume as a 32-bit float. The total goes through the
+// master stage of the live output (MasteredWavWriter), so the export is
+// turned down where the take was, never clipped. The output is as long as
+// the longest delayed input and is written whole (a temporary file beside
+// it, renamed over it) or not at all.
 //
 // Parse and Render may run on any thread; one object is used by one thread.
 class NativeMix {
@@ -33,12 +36,14 @@ class NativeMix {
     std::string file;
     float volume = 1;
     std::int64_t delaySamples = 0;
+    // The volume as the command wrote it, for ffmpeg's graph.
+    std::string volumeText = "1";
   };
 
   enum class Outcome {
-    Written,      // the output is complete
-    NotPlainWav,  // an input is not a WAV this renderer takes: leave it to ffmpeg
-    Cancelled,    // stopped; the output was not touched
+    Written,       // the output is complete
+    NotDecodable,  // an input is not a sound the program decodes: leave it to ffmpeg
+    Cancelled,     // stopped; the output was not touched
   };
 
   // The mix from a command's arguments, or none when the command is not of
@@ -49,9 +54,15 @@ class NativeMix {
   // cancelled is looked at between inputs and between blocks of output.
   Result<Outcome> Render(const std::atomic<bool>& cancelled) const;
 
-  // ffmpeg's delay filter: milliseconds as a 32-bit float, times the rate in
-  // float, divided by 1000 in double, truncated. None for a delay it refuses.
+  // Milliseconds (read in double precision) as the sample the live mix puts
+  // a strike of that time at: the nearest. None for a negative or unreadable
+  // delay.
   static std::optional<std::int64_t> DelayToSamples(const std::string& text);
+
+  // The same mix as an ffmpeg filter graph for "-filter_complex_script", the
+  // delays in whole samples ("adelay=NS") so ffmpeg places every input where
+  // this renderer does.
+  std::string FilterScript() const;
 
   const std::vector<Input>& Inputs() const { return inputs_; }
   const std::string& Output() const { return output_; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,9 +9,10 @@
 
 namespace dp {
 
-// Where the mixer's sound goes: a sound card seen through a back end. The SDL
-// back end (SdlAudioOutput) is the real one; tests put a double beside it that
-// renders when told to and can be unplugged.
+// Where the mixer's sound goes: a sound card seen through a back end: SDL's
+// audio drivers (SdlAudioOutput) or a JACK client (JackAudioOutput), chosen by
+// AudioDrivers; tests put a double beside them that renders when told to and
+// can be unplugged.
 //
 // Threads: every method on the main thread. Render is called on the back end's
 // own audio thread while the output is open, and not after Close returns.
@@ -21,6 +23,9 @@ class AudioOutput {
   struct Format {
     int sampleRate = AudioFormat::kDefaultSampleRate;
     int bufferFrames = AudioFormat::kDefaultBufferFrames;
+    // How long after its callback began a rendered buffer is heard (the
+    // playback latency the back end reports; 0 where it reports none).
+    int latencyFrames = 0;
   };
 
   virtual ~AudioOutput() = default;
@@ -39,6 +44,9 @@ class AudioOutput {
   virtual bool IsOpen() const = 0;
   // True once an open device has gone away (unplugged, its server gone).
   virtual bool IsLost() = 0;
+  // The back end's own clock at monotonic time ns, in seconds of its sample
+  // count; negative where it keeps none the program can read. Any thread.
+  virtual double DeviceSecondsAt(std::int64_t /*ns*/) const { return -1.0; }
 };
 
 }  // namespace dp

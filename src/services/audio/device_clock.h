@@ -23,6 +23,8 @@ class DeviceClock {
   // The output sample heard at time ns, rounded to the nearest one.
   std::int64_t SampleAtOnAudioThread(std::int64_t ns) const;
   bool IsSet() const { return isSet_; }
+  // The wall time of output sample 0.
+  double OriginNs() const { return originNs_; }
 
  private:
   double nsPerSample_;

@@ -51,13 +51,19 @@ void Mixer::SetCurrent(Mixer* mixer) { currentMixer.store(mixer, std::memory_ord
 
 std::vector<std::string> Mixer::OutputDeviceNames() { return SdlAudioOutput().DeviceNames(); }
 
+double Mixer::DeviceSecondsAt(std::int64_t ns) const { return output_->IsOpen() ? output_->DeviceSecondsAt(ns) : -1.0; }
+
 bool Mixer::HasDevice() const { return output_->IsOpen(); }
 
-void Mixer::SetFormat(int sampleRate, int bufferFrames) {
+void Mixer::SetFormat(int sampleRate, int bufferFrames, int latencyFrames) {
   config_.bufferFrames = std::clamp(bufferFrames, 16, kMaxBufferFrames);
-  fixedDelay_ = requestedDelay_ < 0 ? config_.bufferFrames + MasterBus::kLookAheadFrames
-                                    : std::max(requestedDelay_, MasterBus::kLookAheadFrames);
-  placementDelay_ = fixedDelay_ - MasterBus::kLookAheadFrames;
+  outputLatency_ = std::clamp(latencyFrames, 0, kMaxBufferFrames);
+  const int rendered = requestedDelay_ < 0 ? config_.bufferFrames + MasterBus::kLookAheadFrames
+                                           : std::max(requestedDelay_, MasterBus::kLookAheadFrames);
+  // What the output reports past its period is heard that much later; the
+  // voices are placed as before and the delay says when they are heard.
+  fixedDelay_ = rendered + outputLatency_;
+  placementDelay_ = rendered - MasterBus::kLookAheadFrames;
   if (sampleRate == config_.sampleRate) return;
   config_.sampleRate = sampleRate;
   deviceClock_ = DeviceClock(sampleRate);
@@ -70,10 +76,10 @@ Status Mixer::OpenOutput(bool allowRateChange) {
                               allowRateChange, &Mixer::DeviceRenderOnAudioThread, this);
   if (!opened) return std::unexpected(opened.error());
   // Callbacks have not started: the rate-bound parts may still change.
-  SetFormat(opened->sampleRate, opened->bufferFrames);
+  SetFormat(opened->sampleRate, opened->bufferFrames, opened->latencyFrames);
   Log::Info("Audio device " + DeviceLabel(deviceName_) + " open: " + std::to_string(opened->sampleRate) + " Hz, " +
-            std::to_string(opened->bufferFrames) + " frames per buffer, fixed delay " + std::to_string(fixedDelay_) +
-            " frames");
+            std::to_string(opened->bufferFrames) + " frames per buffer, output latency " +
+            std::to_string(outputLatency_) + " frames, fixed delay " + std::to_string(fixedDelay_) + " frames");
   output_->Start();
   return {};
 }
@@ -87,7 +93,7 @@ Status Mixer::OpenDevice(const std::string& deviceName) {
     isWarned = true;
     isIdleClockRunning_ = true;
     idleLastNs_ = WallNs();
-    return Fail("No audio device: " + opened.error().message);
+    return std::unexpected(opened.error());
   }
   clock_ = MonotonicNs;
   isDeviceWanted_ = true;

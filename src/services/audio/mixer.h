@@ -151,8 +151,14 @@ class Mixer {
 
   int sampleRate() const { return config_.sampleRate; }
   int bufferFrames() const { return config_.bufferFrames; }
-  // From a request to its first sample heard, in output frames.
+  // From a request to its first sample heard, in output frames: the output's
+  // reported latency included, which the capture does not see.
   int fixedDelayFrames() const { return fixedDelay_; }
+  // Of that, what the output reports it adds after its period.
+  int outputLatencyFrames() const { return outputLatency_; }
+  // The open output's own clock at monotonic time ns, in seconds; negative
+  // without a device or where the back end keeps none. Any thread.
+  double DeviceSecondsAt(std::int64_t ns) const;
   // Length of a stopped voice's fade-out, in output frames.
   int fadeFrames() const { return voices_.fadeFrames(); }
   std::int64_t RenderedFrames() const { return rendered_.load(std::memory_order_acquire); }
@@ -169,7 +175,7 @@ class Mixer {
   static void DeviceRenderOnAudioThread(void* self, float* stereo, int frames);
   void DrainCommandsOnAudioThread(std::int64_t blockStart, std::int64_t callbackNs);
   void MixStreamsOnAudioThread(float* out, int frames);
-  void SetFormat(int sampleRate, int bufferFrames);
+  void SetFormat(int sampleRate, int bufferFrames, int latencyFrames = 0);
   Status OpenOutput(bool allowRateChange);
   void WatchDevice();
   void RenderIdle();
@@ -178,6 +184,7 @@ class Mixer {
   MixerConfig config_;
   int requestedDelay_;
   int fixedDelay_ = 0;
+  int outputLatency_ = 0;   // heard after the output's period, as it reports
   int placementDelay_ = 0;  // the fixed delay less the look-ahead: where voices start
   std::function<std::int64_t()> clock_;
   std::atomic<std::int64_t> rendered_{0};

@@ -18,10 +18,18 @@ struct AudioSubsystem {
 
 }  // namespace
 
-std::vector<std::string> SdlAudioOutput::DeviceNames() {
+void SdlAudioOutput::ChooseDriver() const {
+  // Over SDL_AUDIODRIVER too: the flag is the newer word.
+  if (!driver_.empty()) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver_.c_str(), SDL_HINT_OVERRIDE);
+}
+
+std::vector<std::string> SdlAudioOutput::DeviceNames() { return ListDevices().value_or(std::vector<std::string>{}); }
+
+Result<std::vector<std::string>> SdlAudioOutput::ListDevices() {
+  ChooseDriver();
   AudioSubsystem audio;
   std::vector<std::string> names;
-  if (!audio.isUp) return names;
+  if (!audio.isUp) return Fail(SDL_GetError());
   // Counting asks the driver to look again, so a device plugged in since the
   // last look is there.
   const int count = SDL_GetNumAudioDevices(0);
@@ -34,6 +42,7 @@ std::vector<std::string> SdlAudioOutput::DeviceNames() {
 Result<AudioOutput::Format> SdlAudioOutput::Open(const std::string& name, Format wanted, bool allowRateChange,
                                                  Render render, void* user) {
   Close();
+  ChooseDriver();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Fail(SDL_GetError());
   render_ = render;
   user_ = user;

@@ -25,6 +25,7 @@ class FakeOutput : public AudioOutput {
   struct State {
     std::vector<std::string> names{"Speakers", "USB Headset"};
     int bufferFrames = 512;
+    int latencyFrames = 0;
     bool isPlugged = true;
     bool isLost = false;
     int opens = 0;
@@ -47,7 +48,8 @@ class FakeOutput : public AudioOutput {
     render_ = render;
     user_ = user;
     isOpen_ = true;
-    return Format{.sampleRate = wanted.sampleRate, .bufferFrames = state_.bufferFrames};
+    return Format{
+        .sampleRate = wanted.sampleRate, .bufferFrames = state_.bufferFrames, .latencyFrames = state_.latencyFrames};
   }
   void Start() override {}
   void Close() override { isOpen_ = false; }
@@ -94,6 +96,39 @@ TEST_F(MixerDeviceTest, TheFixedDelayFollowsTheBufferTheDeviceChose) {
   EXPECT_EQ(mixer->bufferFrames(), 512);
   EXPECT_EQ(mixer->fixedDelayFrames(), 512 + MasterBus::kLookAheadFrames);
   EXPECT_TRUE(log.Has(LogLevel::Information, "fixed delay 576 frames"));
+}
+
+// A server that reports its playback latency (JACK does): the delay the mixer
+// gives out is when a sound is heard, while the sound still goes into the
+// stream one buffer and the look-ahead after its request, not later.
+TEST_F(MixerDeviceTest, AReportedLatencyIsPartOfTheFixedDelayButNotOfThePlacement) {
+  state.latencyFrames = 300;
+  Open("USB Headset");
+  EXPECT_EQ(mixer->outputLatencyFrames(), 300);
+  EXPECT_EQ(mixer->fixedDelayFrames(), 512 + MasterBus::kLookAheadFrames + 300);
+  EXPECT_TRUE(log.Has(LogLevel::Information, "output latency 300 frames, fixed delay 876 frames"));
+
+  std::vector<float> block;
+  std::vector<float> stream;
+  ASSERT_TRUE(fake->Pump(block));
+  stream.insert(stream.end(), block.begin(), block.end());
+  // At the time the first block began, so at its sample 0.
+  const std::int64_t requestedAt = now;
+  mixer->MainChannel().Send(MixerCommand{.kind = MixerCommand::Kind::Start, .tag = 1},
+                            *AudioClip::FromSamples(std::vector<float>(kRate / 10, 0.25f), 1, kRate), requestedAt);
+  for (int i = 0; i < 4; ++i) {
+    now += 512LL * 1'000'000'000 / kRate;
+    ASSERT_TRUE(fake->Pump(block));
+    stream.insert(stream.end(), block.begin(), block.end());
+  }
+  long onset = -1;
+  for (std::size_t i = 0; i < stream.size(); i += 2) {
+    if (stream[i] != 0.0f) {
+      onset = static_cast<long>(i / 2);
+      break;
+    }
+  }
+  EXPECT_EQ(onset, 512 + MasterBus::kLookAheadFrames);
 }
 
 TEST_F(MixerDeviceTest, ADeviceThatGoesAwayIsLoggedPlaysOnSilentlyAndIsReopenedWhenItIsBack) {

@@ -1,0 +1,229 @@
+// A pad's shaping heard through the real program: the default kit's sounds
+// replaced by tones, its kit document given choke numbers, pitch, pan, a
+// start, and strength layers, the board struck and its master bus captured.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/program_fixture.h"
+#include "services/audio/master_bus.h"
+#include "support/wav_file.h"
+
+namespace dp {
+namespace {
+
+constexpr int kRate = 44100;
+// From a strike to its sound: the program's buffer (256) and the bus's look-ahead.
+constexpr long kFixedDelay = 256 + MasterBus::kLookAheadFrames;
+constexpr long kMs = kRate / 1000;
+
+using Tone = std::function<float(double seconds)>;
+
+Tone Sine(double hz, double level = 0.3) {
+  return [hz, level](double t) { return static_cast<float>(level * std::sin(2 * M_PI * hz * t)); };
+}
+
+bool WriteWav(const std::string& path, double seconds, const Tone& tone) {
+  SF_INFO info{};
+  info.samplerate = kRate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (file == nullptr) return false;
+  std::vector<float> samples(static_cast<std::size_t>(seconds * kRate));
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    // Short ramps at both ends: the tones themselves do not click.
+    const double ramp = std::min({1.0, i / 44.0, (samples.size() - i) / 44.0});
+    samples[i] = static_cast<float>(tone(static_cast<double>(i) / kRate) * ramp);
+  }
+  const auto written = sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+  sf_close(file);
+  return written == static_cast<sf_count_t>(samples.size());
+}
+
+// The main frequency of samples[from, from + length) by its zero crossings.
+double FrequencyAt(const std::vector<float>& samples, long from, long length) {
+  long first = -1, last = -1;
+  int crossings = 0;
+  for (long i = std::max(from, 1L); i < from + length && i < static_cast<long>(samples.size()); ++i) {
+    const float a = samples[static_cast<std::size_t>(i - 1)];
+    const float b = samples[static_cast<std::size_t>(i)];
+    if ((a < 0) == (b < 0) || std::abs(a - b) < 1e-4f) continue;
+    if (first < 0) first = i;
+    last = i;
+    ++crossings;
+  }
+  if (crossings < 3) return 0;
+  return (crossings - 1) / 2.0 / (double(last - first) / kRate);
+}
+
+// Mean energy of samples[from, from + length) in dB.
+double LevelDb(const std::vector<float>& samples, long from, long length) {
+  double energy = 1e-20;
+  for (long i = from; i < from + length; ++i) {
+    const float s = i >= 0 && i < static_cast<long>(samples.size()) ? samples[static_cast<std::size_t>(i)] : 0.0f;
+    energy += double{s} * s;
+  }
+  return 10 * std::log10(energy / static_cast<double>(length));
+}
+
+class ExpressivePadsTest : public ProgramTest {
+ protected:
+  // Installs the default kit, then gives each pad in pads its tone and its
+  // shaping fields (merged into its kit document entry); files are extra
+  // sounds of the kit folder.
+  void MakeKit(const std::vector<std::tuple<std::string, Tone, double, nlohmann::json>>& pads,
+               const std::vector<std::tuple<std::string, Tone, double>>& files = {}) {
+    const Outcome installed = Run("--start-screen SplashLoader --script '" + WriteScript("wait 6\n") + "'");
+    ASSERT_EQ(installed.code, 0) << installed.output;
+    const std::string kit = Path("data/KitDefault");
+    std::ifstream in(kit + "/kit.txt");
+    nlohmann::ordered_json document = nlohmann::ordered_json::parse(in, nullptr, false);
+    ASSERT_TRUE(document.is_object());
+    for (const auto& [id, tone, seconds, fields] : pads) {
+      ASSERT_TRUE(WriteWav(kit + "/" + id + ".wav", seconds, tone));
+      nlohmann::ordered_json& entry = document["pads_1"][id.substr(std::string("pads_1_").size())];
+      ASSERT_TRUE(entry.is_object()) << id;
+      entry["vol"] = 100;
+      for (const auto& [key, value] : fields.items()) entry[key] = value;
+    }
+    for (const auto& [name, tone, seconds] : files) ASSERT_TRUE(WriteWav(kit + "/" + name, seconds, tone));
+    std::ofstream(kit + "/kit.txt") << document.dump();
+  }
+
+  // Runs the board with script and gives the sample of every strike's arrival
+  // that the log names with pattern (its time in seconds in the last group).
+  std::vector<long> Play(const std::string& script, const std::string& pattern) {
+    const Outcome outcome = Run("--start-screen SplashLoader --audio-capture '" + Path("capture.wav") + "' --script '" +
+                                WriteScript("wait 6\nexpect lblKitName text Belvaro\n" + script) + "'");
+    EXPECT_EQ(outcome.code, 0) << outcome.output;
+    EXPECT_EQ(outcome.output.find("Sound not found"), std::string::npos) << outcome.output;
+    std::vector<long> arrivals;
+    const std::regex line(pattern);
+    for (std::sregex_iterator it(outcome.output.begin(), outcome.output.end(), line), end; it != end; ++it)
+      arrivals.push_back(std::lround(std::stod((*it)[it->size() - 1]) * kRate) + kFixedDelay);
+    channels = ReadChannels(Path("capture.wav"));
+    EXPECT_EQ(channels.size(), 2u);
+    if (channels.size() < 2) channels.resize(2);
+    return arrivals;
+  }
+
+  std::vector<std::vector<float>> channels;
+};
+
+TEST_F(ExpressivePadsTest, ChokePitchPanAndStartAreHeard) {
+  MakeKit({
+      // The open hat rings as a loop until its closed hat cuts it.
+      {"pads_1_a0", Sine(440), 1.0, {{"choke", 1}, {"loop", true}}},
+      {"pads_1_a1", Sine(3000), 0.015, {{"choke", 1}}},
+      {"pads_1_a2", Sine(440), 0.6, {{"pitch", 12}}},
+      {"pads_1_a3", Sine(440), 0.6, {{"pan", -100}}},
+      // 300 Hz for the first half second, 1200 Hz after it.
+      {"pads_1_a4",
+       [](double t) { return static_cast<float>(0.3 * std::sin(2 * M_PI * (t < 0.5 ? 300 : 1200) * t)); },
+       1.0,
+       {{"start", 500}}},
+  });
+  const auto arrivals = Play(
+      "tap Groups/Pads1/a0\nwait 1.5\ntap Groups/Pads1/a1\nwait 1\ntap Groups/Pads1/a2\nwait 1\n"
+      "tap Groups/Pads1/a3\nwait 1\ntap Groups/Pads1/a4\nwait 1.5\n",
+      R"(tap Groups/Pads1/(a[0-4]) at ([0-9.]+) s)");
+  ASSERT_EQ(arrivals.size(), 5u);
+  const std::vector<float>& left = channels[0];
+  const std::vector<float>& right = channels[1];
+  {
+    SCOPED_TRACE("choke: the closed hat cuts the looping open hat");
+    const long cut = arrivals[1];
+    const double held = LevelDb(left, cut - 200 * kMs, 100 * kMs);
+    EXPECT_GT(held, -30) << "the open hat was not sounding";
+    EXPECT_NEAR(FrequencyAt(left, cut - 200 * kMs, 100 * kMs), 440, 5);
+    EXPECT_LE(LevelDb(left, cut + 20 * kMs, 10 * kMs) - held, -30.0);
+    EXPECT_LE(LevelDb(left, cut + 100 * kMs, 500 * kMs) - held, -60.0) << "the loop came back";
+  }
+  {
+    SCOPED_TRACE("pitch +12: an octave up");
+    EXPECT_NEAR(FrequencyAt(left, arrivals[2] + 50 * kMs, 200 * kMs), 880, 8);
+    // Twice as fast: it is over in half the time.
+    EXPECT_GT(LevelDb(left, arrivals[2] + 250 * kMs, 40 * kMs), -30);
+    EXPECT_LT(LevelDb(left, arrivals[2] + 320 * kMs, 200 * kMs), -80);
+  }
+  {
+    SCOPED_TRACE("pan -100: the left channel only");
+    const double leftDb = LevelDb(left, arrivals[3] + 50 * kMs, 400 * kMs);
+    EXPECT_GT(leftDb, -20);
+    EXPECT_NEAR(FrequencyAt(left, arrivals[3] + 50 * kMs, 200 * kMs), 440, 5);
+    EXPECT_LT(LevelDb(right, arrivals[3] - 10 * kMs, 700 * kMs), leftDb - 60);
+  }
+  {
+    SCOPED_TRACE("start 500 ms: heard from there, at once");
+    EXPECT_GT(LevelDb(left, arrivals[4] + 3 * kMs, 10 * kMs), -30) << "the start was not at the strike";
+    EXPECT_NEAR(FrequencyAt(left, arrivals[4] + 10 * kMs, 300 * kMs), 1200, 10);
+    EXPECT_LT(LevelDb(left, arrivals[4] + 520 * kMs, 300 * kMs), -80) << "half a second is left of the sound";
+  }
+}
+
+TEST_F(ExpressivePadsTest, StrengthChoosesTheLayerAndLayersOfOneRangeTakeTurns) {
+  // The snare pad answers note 38.
+  MakeKit({{"pads_1_b1",
+            Sine(250),
+            0.3,
+            {{"layers",
+              {{{"sound", "soft.wav"}, {"min", 0}, {"max", 0.5}},
+               {{"sound", "hard_1.wav"}, {"min", 0.5}, {"max", 1}},
+               {{"sound", "hard_2.wav"}, {"min", 0.5}, {"max", 1}}}}}}},
+          {{"soft.wav", Sine(500), 0.3}, {"hard_1.wav", Sine(1000), 0.3}, {"hard_2.wav", Sine(1500), 0.3}});
+  std::string script;
+  for (int velocity : {32, 127, 127, 127, 40})
+    script += "midi on 38 " + std::to_string(velocity) + "\nwait 0.1\nmidi off 38\nwait 0.8\n";
+  const auto arrivals = Play(script, R"(midi \d+ velocity [1-9]\d* at ([0-9.]+) s)");
+  ASSERT_EQ(arrivals.size(), 5u);
+  const double expected[] = {500, 1000, 1500, 1000, 500};
+  for (std::size_t i = 0; i < arrivals.size(); ++i) {
+    SCOPED_TRACE("strike " + std::to_string(i));
+    EXPECT_NEAR(FrequencyAt(channels[0], arrivals[i] + 20 * kMs, 200 * kMs), expected[i], 10);
+  }
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The pad dialog writes the kit document back when it closes: a kit without
+// the shaping fields comes back byte for byte, and one with them keeps them.
+TEST_F(ExpressivePadsTest, ThePadDialogWritesAKitBackByteForByte) {
+  const std::string edit =
+      "wait 8\ntap btnEdit\nwait 0.5\nkey 1\nwait 0.5\ntap PadEditDialog/Panel/Inner/btnClose\nwait 0.5\n"
+      "tap btnFinishEdit\nwait 0.5\n";
+  const Outcome installed = Run("--start-screen SplashLoader --script '" + WriteScript("wait 6\n") + "'");
+  ASSERT_EQ(installed.code, 0) << installed.output;
+  const std::string document = Path("data/KitDefault/kit.txt");
+  const std::string plain = ReadBytes(document);
+  ASSERT_EQ(plain.find("\"choke\""), std::string::npos);
+  const Outcome first = Run("--start-screen SplashLoader --script '" + WriteScript(edit) + "'");
+  ASSERT_EQ(first.code, 0) << first.output;
+  ASSERT_NE(first.output.find("Edit a0"), std::string::npos) << "the dialog did not open: " << first.output;
+  EXPECT_EQ(ReadBytes(document), plain);
+
+  // The same kit with every shaping field on its first pad.
+  const std::string fields = R"(,"choke":3,"pitch":-2.5,"pan":40,"start":20,"end":300,"decay":150,)"
+                             R"("layers":[{"sound":"pads_1_a1.wav","min":0,"max":0.5,"gain":0.7}])";
+  std::string shaped = plain;
+  const std::size_t entry = shaped.find("\"a0\":{");
+  ASSERT_NE(entry, std::string::npos);
+  shaped.insert(shaped.find('}', entry), fields);
+  std::ofstream(document, std::ios::binary) << shaped;
+  const Outcome second = Run("--start-screen SplashLoader --script '" + WriteScript(edit) + "'");
+  ASSERT_EQ(second.code, 0) << second.output;
+  EXPECT_EQ(ReadBytes(document), shaped);
+}
+
+}  // namespace
+}  // namespace dp

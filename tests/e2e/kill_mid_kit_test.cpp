@@ -36,6 +36,8 @@ constexpr int kKills = 4;
 const std::string kDialog = "KitDialog/Panel/Inner";
 const std::string kUserRows = kDialog + "/UserList/Content/";
 const std::string kServerRows = kDialog + "/ServerList/Content/";
+// How many server rows the kit dialog shows before its list is scrolled.
+constexpr int kRowsInView = 3;
 const std::string kPanel = "PlayDialog/Panel/Inner/";
 // The app's own folders of the data folder: none of them is a kit.
 const std::set<std::string> kOwnFolders = {"KitDefault", "sounds",   "Midis", "songs", "SongUser",
@@ -209,12 +211,24 @@ TEST_F(KillMidKitTest, AKilledDownloadLeavesNothingAfterAStart) {
     // A kit that is there (listed, or found on disk at the start) shows no
     // "Download" any more.
     std::string downloads = "wait 3\ntap TopBar/btnKits\nwait 0.3\ntap " + kDialog + "/btnServerKits\nwait 0.5\n";
+    // Only the first rows are in view: a tap on a row out of view does
+    // nothing, so the list is dragged up before the later rows are tapped.
     int left = 0;
+    int row = 0;
+    bool dragged = false;
     for (const auto& kit : list["kits"]) {
       const std::string id = kit["id"].get<std::string>();
-      if (fs::exists(Path("data/" + kit["path"].get<std::string>() + "/kit.txt"))) continue;
+      if (fs::exists(Path("data/" + kit["path"].get<std::string>() + "/kit.txt"))) {
+        ++row;
+        continue;
+      }
+      if (row >= kRowsInView && !dragged) {
+        downloads += "drag " + kDialog + "/ServerList 0 -700\nwait 0.3\n";
+        dragged = true;
+      }
       downloads += "tap " + kServerRows + id + "/Download\nwait 0.3\n";
       ++left;
+      ++row;
     }
     if (left == 0) break;
     ASSERT_TRUE(RunAndKill(downloads, "Download kit : ", 200ms, mirror)) << "kill " << kill << "\n" << lastOutput_;

@@ -196,7 +196,7 @@ TEST_F(PlayDialogTest, ASongAndAMidiSongPlayUnderThePadsAndATakeExportsToWav) {
                                     << ", midi and pad " << midiAndPad << ", after " << afterStop);
   EXPECT_LT(beforeSong, 1e-4);
   EXPECT_GT(song, 0.01);
-  EXPECT_GT(midi, 0.01);
+  EXPECT_GT(midi, 0.01) << outcome.output;
   // The pad's hit sums with the music, it does not replace it.
   EXPECT_GT(songAndPad, song * 1.2);
   EXPECT_GT(midiAndPad, midi * 1.2);

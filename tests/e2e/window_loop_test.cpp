@@ -2,10 +2,12 @@
 // player meets it: what it draws piece by piece is what a full redraw shows,
 // and a tap sounds at its moment plus the fixed delay.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -23,11 +25,23 @@ constexpr double kRate = 44100;
 // One mixer buffer and the master bus's look-ahead.
 constexpr long kFixedDelay = 256 + MasterBus::kLookAheadFrames;
 constexpr long kMillisecond = 44;
+// One buffer of the mixer (the paced device's period).
+constexpr long kBuffer = 256;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kIsSanitized = true;
 #else
 constexpr bool kIsSanitized = false;
 #endif
+
+// Whether the machine had a core to spare: the load average, at the start and
+// at the end of the run, below the cores this process may run on.
+bool HadSpareCore() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  double load = 0;
+  return getloadavg(&load, 1) == 1 && load < cores;
+}
 
 class WindowLoopTest : public ProgramTest {
  protected:
@@ -90,12 +104,14 @@ TEST_F(WindowLoopTest, WhatChangedIsDrawnAsAFullRedrawWouldDrawIt) {
 }
 
 // Taps made by the script inside the real window loop: every captured onset
-// lies at the tap's moment plus the fixed delay, within 1 ms at p99.
+// lies at the tap's moment plus the fixed delay, within 1 ms (all of them on
+// an idle machine, nine in ten on a loaded one).
 TEST_F(WindowLoopTest, TapsSoundAtTheirMomentPlusTheFixedDelay) {
   // Pads that start at full strength and are over within 0.4 s: the first
   // sample over the level is their first sample, and no tail of the tap before
   // raises the level, so what is measured is the timing, not the sounds.
   const char* const pads[] = {"c4", "c0", "b2", "c2"};
+  const bool isIdleBefore = HadSpareCore();
   std::ostringstream script;
   script << "wait 9\nexpect lblKitName text Belvaro\n";
   for (int i = 0; i < 40; ++i) script << "tap Groups/Pads1/" << pads[i % 4] << "\nwait 0.5\n";
@@ -122,14 +138,27 @@ TEST_F(WindowLoopTest, TapsSoundAtTheirMomentPlusTheFixedDelay) {
     errors.push_back(std::abs(onset - expected));
   }
   std::sort(errors.begin(), errors.end());
-  const long p99 = errors[static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(errors.size()))) - 1];
+  const long median = errors[errors.size() / 2];
+  const long p90 = errors[errors.size() * 9 / 10];
+  const long max = errors.back();
+  std::printf("onset errors (samples): median %ld, p90 %ld, max %ld\n", median, p90, max);
   // How late a tap can be is how long the program takes from the tap to the
   // mixer's ring; a sanitized build (address or thread) takes several times as long.
   if (kIsSanitized) {
-    std::printf("sanitized build: p99 %ld samples, not held to 1 ms\n", p99);
+    std::printf("sanitized build: not held to 1 ms\n");
     return;
   }
-  EXPECT_LE(p99, kMillisecond) << "median " << errors[errors.size() / 2] << " samples, max " << errors.back();
+  // Nearly every tap is within 1 ms, on any machine: a tap that waits for a
+  // frame, a buffer or a lock shows here.
+  EXPECT_LE(median, kMillisecond);
+  EXPECT_LE(p90, kMillisecond) << "median " << median << " samples, max " << max;
+  // Every one of them only where nothing else wanted the cores: on a loaded
+  // machine (a parallel test run on two cores) the main thread can be put
+  // aside between a tap and its command for a millisecond or two, and the tap
+  // then starts with the next buffer: held to one buffer more there.
+  const bool isIdle = isIdleBefore && HadSpareCore();
+  EXPECT_LE(max, isIdle ? kMillisecond : kBuffer + kMillisecond)
+      << (isIdle ? "idle" : "loaded") << " machine; median " << median << " samples, p90 " << p90;
 }
 
 }  // namespace

@@ -142,6 +142,26 @@ TEST_F(DesktopMediaPlayerTest, SongsPlayToTheirEndAtTheOutputRate) {
   }
 }
 
+// A pulled mixer (a headless run) goes far faster than real time: it waits
+// for the decoding thread, so a song pulled flat out plays whole, never dry.
+TEST_F(DesktopMediaPlayerTest, APulledMixerWaitsForTheSongInsteadOfGoingDry) {
+  const std::string cases[] = {Write("notes.mid", test_songs::MidiNotes(8)), Sine("tone.ogg", kOgg, 48000, 2, 2.0)};
+  for (const std::string& path : cases) {
+    words.clear();
+    const std::int64_t dryBefore = std::static_pointer_cast<DesktopMediaPlayer>(player)->Underruns();
+    Play(path);
+    std::vector<float> out(kBlock * 2);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::find(words.begin(), words.end(), "FINISH") == words.end() && std::chrono::steady_clock::now() < until) {
+      MainThreadQueue::Instance().Drain();
+      mixer.RenderFrames(out.data(), kBlock);
+      mixer.Update();
+    }
+    EXPECT_EQ(words, (std::vector<std::string>{"PLAY", "FINISH"})) << path;
+    EXPECT_EQ(std::static_pointer_cast<DesktopMediaPlayer>(player)->Underruns(), dryBefore) << path;
+  }
+}
+
 TEST_F(DesktopMediaPlayerTest, FilesThatDoNotPlayReportErrorWithALogLine) {
   const std::string ogg = Sine("real.ogg", kOgg, 44100, 1, 0.5);
   std::vector<std::uint8_t> oggHead;

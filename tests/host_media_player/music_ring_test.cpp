@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace dp {
@@ -38,6 +40,34 @@ TEST(MusicRingTest, MusicStartsAtTheVolumeOfNowAndRampsOnlyUnderSound) {
   std::fill(out.begin(), out.end(), 0.0f);
   ring.MixOnAudioThread(out.data(), 256, 0.2f, 0.8f);
   EXPECT_FLOAT_EQ(out[0], 0.8f);
+}
+
+// A pulled mixer waits only while a producer will still push: an ended or
+// paused song, or one with its frames queued, never holds the run.
+TEST(MusicRingTest, WaitingForFramesEndsWhenNothingMoreComes) {
+  MusicRing ring;
+  const std::vector<float> ones(2 * 512, 1.0f);
+  ASSERT_EQ(ring.Push(ones.data(), 512), 512);
+  const auto waited = [&ring] {
+    const auto begin = std::chrono::steady_clock::now();
+    ring.WaitForFrames(1024);
+    return std::chrono::steady_clock::now() - begin;
+  };
+  EXPECT_LT(waited(), std::chrono::seconds(1));  // no producer at all
+  ring.SetFeeding(true);
+  ring.SetPaused(true);
+  EXPECT_LT(waited(), std::chrono::seconds(1));
+  ring.SetPaused(false);
+  ASSERT_EQ(ring.Push(ones.data(), 512), 512);
+  EXPECT_LT(waited(), std::chrono::seconds(1));  // the block is there
+  // A flushed ring's frames are not there for the next block.
+  ring.Flush();
+  std::thread producer([&ring, &ones] {
+    while (ring.Ready() < 1024) ring.Push(ones.data(), 256);
+  });
+  ring.WaitForFrames(1024);
+  EXPECT_GE(ring.Ready(), 1024);
+  producer.join();
 }
 
 }  // namespace

@@ -121,6 +121,10 @@ void DesktopMediaPlayer::Send(const std::string& word) const {
 void DesktopMediaPlayer::EndSession() {
   if (session_) session_->stop.store(true);
   if (worker_.joinable()) worker_.join();
+  if (session_ && ring_->Underruns() > sessionUnderruns_)
+    Log::Warning("Media player: the music ran dry in " + std::to_string(ring_->Underruns() - sessionUnderruns_) +
+                 " blocks");
+  sessionUnderruns_ = ring_->Underruns();
   session_.reset();
   ring_->SetActive(false);
   ring_->Flush();
@@ -139,6 +143,7 @@ void DesktopMediaPlayer::Play(const std::string& path, float volume) {
   }
   SetVolume(volume);
   session_ = std::make_shared<Session>();
+  ring_->SetFeeding(true);
   // A headless run waits for the song to start (or fail) before its next
   // frame, so what it captures does not hang on the decoding thread's luck.
   worker_ = std::thread(&DesktopMediaPlayer::Decode, session_, ring_, MainThreadQueue::Instance().StartWork(), path,
@@ -150,6 +155,9 @@ void DesktopMediaPlayer::Play(const std::string& path, float volume) {
 void DesktopMediaPlayer::Decode(std::shared_ptr<Session> session, std::shared_ptr<MusicRing> ring, WorkTicket ticket,
                                 std::string path, int rate, std::string soundfont, std::string receiver) {
   const auto send = [&receiver](const char* word) { BridgeMessages::Send(receiver, kReceiveMethod, word); };
+  // Whatever way this thread ends, a pulled mixer no longer waits for it.
+  const std::unique_ptr<MusicRing, void (*)(MusicRing*)> stopFeeding(ring.get(),
+                                                                     [](MusicRing* r) { r->SetFeeding(false); });
   const auto fail = [&](const std::string& message) {
     Log::Error("Media player cannot play " + path + ": " + message);
     session->isPlaying.store(false);
@@ -192,6 +200,8 @@ void DesktopMediaPlayer::Decode(std::shared_ptr<Session> session, std::shared_pt
   }
   start();
   decoder->reset();
+  // The song's tail plays out short of a block; nothing more comes for it.
+  ring->SetFeeding(false);
   while (ring->Queued() > 0) {
     if (session->stop.load()) return;
     std::this_thread::sleep_for(kPoll);

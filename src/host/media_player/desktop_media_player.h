@@ -73,6 +73,7 @@ class DesktopMediaPlayer : public BridgeComponent {
   std::shared_ptr<MusicRing> ring_;
   std::shared_ptr<Session> session_;
   std::thread worker_;
+  std::int64_t sessionUnderruns_ = 0;  // the ring's count when the session began
   float volume_ = 1.0f;
   bool isPaused_ = false;
   bool isDestroyed_ = false;

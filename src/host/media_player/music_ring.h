@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "services/audio/mixer_stream.h"
 
@@ -21,6 +23,7 @@ class MusicRing : public MixerStream {
  public:
   // Frames held at most; about 2.7 s at 48 kHz.
   static constexpr std::int64_t kCapacityFrames = std::int64_t{1} << 17;
+  static constexpr std::chrono::seconds kMaxWait{10};
 
   MusicRing() : samples_(std::make_unique<float[]>(kCapacityFrames * 2)) {}
 
@@ -47,15 +50,39 @@ class MusicRing : public MixerStream {
     return written_.load(std::memory_order_acquire) - read_.load(std::memory_order_acquire);
   }
   std::int64_t Room() const { return kCapacityFrames - Queued(); }
+  // Frames the next block will mix: what is queued past a flush.
+  std::int64_t Ready() const {
+    const std::int64_t read =
+        std::max(read_.load(std::memory_order_acquire), discardUntil_.load(std::memory_order_acquire));
+    return written_.load(std::memory_order_acquire) - read;
+  }
   // Frames the audio thread has mixed since the ring was made.
   std::int64_t Played() const { return played_.load(std::memory_order_acquire); }
-  // Blocks where the ring ran dry while music was due.
+  // Blocks where the ring ran dry while music was due and more was coming.
   std::int64_t Underruns() const { return underruns_.load(std::memory_order_relaxed); }
 
   // A paused ring keeps its frames and adds nothing.
   void SetPaused(bool paused) { paused_.store(paused, std::memory_order_release); }
   // Whether the audio thread should expect frames (counts underruns).
   void SetActive(bool active) { active_.store(active, std::memory_order_release); }
+  // Whether a producer is at work that will push more: a pulled mixer waits
+  // for its frames while one is (WaitForFrames).
+  void SetFeeding(bool feeding) { feeding_.store(feeding, std::memory_order_release); }
+
+  // A song decoded as fast as a pulled mixer plays would go dry whenever the
+  // decoding thread lost the CPU; waiting here makes the song's sound in a
+  // pulled run the same on a busy machine as on an idle one. Gives up (the
+  // block then plays short, as a card would) after kMaxWait.
+  void WaitForFrames(int frames) override {
+    // The pulling thread is the consumer: it drops flushed frames now, or a
+    // new song's decoder would wait for room they hold while this waits for it.
+    const std::int64_t discard = discardUntil_.load(std::memory_order_acquire);
+    if (read_.load(std::memory_order_relaxed) < discard) read_.store(discard, std::memory_order_release);
+    const auto giveUp = std::chrono::steady_clock::now() + kMaxWait;
+    while (feeding_.load(std::memory_order_acquire) && !paused_.load(std::memory_order_acquire) && Ready() < frames &&
+           std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
 
   void MixOnAudioThread(float* out, int frames, float gainFrom, float gainTo) override {
     std::int64_t read = read_.load(std::memory_order_relaxed);
@@ -80,7 +107,9 @@ class MusicRing : public MixerStream {
       out[2 * i] += samples_[at] * gain;
       out[2 * i + 1] += samples_[at + 1] * gain;
     }
-    if (n < frames && active_.load(std::memory_order_acquire)) underruns_.fetch_add(1, std::memory_order_relaxed);
+    // Past the song's last frame the ring empties as it should.
+    if (n < frames && active_.load(std::memory_order_acquire) && feeding_.load(std::memory_order_acquire))
+      underruns_.fetch_add(1, std::memory_order_relaxed);
     read_.store(read + n, std::memory_order_release);
     played_.fetch_add(n, std::memory_order_release);
   }
@@ -94,6 +123,7 @@ class MusicRing : public MixerStream {
   std::atomic<std::int64_t> underruns_{0};
   std::atomic<bool> paused_{false};
   std::atomic<bool> active_{false};
+  std::atomic<bool> feeding_{false};
   bool isSounding_ = false;  // audio thread: the last block was mixed whole
 };
 

@@ -179,6 +179,8 @@ void Mixer::RenderIdle() {
 
 void Mixer::RenderFrames(float* out, int frames) {
   if (frames <= 0) return;
+  for (auto& stream : streams_)
+    if (stream) stream->WaitForFrames(frames);
   RenderOnAudioThread(out, frames, NowNs());
   capture_.Drain();
 }

@@ -100,7 +100,9 @@ class Mixer {
   // the time that passed, so voices end as they would with sound.
   void Update();
 
-  // Pull mode: renders frames of interleaved stereo into out (frames * 2 floats).
+  // Pull mode: renders frames of interleaved stereo into out (frames * 2
+  // floats), once every attached stream has them ready, so that what is heard
+  // is the same however busy the machine is.
   void RenderFrames(float* out, int frames);
   // The time source stamped on requests and callbacks, in ns; set before use.
   // Default: the monotonic clock with a device, the sample clock in pull mode.

@@ -21,6 +21,12 @@ class MixerStream {
   // volume, ramped so a change does not click). A stream with nothing ready
   // adds nothing.
   virtual void MixOnAudioThread(float* out, int frames, float gainFrom, float gainTo) = 0;
+
+  // Pull mode only, on the thread that pulls, before a block of frames is
+  // rendered: blocks until the producer has those frames ready (or has
+  // nothing more to give). A pulled mixer runs faster than real time, and
+  // without this its sound would depend on how much CPU the producer got.
+  virtual void WaitForFrames(int /*frames*/) {}
 };
 
 }  // namespace dp

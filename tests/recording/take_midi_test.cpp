@@ -9,22 +9,12 @@
 #include "app/midi_hand_off.h"
 #include "services/midi/standard_midi_file.h"
 #include "support/smf_reader.h"
+#include "support/three_strike_take.h"
 
 namespace dp {
 namespace {
 
-// Three strikes at frame times, with the group switch, stops and a loop the
-// file must leave out or keep as a strike.
-Records TakeOfThreeStrikes() {
-  Records take;
-  take.name = "Record 2027-01-01_21-30-05";
-  take.id = "UserRecord_4";
-  take.timeLength = 2.5f;
-  take.itemRecord = {
-      {0, "PADS_1", false, true},        {0.02f, "pads_1_c1", false, true},     {0.52f, "pads_1_a0", false, true},
-      {0.6f, "pads_1_c1", false, false}, {1.3399999f, "pads_2_b4", true, true}, {2.5f, "pads_1_a0", false, false}};
-  return take;
-}
+using test::TakeOfThreeStrikes;
 
 MidiNoteMap Map(const std::string& text) { return MidiNoteMap::Parse(text, "map", MidiHandOff::IsPadId); }
 

@@ -7,19 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "support/three_strike_take.h"
+
 namespace dp {
 namespace {
 
-Records TakeOfThreeStrikes() {
-  Records take;
-  take.name = "Record 2027-01-01_21-30-05";
-  take.id = "UserRecord_4";
-  take.timeLength = 2.5f;
-  take.itemRecord = {
-      {0, "PADS_1", false, true},        {0.02f, "pads_1_c1", false, true},     {0.52f, "pads_1_a0", false, true},
-      {0.6f, "pads_1_c1", false, false}, {1.3399999f, "pads_2_b4", true, true}, {2.5f, "pads_1_a0", false, false}};
-  return take;
-}
+using test::TakeOfThreeStrikes;
 
 // Every event lands on a grid line of the take's tempo within a millisecond;
 // the original is untouched and the copy says its grid.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "services/audio/audio_clip.h"
 #include "services/audio/mixer_stream.h"
@@ -87,7 +88,11 @@ Status Mixer::OpenOutput(bool allowRateChange) {
 Status Mixer::OpenDevice(const std::string& deviceName) {
   if (output_->IsOpen()) return {};
   deviceName_ = deviceName;
+  // The device's callbacks read the clock from their first buffer on, and a
+  // back end may start calling back while it opens: the clock is set first.
+  std::function<std::int64_t()> previousClock = std::exchange(clock_, MonotonicNs);
   if (auto opened = OpenOutput(true); !opened) {
+    clock_ = std::move(previousClock);
     static bool isWarned = false;
     if (!isWarned) Log::Warning("No audio device (" + opened.error().message + "); running without sound");
     isWarned = true;
@@ -95,7 +100,6 @@ Status Mixer::OpenDevice(const std::string& deviceName) {
     idleLastNs_ = WallNs();
     return std::unexpected(opened.error());
   }
-  clock_ = MonotonicNs;
   isDeviceWanted_ = true;
   isDeviceLost_ = false;
   isIdleClockRunning_ = false;

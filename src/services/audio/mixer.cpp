@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <utility>
 
 #include "services/audio/audio_clip.h"
 #include "services/audio/mixer_stream.h"
@@ -88,11 +87,7 @@ Status Mixer::OpenOutput(bool allowRateChange) {
 Status Mixer::OpenDevice(const std::string& deviceName) {
   if (output_->IsOpen()) return {};
   deviceName_ = deviceName;
-  // The device's callbacks read the clock from their first buffer on, and a
-  // back end may start calling back while it opens: the clock is set first.
-  std::function<std::int64_t()> previousClock = std::exchange(clock_, MonotonicNs);
   if (auto opened = OpenOutput(true); !opened) {
-    clock_ = std::move(previousClock);
     static bool isWarned = false;
     if (!isWarned) Log::Warning("No audio device (" + opened.error().message + "); running without sound");
     isWarned = true;
@@ -100,6 +95,9 @@ Status Mixer::OpenDevice(const std::string& deviceName) {
     idleLastNs_ = WallNs();
     return std::unexpected(opened.error());
   }
+  // A back end may already be calling back: they read this flag, never a
+  // clock object the main thread is still writing.
+  isMonotonic_.store(true, std::memory_order_release);
   isDeviceWanted_ = true;
   isDeviceLost_ = false;
   isIdleClockRunning_ = false;
@@ -117,6 +115,7 @@ void Mixer::SetClock(std::function<std::int64_t()> clock) { clock_ = std::move(c
 
 std::int64_t Mixer::NowNs() const {
   if (clock_) return clock_();
+  if (isMonotonic_.load(std::memory_order_acquire)) return MonotonicNs();
   // Pull mode: the sample clock, so a headless run is the same every time.
   return static_cast<std::int64_t>(
       std::llround(static_cast<double>(rendered_.load(std::memory_order_acquire)) * 1e9 / config_.sampleRate));

@@ -184,9 +184,10 @@ class Mixer {
   MixerConfig config_;
   int requestedDelay_;
   int fixedDelay_ = 0;
-  int outputLatency_ = 0;   // heard after the output's period, as it reports
-  int placementDelay_ = 0;  // the fixed delay less the look-ahead: where voices start
-  std::function<std::int64_t()> clock_;
+  int outputLatency_ = 0;                 // heard after the output's period, as it reports
+  int placementDelay_ = 0;                // the fixed delay less the look-ahead: where voices start
+  std::function<std::int64_t()> clock_;   // a test's clock, set before any device opens
+  std::atomic<bool> isMonotonic_{false};  // a device is open: now is the monotonic clock
   std::atomic<std::int64_t> rendered_{0};
 
   std::array<std::unique_ptr<MixerChannel>, kMaxChannels> channels_;

@@ -95,16 +95,30 @@ void TabRecordController::ReadRecords() {
     // again each time the tab is shown.
     const std::string stem = std::filesystem::path(path).stem().string();
     if (std::filesystem::path(path).extension() == ".txt" && Find(stem)) continue;
-    auto text = Files::ReadText(path, Records::kLimits.maxBytes);
+    // A long take is listed from its head, its events read when it is played
+    // or shared: the list reads and parses no more of it than of a short one.
+    bool isAll = true;
+    auto text = Files::ReadTextStart(path, kHeadOnlyBytes, isAll);
+    if (text && !isAll) {
+      std::error_code error;
+      const auto size = std::filesystem::file_size(path, error);
+      if (!error && size > Records::kLimits.maxBytes) {
+        text = Fail("Cannot read " + path + ": larger than " + std::to_string(Records::kLimits.maxBytes) + " bytes");
+      }
+    }
     if (!text) {
       Log::Warning("Recording " + path + " skipped: " + text.error().message);
       continue;
     }
     if (text->size() <= kMinRecordChars) continue;
-    // A long take is listed from its head, its events read when it is played
-    // or shared: the list costs a frame no more for it than for a short one.
     bool isWhole = true;
-    auto recording = text->size() > kHeadOnlyBytes ? Records::ParseHead(*text, isWhole) : Records::Parse(*text);
+    auto recording = isAll ? Records::Parse(*text) : Records::ParseHead(*text, isWhole);
+    if (!recording && !isAll) {
+      // The head is not at the file's start: the whole file is read for it.
+      if (auto whole = Files::ReadText(path, Records::kLimits.maxBytes); whole) {
+        recording = Records::ParseHead(*whole, isWhole);
+      }
+    }
     if (!recording) {
       Log::Warning("Recording " + path + " skipped: " + recording.error().message);
       continue;

@@ -180,6 +180,27 @@ Result<std::string> Files::ReadText(const std::string& path, std::size_t maxByte
   return std::string(bytes->begin(), bytes->end());
 }
 
+Result<std::string> Files::ReadTextStart(const std::string& path, std::size_t maxBytes, bool& isAll) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.IsOpen()) return Fail("Cannot open " + path + ": " + ErrnoText(errno));
+  std::string text;
+  // One byte past the limit tells a file of exactly maxBytes from a longer one.
+  text.resize(maxBytes + 1);
+  std::size_t filled = 0;
+  while (filled < text.size()) {
+    ssize_t got = ::read(fd.Get(), text.data() + filled, text.size() - filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return Fail("Cannot read " + path + ": " + ErrnoText(errno));
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  isAll = filled <= maxBytes;
+  text.resize(std::min(filled, maxBytes));
+  return text;
+}
+
 Status Files::WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
   return ReplaceFile(path, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size(), path); });
 }

@@ -30,6 +30,9 @@ class Files {
   // what a huge one can cost.
   static Result<std::vector<std::uint8_t>> ReadBytes(const std::string& path, std::size_t maxBytes);
   static Result<std::string> ReadText(const std::string& path, std::size_t maxBytes);
+  // At most the first maxBytes of the file; isAll says whether that was all
+  // of it. A reader that needs only a file's head reads no more.
+  static Result<std::string> ReadTextStart(const std::string& path, std::size_t maxBytes, bool& isAll);
   static Status WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes);
   static Status WriteText(const std::string& path, std::string_view text);
 

@@ -47,6 +47,28 @@ TEST_F(FilesTest, AReaderSeesTheOldFileOrTheNewOneNeverATornOne) {
   EXPECT_EQ(Files::ListFiles(root_.string()).value(), std::vector<std::string>{path});
 }
 
+// Reading a file's start reads no more than asked, and says whether it got
+// all of it, at the limit and on either side of it.
+TEST_F(FilesTest, TheStartOfAFileIsReadUpToItsLimit) {
+  const std::string path = At("take.txt");
+  ASSERT_TRUE(Files::WriteText(path, "0123456789"));
+  struct Case {
+    std::size_t limit;
+    std::string text;
+    bool isAll;
+  };
+  for (const Case& c : {Case{4, "0123", false}, Case{9, "012345678", false}, Case{10, "0123456789", true},
+                        Case{64, "0123456789", true}}) {
+    bool isAll = !c.isAll;
+    auto text = Files::ReadTextStart(path, c.limit, isAll);
+    ASSERT_TRUE(text) << text.error().message;
+    EXPECT_EQ(*text, c.text) << c.limit;
+    EXPECT_EQ(isAll, c.isAll) << c.limit;
+  }
+  bool isAll = true;
+  EXPECT_FALSE(Files::ReadTextStart(At("missing.txt"), 4, isAll));
+}
+
 TEST_F(FilesTest, AFailedReplaceKeepsTheOldFileAndLeavesNoTemporary) {
   const std::string source = At("source.wav");
   ASSERT_TRUE(Files::WriteText(source, "new"));

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "services/audio/master_bus.h"
+#include "services/audio/wav_stream_writer.h"
 #include "services/result.h"
 
 namespace dp {
@@ -40,19 +40,19 @@ class MasteredWavWriter {
   Status Commit();
 
  private:
-  MasteredWavWriter(std::string output, std::string temporary, std::FILE* file, std::int64_t frames);
+  MasteredWavWriter(std::string output, std::string temporary, std::int64_t frames);
   Status Fail(const std::string& reason);
 
   std::string output_;
   std::string temporary_;
-  std::FILE* file_;
+  WavStreamWriter file_;
   std::int64_t frames_;
   std::int64_t written_ = 0;
   // The bus's first output is its look-ahead of silence.
   std::int64_t toSkip_ = MasterBus::kLookAheadFrames;
   MasterBus bus_{kRate};
   std::vector<float> stereo_;
-  std::vector<std::int16_t> pcm_;
+  std::vector<float> mono_;
 };
 
 }  // namespace dp

@@ -114,22 +114,20 @@ Result<ForeignKitWriter::Written> Finish(WriteState& state) {
   bool anyPad = false;
   ForEachPad(written.document, [&](std::optional<JsonItemPad>& pad) {
     const std::string own = pad->id + ".wav";
+    // The layers of samples that could not be read go first, the own
+    // sound's among them, so no layer is left naming the file it is
+    // replaced by.
+    std::erase_if(pad->layers, [&](const JsonPadLayer& layer) { return !isThere(layer.sound); });
     if (!isThere(own)) {
-      std::vector<std::size_t> order(pad->layers.size());
-      for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-      std::ranges::stable_sort(order,
-                               [&](std::size_t a, std::size_t b) { return pad->layers[a].max > pad->layers[b].max; });
-      for (std::size_t i : order) {
-        const std::string file = pad->layers[i].sound;
-        if (!isThere(file)) continue;
-        if (!Files::Move(state.folder + file, state.folder + own)) continue;
+      const auto loudest = std::ranges::max_element(
+          pad->layers, [](const JsonPadLayer& a, const JsonPadLayer& b) { return a.max < b.max; });
+      if (loudest != pad->layers.end() && Files::Move(state.folder + loudest->sound, state.folder + own)) {
+        const std::string file = loudest->sound;
         for (JsonPadLayer& layer : pad->layers) {
           if (layer.sound == file) layer.sound = own;
         }
-        break;
       }
     }
-    std::erase_if(pad->layers, [&](const JsonPadLayer& layer) { return !isThere(layer.sound); });
     if (pad->layers.size() == 1 && pad->layers[0].min <= 0.0 && pad->layers[0].max >= 1.0 && pad->layers[0].gain == 1.0)
       pad->layers.clear();
     if (!isThere(own)) {

@@ -160,6 +160,8 @@ void KitController::DownloadKitFromURL(ItemKitURL* kit, std::function<void()> on
 
 void KitController::ShareKit(const std::string& id) { KitShare::ShareKit(*this, id); }
 
+void KitController::ShareDrumkit(const std::string& id) { KitShare::ShareDrumkit(*this, id); }
+
 std::string KitController::RemoveInvalidChars(const std::string& filename) {
   return ItemKit::RemoveInvalidChars(filename);
 }
@@ -377,6 +379,9 @@ ItemKit& KitController::CreateObjUserItem(const KitUser& kitUser) {
     } else {
       self->ShareKit(id);
     }
+  });
+  BindButton(row, &ListRow::btnShareDrumkit, [self, id] {
+    if (self) self->ShareDrumkit(id);
   });
   BindButton(row, &ListRow::btnUse, [self, id] {
     if (self) self->OnClickUse(id);

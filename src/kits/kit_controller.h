@@ -172,6 +172,8 @@ class KitController : public Component, public BoardKit {
 
   // --- sharing and import (KitShare, KitImport)
   void ShareKit(const std::string& id);
+  // The kit as a drumkit archive other drum programs import (KitShare::ShareDrumkit).
+  void ShareDrumkit(const std::string& id);
   static std::string RemoveInvalidChars(const std::string& filename);
   // The kit dialog's import button.
   void LoadKitFromDevice();

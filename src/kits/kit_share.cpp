@@ -3,11 +3,13 @@
 #include <string_view>
 
 #include "kits/app_utils.h"
+#include "kits/hydrogen_drumkit_writer.h"
 #include "kits/item_kit.h"
 #include "kits/kit_controller.h"
 #include "kits/util_file.h"
 #include "platform/ads_settings.h"
 #include "platform/toast.h"
+#include "services/archive/tar_archive.h"
 #include "services/device/device.h"
 #include "services/files/files.h"
 #include "services/log/log.h"
@@ -72,6 +74,35 @@ void KitShare::ShareKit(KitController& kits, const std::string& id) {
     return;
   }
   if (!Files::IsFile(archive)) return;
+  Open(Message(archive, kit->nameKit));
+}
+
+void KitShare::ShareDrumkit(KitController& kits, const std::string& id) {
+  Log::Info("Share Kit " + id + " as a drumkit");
+  ItemKit* kit = kits.GetKitFromID(id);
+  if (!kit) return;
+  std::optional<JsonData> document = kit->GetDataKitJson();
+  if (!document) {
+    Log::Error("Share Kit " + id + ": no kit document in " + kit->getFullPath());
+    TellNotShared();
+    return;
+  }
+  document->name = kit->nameKit;
+  document->author = kit->autor;
+  const std::string shareFolder = FreshShareFolder();
+  const std::string staging = shareFolder + "drumkit/";
+  // The archive's one folder is named after the kit, as its readers expect.
+  std::string rootName = ItemKit::RemoveInvalidChars(kit->nameKit);
+  if (rootName.empty() || rootName.front() == '.' || rootName.size() > 200) rootName = id;
+  const std::string archive = shareFolder + FileName(kit->nameKit, kDrumkitSuffix);
+  Status shared = HydrogenDrumkitWriter::WriteFolder(*document, kit->getFullPath(), staging);
+  if (shared) shared = TarArchive::PackFolder(staging, rootName, archive);
+  if (auto removed = Files::DeleteRecursive(staging); !removed) Log::Error(removed.error().message);
+  if (!shared) {
+    Log::Error("Share Kit " + id + ": " + shared.error().message);
+    TellNotShared();
+    return;
+  }
   Open(Message(archive, kit->nameKit));
 }
 

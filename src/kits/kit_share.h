@@ -23,9 +23,14 @@ class KitShare {
   static constexpr const char* kShareFolder = "ShareKit";
   static constexpr const char* kArchiveSuffix = "_belvaro.zip";
   static constexpr const char* kFileSuffix = "_Zorvanta.kit";
+  static constexpr const char* kDrumkitSuffix = ".h2drumkit";
 
   // The kit with that id as a zip archive.
   static void ShareKit(KitController& kits, const std::string& id);
+  // The kit with that id as a drumkit archive of other drum programs (a
+  // tar.gz of one folder: "drumkit.xml" and the kit's sounds, see
+  // HydrogenDrumkitWriter), which the import reads back as the same kit.
+  static void ShareDrumkit(KitController& kits, const std::string& id);
   // The entry's file kit id + ".kit" under the kit name. No control of the
   // kit dialog offers it: no part of the app writes such a file.
   static void ShareKitFile(const ItemKit& kit);

@@ -30,6 +30,8 @@ class ListRow : public Component {
   WeakHandle<Button> btnPlay;
   WeakHandle<Button> btnDelete;
   WeakHandle<Button> btnShare;
+  // A kit shared as a drumkit of other drum programs.
+  WeakHandle<Button> btnShareDrumkit;
   WeakHandle<Button> btnDownload;
   // The item's video and social pages.
   WeakHandle<Button> btnYoutube;

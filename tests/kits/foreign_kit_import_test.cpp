@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "kits/kit_import.h"
+#include "kits/kit_share.h"
 #include "platform/api_ads.h"
 #include "server_kits_fixture.h"
+#include "services/archive/tar_archive.h"
+#include "services/device/recording_share_sheet.h"
 #include "services/device/scripted_file_picker.h"
 #include "services/log/log.h"
 #include "support/drumkit_files.h"
 #include "support/temp_folder.h"
+#include "support/wav_file.h"
 
 namespace dp {
 namespace {
@@ -51,9 +56,13 @@ class ForeignKitImportTest : public CatalogueTest {
  protected:
   ForeignKitImportTest() {
     FilePicker::SetCurrent(picker);
+    ShareSheet::SetCurrent(sheet);
     EXPECT_TRUE(ApiAds::Init());
   }
-  ~ForeignKitImportTest() override { FilePicker::SetCurrent(nullptr); }
+  ~ForeignKitImportTest() override {
+    FilePicker::SetCurrent(nullptr);
+    ShareSheet::SetCurrent(nullptr);
+  }
 
   // A drumkit folder of the older form with samples in four formats.
   std::string MakeDrumkit(const std::string& name, const std::string& xml = kOlderDrumkit) {
@@ -108,6 +117,7 @@ class ForeignKitImportTest : public CatalogueTest {
   }
 
   std::shared_ptr<ScriptedFilePicker> picker = std::make_shared<ScriptedFilePicker>();
+  std::shared_ptr<RecordingShareSheet> sheet = std::make_shared<RecordingShareSheet>();
 };
 
 TEST_F(ForeignKitImportTest, DrumkitArchiveBecomesAnInactiveUserKitWithLayersChokeAndPan) {
@@ -298,6 +308,96 @@ TEST_F(ForeignKitImportTest, ACancelledImportLeavesNothingBehind) {
   EXPECT_FALSE(DataExists("KitFromDevice"));
   EXPECT_FALSE(DataExists("FromDevice1"));
   EXPECT_TRUE(log.Has("cancelled"));
+}
+
+// The schema the drum programs of the desktop ship for their drumkits.
+constexpr const char* kDrumkitSchema = "/usr/share/hydrogen/data/xsd/drumkit.xsd";
+
+// What xmllint says of document against the schema, and whether it is valid.
+std::pair<bool, std::string> Validate(const std::string& document) {
+  std::string output;
+  FILE* pipe =
+      ::popen(("xmllint --noout --schema '" + std::string(kDrumkitSchema) + "' '" + document + "' 2>&1").c_str(), "r");
+  if (!pipe) return {false, "xmllint did not start"};
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+  return {::pclose(pipe) == 0, output};
+}
+
+// A kit shared as a drumkit is valid against the drum programs' schema and
+// imports back as the same kit: names, layers, choke, pan, pitch, sounds.
+TEST_F(ForeignKitImportTest, AKitSharedAsADrumkitIsValidAndImportsBackEqual) {
+  if (!fs::exists(kDrumkitSchema) || std::system("xmllint --version > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "the drumkit schema (package hydrogen-data) or xmllint (libxml2-utils) is not installed";
+  StartCatalogue();
+  JsonData document;
+  document.id = "UserKit_1";
+  document.name = "Tabla <Pagi> & \"Sore\"";
+  document.author = "Rani";
+  document.pads_1.emplace();
+  fs::create_directories(fs::path(dataDir) / "UserKit_1");
+  const std::vector<std::string> labels = {"Dha", "Na", "Tin", "Ghe"};
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    JsonItemPad pad;
+    pad.id = "pads_1_" + std::string(PadName(static_cast<Pad>(i)));
+    pad.color = static_cast<std::int32_t>(i);
+    pad.vol = 80 - 10 * static_cast<int>(i);
+    pad.text = labels[i];
+    ASSERT_TRUE(test::WriteSample(dataDir + "/UserKit_1/" + pad.id + ".wav", kWav16, 1 + i % 2, 44100,
+                                  2000 + 100 * static_cast<int>(i), 200.0 + 50 * i));
+    document.pads_1->At(static_cast<Pad>(i)) = pad;
+  }
+  JsonItemPad& dha = *document.pads_1->a0;
+  dha.pitch = -3.5;
+  dha.pan = -30;
+  dha.layers = {{"soft.wav", 0, 0.4, 0.9}, {"pads_1_a0.wav", 0.4, 1, 1.25}};
+  ASSERT_TRUE(test::WriteSample(dataDir + "/UserKit_1/soft.wav", kWav16, 1, 44100, 1500, 150.0, 0.3));
+  document.pads_1->a1->choke = 1;
+  document.pads_1->a2->choke = 1;
+  document.pads_1->a3->choke = 2;
+  document.pads_1->a3->pan = 100;
+  WriteData("UserKit_1/kit.txt", document.ToJson());
+  kits->CreateObjUserItem({"UserKit_1", document.name, "Rani", "UserKit_1", "", ""});
+  kits->ChangePosItemKit();
+  kits->SaveListKitUser();
+
+  kits->ShareDrumkit("UserKit_1");
+  ASSERT_EQ(sheet->Requests().size(), 1u);
+  const std::string shared = sheet->Requests()[0].filePath;
+  EXPECT_EQ(shared, dataDir + "/ShareKit/Tabla Pagi & Sore.h2drumkit");
+  EXPECT_EQ(sheet->Requests()[0].text, "Name Kit : " + document.name + "\nAuthor : User");
+  const std::string unpacked = (root / "unpacked").string();
+  ASSERT_TRUE(TarArchive::Unpack(shared, unpacked));
+  const std::string xml = unpacked + "/Tabla Pagi & Sore/drumkit.xml";
+  const auto [isValid, why] = Validate(xml);
+  EXPECT_TRUE(isValid) << why;
+
+  const std::string received = (root / "received.h2drumkit").string();
+  ASSERT_TRUE(Files::Copy(shared, received));
+  Import(received);
+  auto imported = Document("FromDevice1");
+  ASSERT_TRUE(imported && imported->pads_1);
+  EXPECT_EQ(imported->name, document.name);
+  EXPECT_EQ(imported->author, "Rani");
+  EXPECT_FALSE(imported->pads_2);
+  // The soft layer's file is named by its pad now; all else is as it was.
+  JsonData expected = document;
+  expected.pads_1->a0->layers[0].sound = "pads_1_a0_2.wav";
+  for (Pad pad : kAllPads) {
+    SCOPED_TRACE(std::string(PadName(pad)));
+    EXPECT_EQ(imported->pads_1->At(pad), expected.pads_1->At(pad));
+  }
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{{"pads_1_a0.wav", "pads_1_a0.wav"},
+                                                                                 {"soft.wav", "pads_1_a0_2.wav"},
+                                                                                 {"pads_1_a1.wav", "pads_1_a1.wav"},
+                                                                                 {"pads_1_a2.wav", "pads_1_a2.wav"},
+                                                                                 {"pads_1_a3.wav", "pads_1_a3.wav"}}) {
+    SCOPED_TRACE(from);
+    const auto original = ReadChannels(dataDir + "/UserKit_1/" + from);
+    ASSERT_FALSE(original.empty());
+    EXPECT_EQ(ReadChannels(dataDir + "/FromDevice1/" + to), original);
+  }
+  EXPECT_FALSE(DataExists("ShareKit/drumkit"));
 }
 
 }  // namespace

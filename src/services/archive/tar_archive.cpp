@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "services/files/files.h"
 
@@ -25,7 +27,8 @@ struct ArchiveFree {
 };
 using ArchiveHandle = std::unique_ptr<archive, ArchiveFree>;
 
-// Removes the scratch folder unless it became the target.
+// Removes a path (a scratch folder, a temporary archive) when the scope
+// ends, unless it was kept.
 class RemoveOnExit {
  public:
   explicit RemoveOnExit(std::string path) : path_(std::move(path)) {}
@@ -90,7 +93,77 @@ Status WriteEntry(archive* handle, const fs::path& dest, const std::string& name
   return {};
 }
 
+struct WriterFree {
+  void operator()(archive* handle) const { archive_write_free(handle); }
+};
+using WriterHandle = std::unique_ptr<archive, WriterFree>;
+
+Status AddFolder(archive* out, const fs::path& folder, const std::string& prefix) {
+  std::error_code error;
+  std::vector<fs::path> files;
+  std::vector<fs::path> folders;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const fs::file_status status = entry.symlink_status(error);
+    if (fs::is_regular_file(status)) files.push_back(entry.path());
+    if (fs::is_directory(status)) folders.push_back(entry.path());
+  }
+  if (error) return Fail("Cannot list " + folder.string() + ": " + error.message());
+  std::ranges::sort(files);
+  std::ranges::sort(folders);
+  const auto header = [&](const std::string& name, mode_t type, la_int64_t size) -> Status {
+    std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(archive_entry_new(), archive_entry_free);
+    archive_entry_set_pathname(entry.get(), name.c_str());
+    archive_entry_set_filetype(entry.get(), type);
+    archive_entry_set_perm(entry.get(), type == AE_IFDIR ? 0755 : 0644);
+    archive_entry_set_size(entry.get(), size);
+    if (archive_write_header(out, entry.get()) != ARCHIVE_OK)
+      return Fail("Cannot add " + name + ": " + ArchiveError(out));
+    return Status{};
+  };
+  if (auto added = header(prefix, AE_IFDIR, 0); !added) return added;
+  for (const fs::path& file : files) {
+    const std::string name = prefix + file.filename().string();
+    auto bytes = Files::ReadBytes(file.string());
+    if (!bytes) return std::unexpected(bytes.error());
+    if (auto added = header(name, AE_IFREG, static_cast<la_int64_t>(bytes->size())); !added) return added;
+    if (!bytes->empty() &&
+        archive_write_data(out, bytes->data(), bytes->size()) != static_cast<la_ssize_t>(bytes->size()))
+      return Fail("Cannot write " + name + ": " + ArchiveError(out));
+  }
+  for (const fs::path& sub : folders) {
+    if (auto added = AddFolder(out, sub, prefix + sub.filename().string() + "/"); !added) return added;
+  }
+  return {};
+}
+
 }  // namespace
+
+Status TarArchive::PackFolder(const std::string& folder, const std::string& rootName, const std::string& archivePath) {
+  if (!Files::IsFolder(folder)) return Fail("Cannot pack " + folder + ": not a folder");
+  if (std::string why = ZipArchive::CheckEntryName(rootName); !why.empty() || rootName.find('/') != std::string::npos)
+    return Fail("Cannot pack " + folder + " as \"" + rootName + "\": " + (why.empty() ? "not one name" : why));
+  static std::atomic<unsigned> counter{0};
+  const std::string temporary = archivePath + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  RemoveOnExit removeTemporary(temporary);
+  Status packed;
+  {
+    WriterHandle out(archive_write_new());
+    if (!out) return Fail("Cannot pack " + folder + ": out of memory");
+    archive_write_add_filter_gzip(out.get());
+    archive_write_set_format_pax_restricted(out.get());
+    if (archive_write_open_filename(out.get(), temporary.c_str()) != ARCHIVE_OK)
+      return Fail("Cannot create archive " + temporary + ": " + ArchiveError(out.get()));
+    packed = AddFolder(out.get(), folder, rootName + "/");
+    if (archive_write_close(out.get()) != ARCHIVE_OK && packed)
+      packed = Fail("Cannot write archive " + archivePath + ": " + ArchiveError(out.get()));
+  }
+  if (!packed) return packed;
+  if (auto synced = Files::SyncFile(temporary); !synced) return synced;
+  if (auto moved = Files::Move(temporary, archivePath); !moved) return moved;
+  removeTemporary.Keep();
+  const fs::path parent = fs::path(archivePath).parent_path();
+  return Files::SyncFolder(parent.empty() ? "." : parent.string());
+}
 
 Status TarArchive::Unpack(const std::string& archivePath, const std::string& targetFolder, const UnpackLimits& limits,
                           const std::atomic<bool>* stop) {

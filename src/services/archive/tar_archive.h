@@ -13,6 +13,13 @@ namespace dp {
 // audio thread, one call per target folder at a time.
 class TarArchive {
  public:
+  // Packs every file below folder into a gzip-compressed tar at archivePath,
+  // each name under rootName + "/" (the one folder such archives hold), files
+  // before sub-folders, names sorted, links left out. Written through a
+  // temporary file and renamed into place: a failed pack leaves no half
+  // archive, and an old one at archivePath as it was.
+  static Status PackFolder(const std::string& folder, const std::string& rootName, const std::string& archivePath);
+
   // Unpacks into targetFolder, which must not exist yet. Held to the rules
   // of our zip archives: an entry name that ZipArchive::CheckEntryName
   // refuses (absolute, climbing out, a drive letter, a backslash, a control

@@ -173,16 +173,13 @@ AwaitRequest<Result<ForeignKit>> ReadForeignKit(std::string path, KitImport::For
   });
 }
 
-// The toast of an imported kit: its name, and what was left out (every
-// piece is in the log too).
+// The toast of an imported kit: its name, and what was left out (one piece
+// named, more counted; the log names every piece), short enough for the
+// toast's two lines.
 std::string ImportedText(const std::string& name, const std::vector<std::string>& notes) {
-  constexpr std::size_t kShown = 3;
-  std::string text = "Imported " + name;
-  if (notes.empty()) return text;
-  text += ", without: ";
-  for (std::size_t i = 0; i < notes.size() && i < kShown; ++i) text += (i > 0 ? "; " : "") + notes[i];
-  if (notes.size() > kShown) text += "; and " + std::to_string(notes.size() - kShown) + " more (see the log)";
-  return text;
+  if (notes.empty()) return "Imported " + name;
+  if (notes.size() == 1) return "Imported " + name + " without: " + notes.front();
+  return "Imported " + name + ": " + std::to_string(notes.size()) + " pieces left out (the log names them)";
 }
 
 }  // namespace

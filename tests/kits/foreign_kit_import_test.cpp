@@ -181,10 +181,16 @@ TEST_F(ForeignKitImportTest, ADrumkitFolderOrItsDocumentIsImportedInPlace) {
   StartCatalogue();
   const std::string folder = MakeDrumkit("garage");
   Import(folder);
+  // Without one of its samples the kit comes in without that layer.
+  fs::remove(folder + "/kick_soft.flac");
   Import(folder + "/drumkit.xml");
   EXPECT_EQ(UserIds(), (std::vector<std::string>{"DefaultKit", "FromDevice1", "FromDevice2"}));
-  EXPECT_EQ(Document("FromDevice2")->pads_1->a0->layers.size(), 2u);
-  EXPECT_TRUE(fs::exists(folder + "/kick_soft.flac")) << "the picked kit is left as it was";
+  EXPECT_EQ(Document("FromDevice1")->pads_1->a0->layers.size(), 2u);
+  EXPECT_EQ(Document("FromDevice2")->pads_1->a0->layers, (std::vector<JsonPadLayer>{{"pads_1_a0.wav", 0.5, 1, 1}}));
+  EXPECT_EQ(Toasts(), (std::vector<std::string>{"Imported Garage & Co",
+                                                "Imported Garage & Co without: sample kick_soft.flac of instrument "
+                                                "Kick missing"}));
+  EXPECT_TRUE(fs::exists(folder + "/kick_hard.wav")) << "the picked kit is left as it was";
 }
 
 // What cannot be read is left out, named in the toast and the log.
@@ -207,13 +213,13 @@ TEST_F(ForeignKitImportTest, MissingSamplesEmptyInstrumentsAndTooManyPadsAreLeft
   EXPECT_EQ(document->pads_2->c4->text, "Tom 29");
   ASSERT_EQ(Toasts().size(), 1u);
   const std::string toast = Toasts()[0];
-  EXPECT_TRUE(toast.starts_with("Imported Big, without: ")) << toast;
+  EXPECT_TRUE(toast.starts_with("Imported Big: ")) << toast;
+  EXPECT_TRUE(toast.ends_with(" pieces left out (the log names them)")) << toast;
   for (const char* note : {"sample gone.wav of instrument Ghost missing", "instrument Empty left out: it has no sample",
                            "sample \"../../outside.wav\" of instrument Escape left out",
                            "3 instruments left out: a kit has at most 30 pads"}) {
     EXPECT_TRUE(log.Has(LogLevel::Warning, note)) << note;
   }
-  EXPECT_TRUE(toast.find("sample gone.wav of instrument Ghost missing") != std::string::npos) << toast;
 }
 
 // A drumkit that cannot be read adds no kit, changes no kit folder and

@@ -17,6 +17,7 @@ class ItemKit;
 class KitController;
 class LogicDrumAudio;
 class Node;
+class PadMidiLearn;
 class PadShapingPanel;
 class PadSoundReplacer;
 class Slider;
@@ -43,6 +44,8 @@ class DialogEditItemController : public Component {
   // The pad's shaping controls; their values reach the kit document and the
   // player as the dialog closes.
   WeakHandle<PadShapingPanel> shapingPanel;
+  // LEARN and the pad's MIDI notes; learning stops as the dialog closes.
+  WeakHandle<PadMidiLearn> midiLearn;
   WeakHandle<Slider> slideVolume;
   WeakHandle<TextInput> inputText;
   WeakHandle<TextLabel> txtTitile;
@@ -63,6 +66,11 @@ class DialogEditItemController : public Component {
 
   void Open();
   void Close();
+  // Writes what the dialog shows to the kit document and the pad, as Close
+  // does, leaving the dialog open (before an undo takes a change back).
+  void ApplyToKit();
+  // Shows the pad as the kit now has it (after an undo or a redo).
+  void Refresh();
   void OnCloseComplete();
   void OnChangeVol();
   void OnClickCekLoop();
@@ -79,6 +87,7 @@ class DialogEditItemController : public Component {
   ItemKit* KitInUse() const;
   void ShowSkin(Node* image, int index) const;
   void ShowLoopMark();
+  void ShowPad(DrumItem& pad);
   void OnPicked(const std::string& path);
   void StopTestLoop();
 

@@ -45,6 +45,8 @@ void KitUndoController::Step(bool isUndo) {
   }
   Log::Info(std::string(isUndo ? "Undo " : "Redo ") + *done + " of kit " + kit->id);
   ShowKit(*kit);
+  // The buttons are right at once, for a second press within the frame.
+  Update();
 }
 
 void KitUndoController::ShowKit(ItemKit& kit) {
@@ -87,7 +89,9 @@ void KitUndoController::Update() {
   const ItemKit* kit = Kit();
   const std::string folder = kit ? kit->getFullPath() : std::string();
   const KitHistory& history = KitHistory::Current();
-  const bool canUndo = kit && history.CanUndo(folder);
+  // What an open pad dialog shows may be a change not yet written.
+  const DialogEditItemController* dialog = padDialog.Get();
+  const bool canUndo = kit && (history.CanUndo(folder) || (dialog && dialog->isShow));
   const bool canRedo = kit && history.CanRedo(folder);
   for (const auto& button : undoButtons)
     if (Button* undo = button.Get(); undo && undo->IsInteractable() != canUndo) undo->SetInteractable(canUndo);

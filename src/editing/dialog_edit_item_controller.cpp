@@ -87,6 +87,7 @@ void DialogEditItemController::Open() {
   Node& node = GetNode();
   node.SetActive(true);
   if (auto* animator = node.Get<Animator>()) animator->SetTrigger("Open");
+  shownPad_ = pad;
   ShowPad(*pad);
   isShow = true;
   if (Node* images = padsImage.Get()) {
@@ -115,7 +116,7 @@ void DialogEditItemController::ShowPad(DrumItem& pad) {
 }
 
 void DialogEditItemController::Refresh() {
-  DrumItem* pad = EditedPad();
+  DrumItem* pad = shownPad_.Get();
   if (isShow && pad) ShowPad(*pad);
 }
 
@@ -134,7 +135,9 @@ void DialogEditItemController::Close() {
 
 void DialogEditItemController::ApplyToKit() {
   if (!isShow) return;
-  DrumItem* pad = EditedPad();
+  // The pad the dialog shows: a strike of another pad (a key, a MIDI note)
+  // selects that one while this dialog is still up.
+  DrumItem* pad = shownPad_.Get();
   ItemKit* kit = KitInUse();
   std::optional<JsonData> document = kit ? kit->GetDataKitJson() : std::nullopt;
   if (document && pad) {
@@ -172,7 +175,7 @@ void DialogEditItemController::OnCloseComplete() {
 }
 
 void DialogEditItemController::OnChangeVol() {
-  DrumItem* pad = EditedPad();
+  DrumItem* pad = shownPad_.Get();
   if (pad && slideVolume) pad->volume = slideVolume->Value();
 }
 

@@ -94,6 +94,8 @@ class DialogEditItemController : public Component {
   // A loop pad played with PLAY loops until it is stopped, and the dialog
   // hides the pad's STOP: the dialog stops it when it closes.
   WeakHandle<DrumItem> testLoop_;
+  // The pad the dialog was opened for; what it shows is written there.
+  WeakHandle<DrumItem> shownPad_;
 
   // Loads the pad shaped as the controls stand when that differs from its
   // last load; false when it does not.

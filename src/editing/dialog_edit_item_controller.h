@@ -28,6 +28,7 @@ class TextLabel;
 // volume, label, loop flag, skin and shaping — plays it for a test and replaces its
 // sound with a file picked on the device. Volume, label, loop and skin reach
 // the kit document when the dialog closes; a new sound is written at once.
+// Everything written goes through the kit's history, so it can be undone.
 //
 // Sits on the dialog's node; the screen hands it the title, the chosen skin,
 // the eight skin images and the loop button below. The node's Animator

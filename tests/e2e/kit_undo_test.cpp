@@ -83,8 +83,13 @@ class KitUndoTest : public ProgramTest, public ::testing::WithParamInterface<Und
                                 "' --start-screen SplashLoader --script '" + scriptFile + "' 2>&1";
     const Outcome outcome = RunCommand(command);
     EXPECT_EQ(outcome.code, 0) << run << "\n" << outcome.output;
+    return KitIn(run, "UserKit_1");
+  }
+
+  // The files of a kit folder as a run left them.
+  Files_ KitIn(const std::string& run, const std::string& kitFolder) const {
     Files_ kit;
-    const std::filesystem::path folder = Path(run + "/data/UserKit_1");
+    const std::filesystem::path folder = Path(run + "/data/" + kitFolder);
     if (!std::filesystem::is_directory(folder)) return kit;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       std::ifstream in(entry.path(), std::ios::binary);
@@ -125,6 +130,27 @@ TEST_P(KitUndoTest, UndoPutsTheKitFilesBackAndRedoMakesTheChangeAgain) {
   const auto undoneList = nlohmann::json::parse(StoredListIn("undone"), nullptr, false);
   ASSERT_FALSE(undoneList.is_discarded());
   EXPECT_EQ(undoneList["kits"][0].value("name", ""), "Kendang");
+}
+
+// Undo works on the kit on the board: the default kit, put on the board after
+// a change to the user kit, has nothing to undo; back on the user kit, its
+// change is taken back.
+TEST_F(KitUndoTest, AfterAKitSwitchUndoWorksOnTheKitOnTheBoard) {
+  const std::string rows = "KitDialog/Panel/Inner/UserList/Content/";
+  const std::string volume =
+      InPadDialog(std::string("tap ") + kPad + "SliderVolume 0.2 0.5\n") + "tap PanelEditKit/btnFinishEdit\nwait 0.3\n";
+  const std::string toDefault = "tap TopBar/btnKits\nwait 0.5\ntap " + rows +
+                                "DefaultKit/Use\nwait 0.5\nkey Escape\nwait 0.5\nexpect lblKitName text Belvaro\n";
+  const std::string toUser = "tap TopBar/btnKits\nwait 0.5\ntap " + rows +
+                             "UserKit_1/Use\nwait 0.5\nkey Escape\nwait 0.5\nexpect lblKitName text Kendang\n";
+  const Files_ before = RunIn("before", "");
+  const Files_ defaultBefore = KitIn("before", "KitDefault");
+  const std::string onDefault = volume + toDefault + "key Ctrl+z\nwait 0.3\n";
+  const Files_ stillChanged = RunIn("onDefault", onDefault);
+  EXPECT_LT(PadA0(stillChanged).value("vol", 100), 40) << "undo on the default kit took the user kit's change back";
+  EXPECT_EQ(Differences(defaultBefore, KitIn("onDefault", "KitDefault")), "");
+  const Files_ undone = RunIn("backOnUser", onDefault + toUser + "key Ctrl+z\nwait 0.3\n");
+  EXPECT_EQ(Differences(before, undone), "");
 }
 
 const auto kPitch = [](const Files_& kit) { return PadA0(kit).value("pitch", 0.0) > 5; };

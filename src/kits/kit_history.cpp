@@ -15,6 +15,8 @@ KitHistory& KitHistory::Current() {
 Status KitHistory::SetScratchFolder(const std::string& folder) {
   Clear();
   scratch_.clear();
+  // No folder: nothing is kept, and so nothing can be undone.
+  if (folder.empty()) return {};
   if (auto swept = Files::DeleteRecursive(folder); !swept)
     return Fail("Undo folder " + folder + ": " + swept.error().message);
   if (auto made = Files::CreateFolders(folder); !made)

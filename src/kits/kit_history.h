@@ -36,7 +36,8 @@ class KitHistory {
   // The history of this run. The program sets its scratch folder at start.
   static KitHistory& Current();
 
-  // Empties folder (what a run before left there) and keeps the copies in it.
+  // Empties folder (what a run before left there) and keeps the copies in it;
+  // an empty name keeps none (every step goes).
   Status SetScratchFolder(const std::string& folder);
   const std::string& ScratchFolder() const { return scratch_; }
 

@@ -337,5 +337,48 @@ INSTANTIATE_TEST_SUITE_P(
       return name + "_" + PickName(info.param.pick);
     });
 
+// The DRUMKIT button of a user row saves the kit as a drumkit archive that
+// the drum programs' schema accepts, and IMPORT reads it back as the kit.
+class DrumkitShareTest : public ProgramTest {};
+
+TEST_F(DrumkitShareTest, TheDefaultKitSharedAsADrumkitIsValidAndComesBack) {
+  constexpr const char* kSchema = "/usr/share/hydrogen/data/xsd/drumkit.xsd";
+  if (!fs::exists(kSchema) || RunCommand("xmllint --version 2>&1").code != 0)
+    GTEST_SKIP() << "the drumkit schema (package hydrogen-data) or xmllint (libxml2-utils) is not installed";
+  const std::string archive = Path("Belvaro.h2drumkit");
+  std::ostringstream script;
+  script << "wait 6\ntap TopBar/btnKits\nwait 0.5\n";
+  for (int bubble = 0; bubble < 4; ++bubble) script << "tap " << kDialog << "/InfoKitParent\n";
+  script << "share " << archive << "\ntap " << kDialog << "/UserList/Content/DefaultKit/ShareDrumkit\nwait 1\n"
+         << "pick " << archive << "\ntap " << kDialog << "/btnImport\nwait 2\n"
+         << "expect " << kDialog << "/UserList/Content/FromDevice1/Title text Belvaro\n";
+  const Outcome outcome = Run("--start-screen SplashLoader --script '" + WriteScript(script.str()) + "'");
+  ASSERT_EQ(outcome.code, 0) << outcome.output;
+  ASSERT_TRUE(fs::exists(archive)) << outcome.output;
+  const Outcome unpacked = RunCommand("tar -xzf '" + archive + "' -C '" + Path("") + "' 2>&1");
+  ASSERT_EQ(unpacked.code, 0) << unpacked.output;
+  const Outcome valid =
+      RunCommand("xmllint --noout --schema " + std::string(kSchema) + " '" + Path("Belvaro/drumkit.xml") + "' 2>&1");
+  EXPECT_EQ(valid.code, 0) << valid.output;
+
+  const auto read = [&](const std::string& folder) {
+    std::ifstream in(Path("data/" + folder + "/kit.txt"));
+    return JsonData::Parse(std::string(std::istreambuf_iterator<char>(in), {}));
+  };
+  auto original = read("KitDefault");
+  auto imported = read("FromDevice1");
+  ASSERT_TRUE(original && imported) << outcome.output;
+  const auto pads = PadsInOrder(*original);
+  const auto back = PadsInOrder(*imported);
+  ASSERT_EQ(back.size(), pads.size());
+  for (std::size_t i = 0; i < pads.size(); ++i) {
+    SCOPED_TRACE(pads[i].id);
+    EXPECT_EQ(back[i].text, pads[i].text);
+    EXPECT_EQ(back[i].vol, pads[i].vol);
+    EXPECT_EQ(ReadChannels(Path("data/FromDevice1/" + back[i].id + ".wav")),
+              ReadChannels(Path("data/KitDefault/" + pads[i].id + ".wav")));
+  }
+}
+
 }  // namespace
 }  // namespace dp

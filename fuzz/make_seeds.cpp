@@ -27,6 +27,7 @@
 #include "services/image/image.h"
 #include "services/json/json.h"
 #include "services/zip/zip_archive.h"
+#include "support/drumkit_files.h"
 #include "support/hostile_audio.h"
 
 namespace {
@@ -141,6 +142,9 @@ void AudioSeeds(const dp::content::KitDefinition& kit, const fs::path& scratch) 
   Seed("audio", "rf64", Sound(hit, SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 1, scratch));
   Seed("audio", "wav_ima_adpcm", Sound(hit, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, scratch));
   Seed("audio", "ogg", Sound(hit, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, scratch));
+  // The samples of other drum programs' kits.
+  Seed("audio", "flac_stereo", Sound(hit, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, scratch));
+  Seed("audio", "aiff24", Sound(hit, SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 1, scratch));
   Bytes mp3 = Sound(hit, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, scratch);
   Seed("audio", "mp3", mp3);
   // An Info header that claims 599 s sized the buffer before a frame was read.
@@ -233,6 +237,29 @@ void ZipSeeds(const dp::content::KitDefinition& kit, const fs::path& scratch) {
   Seed("zip_unpack", "file_and_folder", Archive(scratch, {{"kit.txt", "f"}, {"kit.txt/x", "d"}}));
 }
 
+Bytes Tar(const fs::path& scratch, const std::vector<dp::test::TarMember>& members) {
+  const fs::path path = scratch / "seed.tar.gz";
+  if (!dp::test::WriteTar(path.string(), members)) {
+    std::fprintf(stderr, "make_seeds: cannot write a tar seed\n");
+    ++failures;
+  }
+  return Read(path);
+}
+
+void TarSeeds(const fs::path& scratch) {
+  using Kind = dp::test::TarMember::Kind;
+  const std::string xml =
+      "<drumkit_info><name>K</name><instrumentList><instrument><name>Kick</name>"
+      "<filename>kick.wav</filename></instrument></instrumentList></drumkit_info>";
+  Seed("tar_unpack", "drumkit",
+       Tar(scratch, {{"K/", "", Kind::Folder}, {"K/drumkit.xml", xml}, {"K/kick.wav", "RIFF"}}));
+  Seed("tar_unpack", "dot_prefixed", Tar(scratch, {{"./", "", Kind::Folder}, {"./K/drumkit.xml", xml}}));
+  Seed("tar_unpack", "climbs_out", Tar(scratch, {{"K/drumkit.xml", xml}, {"K/../../evil.txt", "evil"}}));
+  Seed("tar_unpack", "absolute", Tar(scratch, {{"/tmp/abs.txt", "abs"}}));
+  Seed("tar_unpack", "links", Tar(scratch, {{"K/s", "/etc/passwd", Kind::Symlink}, {"K/h", "K/s", Kind::Hardlink}}));
+  Seed("tar_unpack", "file_and_folder", Tar(scratch, {{"K", "f"}, {"K/x", "d"}}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -251,6 +278,7 @@ int main(int argc, char** argv) {
   AudioSeeds(kit, scratch);
   ImageSeeds(kit);
   ZipSeeds(kit, scratch);
+  TarSeeds(scratch);
   fs::remove_all(scratch);
   return failures == 0 ? 0 : 1;
 }

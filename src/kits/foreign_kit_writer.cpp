@@ -84,7 +84,8 @@ void Convert(WriteState& state, std::size_t index) {
 // Runs conversions until none is left or the import is cancelled.
 void RunConversions(WriteState& state) {
   const std::size_t total = state.plan.conversions.size();
-  while (!state.progress->cancelled.load()) {
+  // A program that quits does not wait for the rest of a long kit.
+  while (!state.progress->cancelled.load() && !WorkerPool::Instance().IsStopping()) {
     const std::size_t index = state.next.fetch_add(1);
     if (index >= total) break;
     Convert(state, index);
@@ -103,7 +104,7 @@ void RemovePlanned(const WriteState& state) {
 // loudest layer that could, layers of missing files go, and a pad with no
 // sound at all goes.
 Result<ForeignKitWriter::Written> Finish(WriteState& state) {
-  if (state.progress->cancelled.load()) {
+  if (state.progress->cancelled.load() || WorkerPool::Instance().IsStopping()) {
     RemovePlanned(state);
     return Fail("Import cancelled");
   }

@@ -52,7 +52,14 @@ void KitImport::OnPicked(std::optional<std::string> path) {
     Log::Warning("Import kit: an import is still running, " + *path + " is left");
     return;
   }
+  progress_ = std::make_shared<ImportProgress>();
   running_ = kits_.StartTask(ImportKit(std::move(*path)));
+}
+
+void KitImport::Cancel() {
+  if (!IsBusy() || !progress_) return;
+  Log::Info("Import kit: cancelled");
+  progress_->cancelled = true;
 }
 
 namespace {
@@ -100,7 +107,9 @@ Task KitImport::ImportKit(std::string path) {
     co_return;
   }
 
-  Status unpacked = co_await KitArchive::UnpackReplacing(path, scratch);
+  Status unpacked = co_await KitArchive::UnpackReplacing(path, scratch, progress_);
+  // A cancelled import says nothing more: the user asked for it.
+  if (IsCancelled()) co_return;
   if (!unpacked) {
     Log::Error("Import kit: " + unpacked.error().message);
     Toast::ShowText(Term("File error") + " " + unpacked.error().message);

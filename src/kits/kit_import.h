@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "board/json_data.h"
+#include "kits/foreign_kit.h"
 #include "services/engine/task.h"
 #include "services/engine/task_handle.h"
 #include "services/result.h"
@@ -49,12 +51,20 @@ class KitImport {
   Status CopyKitFromDevice(ItemKit& kit, std::optional<JsonData> dataKit);
   // An archive is being unpacked or copied.
   bool IsBusy() const { return running_.IsRunning(); }
+  // How the running import is going; null while none runs.
+  const ImportProgress* Progress() const { return IsBusy() ? progress_.get() : nullptr; }
+  // Stops the running import; it then leaves nothing behind: no entry, no
+  // kit folder, no scratch.
+  void Cancel();
 
  private:
   Task ImportKit(std::string path);
+  bool IsCancelled() const { return progress_ && progress_->cancelled.load(); }
 
   KitController& kits_;
   TaskHandle running_;
+  // Shared with the workers of the running import.
+  std::shared_ptr<ImportProgress> progress_;
 };
 
 }  // namespace dp

@@ -18,6 +18,8 @@
 #include "app/script_runner.h"
 #include "app/signal_exit.h"
 #include "app/window.h"
+#include "board/drum_item.h"
+#include "editing/file_drop.h"
 #include "host/media_player/desktop_media_player.h"
 #include "kits/app_utils.h"
 #include "kits/content_mirrors.h"
@@ -253,6 +255,10 @@ Status App::Setup() {
       // logged on it, so what another client records can be set beside them.
       host.soundClock = [this](std::int64_t mixerNs) { return mixer_->DeviceSecondsAt(mixerNs); };
     }
+    host.drop = [this](const std::string& path, std::optional<Vec2> point) -> Status {
+      HandleDrop(path, point);
+      return {};
+    };
     host.picker = picker_;
     host.shareSheet = shareSheet_;
     host.midi = [this](int note, int velocity) -> Status {
@@ -308,6 +314,16 @@ void App::HandleEvent(const void* sdlEvent, bool& isRunning) {
     case SDL_QUIT:
       isRunning = false;
       break;
+    case SDL_DROPFILE: {
+      // SDL tells no place: the drop lands where the pointer is.
+      const std::string path = event.drop.file != nullptr ? event.drop.file : "";
+      SDL_free(event.drop.file);
+      int x = 0;
+      int y = 0;
+      SDL_GetMouseState(&x, &y);
+      if (!path.empty()) HandleDrop(path, router_->ToCanvas(static_cast<float>(x), static_cast<float>(y)));
+      break;
+    }
     case SDL_APP_LOWMEMORY:
       Device::Instance().NotifyLowMemory();
       break;
@@ -329,6 +345,20 @@ void App::HandleEvent(const void* sdlEvent, bool& isRunning) {
     default:
       break;
   }
+}
+
+void App::HandleDrop(const std::string& path, std::optional<Vec2> point) {
+  DrumItem* pad = nullptr;
+  if (point) {
+    for (Node* node = ui_->HitTest(*point); node != nullptr && pad == nullptr; node = node->Parent())
+      pad = node->Get<DrumItem>();
+  }
+  FileDrop* drop = FileDrop::Current();
+  if (drop == nullptr) {
+    Log::Warning("Drop " + path + ": no board is up to take it");
+    return;
+  }
+  drop->Drop(path, pad);
 }
 
 Result<bool> App::AfterFrame() {

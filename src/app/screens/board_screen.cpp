@@ -9,6 +9,7 @@
 #include "app/board_midi.h"
 #include "app/key_input.h"
 #include "app/screen_layout.h"
+#include "app/screens/import_progress_view.h"
 #include "app/screens/kit_dialog.h"
 #include "app/screens/kit_edit_panel.h"
 #include "app/screens/menu_dialog.h"
@@ -24,6 +25,7 @@
 #include "board/id_pads.h"
 #include "board/logic_drum_audio.h"
 #include "board/pad.h"
+#include "editing/file_drop.h"
 #include "editing/pad_sound_replacer.h"
 #include "kits/kit_controller.h"
 #include "kits/kit_dialog_controller.h"
@@ -375,6 +377,8 @@ void BuildBoardScreen(Node& root) {
   Node& newKit = BuildNewKitPopup(root, kits);
   auto& menu = BuildMenuDialog(root, dialogs);
   auto& volume = BuildVolumeDialog(root, dialogs, board.editMode);
+  // A long import covers everything else.
+  BuildImportProgressView(root, controllers, kits);
   dialogs.menu = &menu;
   dialogs.changeVolumeSetting = &volume;
   dialogs.kitDialogController = &kitDialog;
@@ -415,6 +419,9 @@ void BuildBoardScreen(Node& root) {
   replacer.boardEditMode = &board.editMode;
   replacer.kitController = &kits;
   replacer.logicDrumAudio = &audio;
+  auto& drop = controllers.Add<FileDrop>();
+  drop.kitController = &kits;
+  drop.padSoundReplacer = &replacer;
 
   // A kit switch in the catalogue rebuilds the board; the board outlives
   // nothing it is asked to do here, both belong to this screen.

@@ -28,7 +28,7 @@ void ImportProgressPanel::Start() {
 
 void ImportProgressPanel::Update() {
   KitController* controller = kits.Get();
-  const ImportProgress* progress = controller ? controller->Import().Progress() : nullptr;
+  const auto progress = controller ? controller->Import().Progress() : nullptr;
   if (!progress) {
     isRunning_ = false;
     Hide();

@@ -38,7 +38,11 @@ class KitController;
 // the forms): a drumkit archive (".h2drumkit", a tar.gz of one folder with
 // its "drumkit.xml") is unpacked off the main thread below the scratch
 // folder under the caps of our own archives; a picked "drumkit.xml", or a
-// folder holding one, is read where it is. The kit read is converted into
+// folder holding one, is read where it is. So is a sample-mapped
+// instrument (".sfz", or a folder holding one); a zip or tar.gz of one is
+// unpacked first, its samples held to the same path rules. A kit folder of
+// ours (holding "kit.txt", dropped from the desktop) is taken as an archive
+// of it would be. The kit read is converted into
 // the scratch folder (ForeignKitWriter, on worker threads, following
 // Progress()) and becomes a user kit numbered, listed and left inactive as
 // above, with a toast naming it and what was left out (each piece also
@@ -53,7 +57,7 @@ class KitImport {
   static constexpr const char* kCountKey = "countKiTFromDevice";
   static constexpr const char* kIdPrefix = "FromDevice";
   // The file types the picker offers, blank-separated extensions.
-  static constexpr const char* kPickedTypes = "zip h2drumkit xml";
+  static constexpr const char* kPickedTypes = "zip h2drumkit xml sfz tgz gz";
 
   // How a picked path that is no kit archive of ours is read: unpacked into
   // a folder first (archives of other programs) or read where it is, then
@@ -62,6 +66,7 @@ class KitImport {
   struct ForeignImport {
     bool isArchive = false;
     std::function<Result<ForeignKit>(const std::string& path)> read;
+    bool isZip = false;  // an archive of zip form rather than tar
   };
   // The reader of path, or nothing when path is no kit of another program.
   static std::optional<ForeignImport> ForeignReaderFor(const std::string& path);

@@ -6,6 +6,9 @@
 namespace dp {
 namespace {
 
+constexpr std::size_t kMaxValueChars = 4096;
+constexpr std::size_t kMaxDefines = 256;
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '$'; }
 
@@ -96,16 +99,31 @@ class Builder {
     return {};
   }
 
-  void Define(std::string name, std::string value) { defines_[std::move(name)] = std::move(value); }
+  // Every value is looked through for every definition: their number is held down.
+  Status Define(std::string name, std::string value, int line) {
+    if (defines_.size() >= kMaxDefines && !defines_.contains(name))
+      return Fail(LineOf(line) + ": more than " + std::to_string(kMaxDefines) + " #defines");
+    defines_[std::move(name)] = std::move(value);
+    return {};
+  }
 
-  void Opcode(const std::string& name, std::string value) {
+  Status Opcode(const std::string& name, std::string value, int line) {
     // The longest name first, so "$KICK2" is not read as "$KICK" and a "2".
     for (auto define = defines_.rbegin(); define != defines_.rend(); ++define) {
       for (std::size_t at = value.find(define->first); at != std::string::npos;
            at = value.find(define->first, at + define->second.size())) {
         value.replace(at, define->first.size(), define->second);
+        // Definitions that name each other can double a value at every step.
+        if (value.size() > kMaxValueChars)
+          return Fail(LineOf(line) + ": the value of " + name + " grows past " + std::to_string(kMaxValueChars) +
+                      " characters with its #defines");
       }
     }
+    Store(name, std::move(value));
+    return {};
+  }
+
+  void Store(const std::string& name, std::string value) {
     switch (scope_) {
       case Scope::Control:
         if (name == "default_path") {
@@ -193,7 +211,10 @@ Result<SfzText> SfzText::Parse(std::string_view source, std::size_t maxRegions) 
       const std::string_view rest = Trim(trimmed.substr(end));
       const std::size_t blank = rest.find_first_of(" \t");
       if (directive == "#define" && rest.starts_with('$') && blank != std::string_view::npos) {
-        builder.Define(std::string(rest.substr(0, blank)), std::string(Trim(rest.substr(blank))));
+        if (auto defined =
+                builder.Define(std::string(rest.substr(0, blank)), std::string(Trim(rest.substr(blank))), number);
+            !defined)
+          return std::unexpected(defined.error());
       } else {
         out.ignored.insert(std::string(directive));
       }
@@ -221,8 +242,10 @@ Result<SfzText> SfzText::Parse(std::string_view source, std::size_t maxRegions) 
         return Fail(LineOf(number) + ": \"" + std::string(line.substr(i, wordEnd - i)) + "\" is no opcode=value");
       }
       const std::size_t valueEnd = ValueEnd(line, nameEnd + 1);
-      builder.Opcode(std::string(line.substr(i, nameEnd - i)),
-                     std::string(Trim(line.substr(nameEnd + 1, valueEnd - nameEnd - 1))));
+      if (auto stored = builder.Opcode(std::string(line.substr(i, nameEnd - i)),
+                                       std::string(Trim(line.substr(nameEnd + 1, valueEnd - nameEnd - 1))), number);
+          !stored)
+        return std::unexpected(stored.error());
       i = valueEnd;
     }
     if (newline == std::string_view::npos) break;

@@ -150,6 +150,10 @@ TEST(SfzReader, RefusesWhatIsNoInstrumentNamingTheLine) {
       {"<group> key=36 sample=a.wav\n", "bad.sfz: no region with a sample that can be played"},
       {"<region> key=36 sample=b.wav\n",
        "bad.sfz: no region with a sample that can be played (bad.sfz line 1: sample b.wav is missing)"},
+      {"#define $K $J$J\n#define $J $I$I\n#define $I $H$H\n#define $H $G$G\n#define $G $F$F\n#define $F "
+       "$E$E\n#define $E $D$D\n#define $D $C$C\n#define $C $B$B\n#define $B $A$A\n#define $A xxxxxxxxxxx\n"
+       "<region> sample=$K.wav\n",
+       "bad.sfz: line 12: the value of sample grows past 4096 characters with its #defines"},
       {"<region> key=x9 sample=a.wav\n",
        "bad.sfz: no region with a sample that can be played (bad.sfz line 1: "
        "key \"x9\" is no key; the region is left out)"},
@@ -160,6 +164,11 @@ TEST(SfzReader, RefusesWhatIsNoInstrumentNamingTheLine) {
     ASSERT_FALSE(kit);
     EXPECT_EQ(kit.error().message, c.message);
   }
+  std::string defines;
+  for (int i = 0; i <= 256; ++i) defines += "#define $D" + std::to_string(i) + " 1\n";
+  auto defined = SfzReader::FromText(defines, "defines.sfz", folder.Path().string(), {});
+  ASSERT_FALSE(defined);
+  EXPECT_EQ(defined.error().message, "defines.sfz: line 257: more than 256 #defines");
   // Too many regions is refused before anything is mapped.
   std::string many;
   for (std::size_t i = 0; i <= SfzReader::kMaxRegions; ++i) many += "<region> sample=a.wav\n";

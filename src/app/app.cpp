@@ -318,10 +318,10 @@ void App::HandleEvent(const void* sdlEvent, bool& isRunning) {
       // SDL tells no place: the drop lands where the pointer is.
       const std::string path = event.drop.file != nullptr ? event.drop.file : "";
       SDL_free(event.drop.file);
-      int x = 0;
-      int y = 0;
-      SDL_GetMouseState(&x, &y);
-      if (!path.empty()) HandleDrop(path, router_->ToCanvas(static_cast<float>(x), static_cast<float>(y)));
+      float x = 0;
+      float y = 0;
+      window_->PointerPosition(x, y);
+      if (!path.empty()) HandleDrop(path, router_->ToCanvas(x, y));
       break;
     }
     case SDL_APP_LOWMEMORY:

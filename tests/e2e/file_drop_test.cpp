@@ -87,15 +87,18 @@ TEST_F(FileDropTest, ASoundDroppedOntoAPadBecomesItsSoundAndPlays) {
   EXPECT_NE(outcome.output.find("Toast: Drop the sound onto a pad"), std::string::npos) << outcome.output;
 }
 
-TEST_F(FileDropTest, AKitDroppedOntoTheWindowOrAPadIsImportedAndAnythingElseRefused) {
+TEST_F(FileDropTest, AKitArchiveOrFolderDroppedOntoTheWindowOrAPadIsImportedAndAnythingElseRefused) {
   Install();
   const std::string archive = Path("Shared Kit.zip");
   ASSERT_TRUE(ZipArchive::PackFolder(Path("data/KitDefault"), archive));
   std::ofstream(Path("notes.txt")) << "no kit";
+  fs::copy(Path("data/KitDefault"), Path("My Kit"));
   const Outcome outcome = Board("drop \"" + archive + "\"\nwait 1\ndrop \"" + archive + "\" Groups/Pads1/a0\nwait 1\n" +
-                                "drop " + Path("notes.txt") + "\nwait 0.5\ndrop " + Path("gone.zip") + "\nwait 0.5\n");
+                                "drop \"" + Path("My Kit") + "\"\nwait 1\ndrop " + Path("notes.txt") +
+                                "\nwait 0.5\ndrop " + Path("gone.zip") + "\nwait 0.5\n");
   ASSERT_EQ(outcome.code, 0) << outcome.output;
-  EXPECT_EQ(KitFolders(), (std::vector<std::string>{"FromDevice1", "FromDevice2"}));
+  EXPECT_EQ(KitFolders(), (std::vector<std::string>{"FromDevice1", "FromDevice2", "FromDevice3"}));
+  EXPECT_TRUE(fs::exists(Path("data/FromDevice3/pads_1_a0.wav"))) << "a kit folder is taken as its archive";
   EXPECT_TRUE(fs::exists(Path("data/FromDevice2/kit.txt")));
   EXPECT_NE(outcome.output.find("Import kit " + archive), std::string::npos);
   std::size_t refusals = 0;

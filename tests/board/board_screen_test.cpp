@@ -16,6 +16,7 @@
 #include "services/audio/mixer.h"
 #include "services/files/files.h"
 #include "services/image/image.h"
+#include "services/l10n/localization.h"
 #include "services/ui/button.h"
 #include "services/ui/canvas_rect.h"
 #include "services/ui/image_view.h"
@@ -111,6 +112,62 @@ TEST_F(BoardScreen, ThePromotionPanelShowsThePendingRecordAndOpensIt) {
   ASSERT_NE(panel.FindChild("Picture")->Get<ImageView>()->image, nullptr);
   panel.Get<Button>()->Click();
   EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/app"});
+}
+
+// The board as the program builds it: the localization table loaded, the
+// screen built while the language is still English (the installer sets the
+// system's language only once its copy is done).
+class BoardScreenInIndonesian : public BoardTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(
+        Localization::Instance().LoadFile(std::string(DRUMPADS_BINARY_DIR) + "/content/Localization/terms.json"));
+    Localization::Instance().SetLanguage(std::string(Localization::kEnglish));
+    WriteKit(MakeKit());
+    BuildBoardScreen(engine->Screen());
+    Step(3);
+    Localization::Instance().SetLanguage(std::string(Localization::kIndonesian));
+  }
+  void TearDown() override {
+    Localization::Instance().SetLanguage(std::string(Localization::kEnglish));
+    ASSERT_TRUE(Localization::Instance().LoadText("{}", "test"));
+  }
+  std::string Shown(const std::string& path) {
+    Node* node = engine->Screen().Find(path);
+    EXPECT_NE(node, nullptr) << path;
+    const TextLabel* label = node ? node->Get<TextLabel>() : nullptr;
+    return label ? label->Shown() : "<no label>";
+  }
+};
+
+TEST_F(BoardScreenInIndonesian, CaptionsThatAreTermsReadTheTranslationAndTheOthersStayAsTheyAre) {
+  const std::string dialog = "KitDialog/Panel/Inner/";
+  const std::string row = dialog + "UserList/Content/DefaultKit/";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"TopBar/btnKits/Label", "KIT"},
+      {dialog + "btnUserKits/Label", "KIT SAYA"},
+      {row + "Use/Label", "PAKAI"},
+      {row + "Share/Label", "BAGIKAN"},
+      {row + "Delete/Label", "HAPUS"},
+      // No term: as written.
+      {"TopBar/btnEdit/Label", "EDIT"},
+      {"TopBar/btnRecord/Label", "REC"},
+      {dialog + "btnServerKits/Label", "SERVER KITS"},
+  };
+  for (const auto& [path, shown] : cases) EXPECT_EQ(Shown(path), shown) << path;
+
+  // Data is never a caption: a kit named like a term keeps its name.
+  auto* title = engine->Screen().Find(row + "Title")->Get<TextLabel>();
+  title->text = "Share";
+  EXPECT_EQ(title->Shown(), "Share");
+  // A caption a controller changes follows too.
+  auto* use = engine->Screen().Find(row + "Use/Label")->Get<TextLabel>();
+  use->text = "IN USE";
+  EXPECT_EQ(use->Shown(), "IN USE");
+  use->text = "USE";
+  EXPECT_EQ(use->Shown(), "PAKAI");
+  Localization::Instance().SetLanguage(std::string(Localization::kEnglish));
+  EXPECT_EQ(use->Shown(), "USE");
 }
 
 TEST_F(BoardScreen, KeysPlayThePadsOfTheShownGroup) {

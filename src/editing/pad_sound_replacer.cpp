@@ -45,6 +45,9 @@ const char* DecoderName(AudioClip::Type type) {
       return "MPEG";
     case AudioClip::Type::Ogg:
       return "OGGVORBIS";
+    case AudioClip::Type::Flac:
+    case AudioClip::Type::Aiff:
+    case AudioClip::Type::AnySample:
     case AudioClip::Type::Any:
       break;
   }

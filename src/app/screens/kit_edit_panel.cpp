@@ -18,7 +18,8 @@
 namespace dp {
 namespace {
 
-constexpr float kPanelHeight = 190;
+// Over the board's top strip and its top bar, which edit mode replaces.
+constexpr float kPanelHeight = 265;
 constexpr float kPanelY = kCanvasHeight / 2 - kPanelHeight / 2;
 constexpr std::size_t kNameLimit = 24;
 const Color kEditBackground = Color::FromBytes(54, 44, 22);
@@ -97,7 +98,7 @@ PanelEditKitController& BuildKitEditPanel(Node& root, BoardPads& pads, BoardEdit
   controller.btnCekUseNumber = &numbers;
   controller.btnCekUseTouchAnim = &touch;
 
-  AddTextButton(panel, "btnFinishEdit", {830, 4}, {220, 130}, "DONE", look::kGreen, 44)
+  AddTextButton(panel, "btnFinishEdit", {860, 4}, {160, 130}, "DONE", look::kGreen, 44)
       .onClick.AddListener([&controller] { controller.OnFinishEdit(); });
   panel.SetActive(false);
   return controller;

@@ -40,6 +40,11 @@ double FrequencyAt(const std::vector<float>& samples, long from, long length) {
   return (crossings - 1) / 2.0 / (double(last - first) / kRate);
 }
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 class FileDropTest : public ProgramTest {
  protected:
   void Install() {
@@ -66,9 +71,13 @@ TEST_F(FileDropTest, ASoundDroppedOntoAPadBecomesItsSoundAndPlays) {
   ASSERT_TRUE(test::WriteSine(tone, 700, 0.6, 48000));
   const std::string before = Path("data/KitDefault/pads_1_b2.wav");
   const auto oldSize = fs::file_size(before);
-  const Outcome outcome = Board("drop \"" + tone + "\" Groups/Pads1/b2\nwait 1\ntap Groups/Pads1/b2\nwait 1\n" +
-                                    "drop \"" + tone + "\"\nwait 0.5\n",
-                                "--audio-capture '" + Path("capture.wav") + "'");
+  // A drop is a change of the kit like any other: undo takes it back.
+  const std::string undone = Path("data/KitDefault/pads_1_b3.wav");
+  const std::string undoneBytes = ReadAll(undone);
+  const Outcome outcome =
+      Board("drop \"" + tone + "\" Groups/Pads1/b2\nwait 1\ntap Groups/Pads1/b2\nwait 1\n" + "drop \"" + tone +
+                "\"\nwait 0.5\ndrop \"" + tone + "\" Groups/Pads1/b3\nwait 1\nkey Ctrl+z\nwait 0.5\n",
+            "--audio-capture '" + Path("capture.wav") + "'");
   ASSERT_EQ(outcome.code, 0) << outcome.output;
   EXPECT_NE(outcome.output.find("Drop " + tone + " onto pad pads_1_b2"), std::string::npos) << outcome.output;
   EXPECT_NE(fs::file_size(before), oldSize);
@@ -85,6 +94,8 @@ TEST_F(FileDropTest, ASoundDroppedOntoAPadBecomesItsSoundAndPlays) {
 
   // Beside the pads a sound has nowhere to go.
   EXPECT_NE(outcome.output.find("Toast: Drop the sound onto a pad"), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find("Drop " + tone + " onto pad pads_1_b3"), std::string::npos);
+  EXPECT_TRUE(ReadAll(undone) == undoneBytes) << "undo gave pads_1_b3 its sound back";
 }
 
 TEST_F(FileDropTest, AKitArchiveOrFolderDroppedOntoTheWindowOrAPadIsImportedAndAnythingElseRefused) {

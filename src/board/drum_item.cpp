@@ -149,7 +149,7 @@ void DrumItem::Strike(const PadTouch& touch) {
     StartTask(DelayTouchEnd());
     return;
   }
-  if (auto* recorder = recordController.Get()) recorder->AddDrumTouched(idWithGroup(), isLoop);
+  if (auto* recorder = recordController.Get()) recorder->AddDrumTouched(idWithGroup(), isLoop, strength);
   if (isAnimTouch && board) board->OnDrumTouchAnim(idDrum);
 }
 
@@ -174,7 +174,7 @@ void DrumItem::PlaySound() {
   if (auto* audio = logicDrumAudio.Get()) audio->OneShot(idWithGroup(), GetVolume(), loop(), PadTouch::NowNs());
 }
 
-void DrumItem::SendTouchRec(bool) { Strike(PadTouch::Now(PadTouch::Source::Take)); }
+void DrumItem::SendTouchRec(bool, float strength) { Strike(PadTouch::Now(PadTouch::Source::Take, strength)); }
 
 void DrumItem::SendStopTouchRec() {
   Log::Info("Stop Rec " + idWithGroup());

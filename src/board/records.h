@@ -19,7 +19,7 @@ namespace dp {
 // Plain data: any thread.
 struct Records {
   // What one recording may cost. An event the recorder writes takes about 60
-  // bytes (at most kMaxEventBytes), so a take of a million strikes is some
+  // bytes, 75 with a strength (at most kMaxEventBytes), so a take of a million strikes is some
   // 60 MB. The recorder keeps at most kMaxEvents events, far more than a day
   // of drumming makes, and the reader refuses more as it parses, so a hostile
   // file of empty events cannot make more of them either: memory stays in

@@ -105,6 +105,7 @@ class ExpressivePadsTest : public ProgramTest {
                                 WriteScript("wait 6\nexpect lblKitName text Belvaro\n" + script) + "'");
     EXPECT_EQ(outcome.code, 0) << outcome.output;
     EXPECT_EQ(outcome.output.find("Sound not found"), std::string::npos) << outcome.output;
+    last = outcome;
     std::vector<long> arrivals;
     const std::regex line(pattern);
     for (std::sregex_iterator it(outcome.output.begin(), outcome.output.end(), line), end; it != end; ++it)
@@ -116,6 +117,7 @@ class ExpressivePadsTest : public ProgramTest {
   }
 
   std::vector<std::vector<float>> channels;
+  Outcome last;
 };
 
 TEST_F(ExpressivePadsTest, ChokePitchPanAndStartAreHeard) {
@@ -188,6 +190,64 @@ TEST_F(ExpressivePadsTest, StrengthChoosesTheLayerAndLayersOfOneRangeTakeTurns) 
   for (std::size_t i = 0; i < arrivals.size(); ++i) {
     SCOPED_TRACE("strike " + std::to_string(i));
     EXPECT_NEAR(FrequencyAt(channels[0], arrivals[i] + 20 * kMs, 200 * kMs), expected[i], 10);
+  }
+}
+
+// The first sample at or after from that is clearly not silence; -1 for none.
+long FirstSound(const std::vector<float>& samples, long from) {
+  for (long i = std::max(0L, from); i < static_cast<long>(samples.size()); ++i)
+    if (std::abs(samples[static_cast<std::size_t>(i)]) > 1e-3f) return i;
+  return -1;
+}
+
+// A take of a soft and a hard strike on a layered pad plays back, and
+// exports, each strike from the layer it was played with.
+TEST_F(ExpressivePadsTest, ATakeReplaysAndExportsTheLayerEachStrikeWasPlayedWith) {
+  MakeKit(
+      {{"pads_1_b1",
+        Sine(250),
+        0.3,
+        {{"layers",
+          {{{"sound", "soft.wav"}, {"min", 0}, {"max", 0.5}}, {{"sound", "hard.wav"}, {"min", 0.5}, {"max", 1}}}}}}},
+      {{"soft.wav", Sine(500), 0.3}, {"hard.wav", Sine(1000), 0.3}});
+  const std::string panel = "PlayDialog/Panel/Inner/";
+  Play(
+      "tap btnRecord\nwait 0.5\n"
+      "midi on 38 32\nwait 0.1\nmidi off 38\nwait 0.9\nmidi on 38 127\nwait 0.1\nmidi off 38\nwait 0.9\n"
+      "tap btnStop\nwait 1\nsend DrumManager PlayItemRecorded UserRecord_1\nwait 2.2\ntap btnStop\nwait 0.5\n"
+      "tap TopBar/btnPlay\nwait 0.5\ntap " +
+          panel + "TAB left/Recorded\nwait 0.5\nshare " + Path("take.wav") + "\ntap " + panel +
+          "TabRecord/RecordList/Content/UserRecord_1/Share\nwait 3\nexpect " + panel +
+          "TabRecord/Loading active false\n",
+      R"(send DrumManager PlayItemRecorded at ([0-9.]+) s)");
+  std::ifstream in(Path("data/UserRecord/UserRecord_1.txt"));
+  const std::string take((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(take.contains(R"("strength":0.252})")) << take;
+
+  const std::regex sent(R"(send DrumManager PlayItemRecorded at ([0-9.]+) s)");
+  const Outcome& outcome = last;
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(outcome.output, match, sent)) << outcome.output;
+  const long playback = std::lround(std::stod(match[1]) * kRate);
+  const std::vector<float> exported = ReadChannels(Path("take.wav")).at(0);
+  ASSERT_FALSE(exported.empty()) << outcome.output;
+  const struct {
+    const char* what;
+    const std::vector<float>& samples;
+    long from;
+  } heard[] = {{"played back", channels[0], playback}, {"exported", exported, 0}};
+  for (const auto& [what, samples, from] : heard) {
+    SCOPED_TRACE(what);
+    const long soft = FirstSound(samples, from);
+    ASSERT_GE(soft, 0);
+    const long hard = FirstSound(samples, soft + 500 * kMs);
+    ASSERT_GE(hard, 0);
+    EXPECT_NEAR(static_cast<double>(hard - soft), 1.0 * kRate, 30 * kMs);
+    EXPECT_NEAR(FrequencyAt(samples, soft + 20 * kMs, 200 * kMs), 500, 10);
+    EXPECT_NEAR(FrequencyAt(samples, hard + 20 * kMs, 200 * kMs), 1000, 10);
+    // The soft strike is as soft as it was played: 32 of 127, some 12 dB under.
+    EXPECT_NEAR(LevelDb(samples, soft + 20 * kMs, 200 * kMs) - LevelDb(samples, hard + 20 * kMs, 200 * kMs),
+                20 * std::log10(32.0 / 127.0), 1.5);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "board/json_data_ext.h"
 #include "board/logic_drum_audio.h"
 #include "board/native_audio_android.h"
+#include "editing/pad_layers_panel.h"
 #include "editing/pad_shaping_panel.h"
 #include "editing/pad_sound_replacer.h"
 #include "kits/item_kit.h"
@@ -102,6 +103,7 @@ void DialogEditItemController::Open() {
     const std::string path = kits ? kits->GetClipDrumKitActive(pad->idWithGroup()).value_or("") : "";
     shaping->Show(entry ? *entry : JsonItemPad{}, path);
   }
+  if (PadLayersPanel* layers = layersPanel.Get(); layers && KitInUse()) layers->ShowPadOf(*KitInUse(), *pad);
   isShow = true;
   if (Node* images = padsImage.Get()) {
     for (std::size_t i = 0; i < images->ChildCount(); ++i) ShowSkin(&images->Child(i), static_cast<int>(i));
@@ -125,6 +127,7 @@ void DialogEditItemController::Close() {
       entry->text = text;
       entry->loop = isLoop;
       if (const PadShapingPanel* shaping = shapingPanel.Get()) shaping->ApplyTo(*entry);
+      if (const PadLayersPanel* layers = layersPanel.Get()) layers->ApplyTo(*entry);
       if (LogicDrumAudio* audio = logicDrumAudio.Get()) audio->SetShaping(pad->idWithGroup(), *entry);
       pad->choke = entry->choke;
     }
@@ -177,7 +180,12 @@ void DialogEditItemController::OnClickPlay() {
     StartTask(PlayAfterReload());
     return;
   }
-  pad->PlaySound();
+  pad->PlaySound(PreviewStrength());
+}
+
+float DialogEditItemController::PreviewStrength() const {
+  const PadLayersPanel* layers = layersPanel.Get();
+  return layers ? layers->PreviewStrength() : 1.0f;
 }
 
 void DialogEditItemController::StopTestLoop() {
@@ -193,9 +201,10 @@ bool DialogEditItemController::ReloadShapedForPreview(DrumItem& pad) {
   LogicDrumAudio* audio = logicDrumAudio.Get();
   std::optional<JsonData> document = kit ? kit->GetDataKitJson() : std::nullopt;
   const JsonItemPad* entry = document ? JsonDataExt::GetPad(*document, pad.id(), pad.idGroup) : nullptr;
-  if (!shaping || !kits || !audio || !entry) return false;
+  if ((!shaping && !layersPanel) || !kits || !audio || !entry) return false;
   JsonItemPad shaped = *entry;
-  shaping->ApplyTo(shaped);
+  if (shaping) shaping->ApplyTo(shaped);
+  if (const PadLayersPanel* layers = layersPanel.Get()) layers->ApplyTo(shaped);
   // The pad as loaded: its last preview, or else the document's entry.
   if (shaped == previewed_.value_or(*entry)) return false;
   previewed_ = shaped;
@@ -208,7 +217,7 @@ bool DialogEditItemController::ReloadShapedForPreview(DrumItem& pad) {
 
 Task DialogEditItemController::PlayAfterReload() {
   co_await WaitSeconds(kPreviewReloadSeconds);
-  if (DrumItem* pad = EditedPad()) pad->PlaySound();
+  if (DrumItem* pad = EditedPad()) pad->PlaySound(PreviewStrength());
 }
 
 void DialogEditItemController::OnClickLoadFromFolder() {

@@ -17,6 +17,7 @@ class ItemKit;
 class KitController;
 class LogicDrumAudio;
 class Node;
+class PadLayersPanel;
 class PadShapingPanel;
 class PadSoundReplacer;
 class Slider;
@@ -43,6 +44,8 @@ class DialogEditItemController : public Component {
   // The pad's shaping controls; their values reach the kit document and the
   // player as the dialog closes.
   WeakHandle<PadShapingPanel> shapingPanel;
+  // The pad's layers, likewise; PLAY strikes at its preview strength.
+  WeakHandle<PadLayersPanel> layersPanel;
   WeakHandle<Slider> slideVolume;
   WeakHandle<TextInput> inputText;
   WeakHandle<TextLabel> txtTitile;
@@ -81,6 +84,7 @@ class DialogEditItemController : public Component {
   void ShowLoopMark();
   void OnPicked(const std::string& path);
   void StopTestLoop();
+  float PreviewStrength() const;
 
   // A loop pad played with PLAY loops until it is stopped, and the dialog
   // hides the pad's STOP: the dialog stops it when it closes.

@@ -63,15 +63,28 @@ void PadSoundReplacer::Replace(const std::string& source) {
   if (!pad || !kit) return;
   const std::string idDrum = pad->idWithGroup();
   const std::string target = kit->GetAudioClipPath(idDrum);
+  ConvertTo(source, target, ReloadPad(idDrum, target, pad->loop()));
+}
+
+void PadSoundReplacer::ConvertTo(const std::string& source, const std::string& target,
+                                 std::function<void()> onWritten) {
   if (Device::Instance().TotalMemoryMB() <= kMaxMemoryForReencodeMB) {
-    Reencode(source, target, idDrum, pad->loop());
+    Reencode(source, target, std::move(onWritten));
   } else {
-    Convert(source, target, idDrum, pad->loop());
+    Convert(source, target, std::move(onWritten));
   }
 }
 
-void PadSoundReplacer::Reencode(const std::string& source, const std::string& target, const std::string& idDrum,
-                                bool isLoop) {
+PadSoundReplacer::Written PadSoundReplacer::ReloadPad(const std::string& idDrum, const std::string& path, bool isLoop) {
+  WeakHandle<PadSoundReplacer> self(this);
+  return [self, idDrum, path, isLoop] {
+    PadSoundReplacer* replacer = self.Get();
+    LogicDrumAudio* audio = replacer ? replacer->Audio() : nullptr;
+    if (audio && audio->LoadAudio(path, idDrum, isLoop)) NativeAudioAndroid::RestartAudioStream();
+  };
+}
+
+void PadSoundReplacer::Reencode(const std::string& source, const std::string& target, Written onWritten) {
   const std::string extension = LowerExtension(source);
   AudioClip::Type type = AudioClip::Type::Any;
   if (extension == ".wav") {
@@ -84,11 +97,10 @@ void PadSoundReplacer::Reencode(const std::string& source, const std::string& ta
     Toast::Show("Audio not support");
     return;
   }
-  WeakHandle<PadSoundReplacer> self(this);
   StartTask(LoadSound(
       source,
-      [self, idDrum, target, isLoop](std::shared_ptr<const AudioClip> clip) {
-        if (PadSoundReplacer* replacer = self.Get()) replacer->SaveAudioToWav(clip, idDrum, target, isLoop);
+      [target, onWritten = std::move(onWritten)](std::shared_ptr<const AudioClip> clip) {
+        if (WriteWav(clip, target) && onWritten) onWritten();
       },
       type));
 }
@@ -106,39 +118,42 @@ Task PadSoundReplacer::LoadSound(std::string path, std::function<void(std::share
   if (*clip && onDone) onDone(std::move(*clip));
 }
 
-void PadSoundReplacer::SaveAudioToWav(const std::shared_ptr<const AudioClip>& clip, const std::string& idDrum,
-                                      const std::string& pathAudio, bool isLoop) {
+bool PadSoundReplacer::WriteWav(const std::shared_ptr<const AudioClip>& clip, const std::string& path) {
   if (!clip || (clip->channels() != 1 && clip->channels() != 2)) {
     Toast::ShowText("Clip not supported!!");
-    return;
+    return false;
   }
-  const Status written = WavEncoder::Write(*clip, pathAudio);
+  const Status written = WavEncoder::Write(*clip, path);
   if (!written) {
-    Log::Error("Save audio " + pathAudio + ": " + written.error().message);
+    Log::Error("Save audio " + path + ": " + written.error().message);
     Toast::ShowText("Error!! " + written.error().message);
-    return;
+    return false;
   }
+  return true;
+}
+
+void PadSoundReplacer::SaveAudioToWav(const std::shared_ptr<const AudioClip>& clip, const std::string& idDrum,
+                                      const std::string& pathAudio, bool isLoop) {
+  if (!WriteWav(clip, pathAudio)) return;
   LogicDrumAudio* audio = Audio();
   if (audio && audio->LoadAudio(pathAudio, idDrum, isLoop)) NativeAudioAndroid::RestartAudioStream();
 }
 
-void PadSoundReplacer::Convert(const std::string& source, const std::string& target, const std::string& idDrum,
-                               bool isLoop) {
+void PadSoundReplacer::Convert(const std::string& source, const std::string& target, Written onWritten) {
   if (Device::Instance().IsPreview()) {
     if (!UtilFile::Copy(source, target)) {
       Log::Error("Copy File Error " + source);
       TellNotConverted(source, "cannot copy it to " + target);
       return;
     }
-    if (LogicDrumAudio* audio = Audio()) audio->LoadAudio(target, idDrum, isLoop);
+    if (onWritten) onWritten();
     return;
   }
   const std::string temporary = (std::filesystem::path(target).parent_path() / kTemporaryFile).string();
   UtilFile::DeleteIfExits(temporary);
-  WeakHandle<PadSoundReplacer> self(this);
   FFMpegWrapper::Mp3ToWavMono(
       source, temporary,
-      [self, source, temporary, target, idDrum, isLoop](const std::string& text) {
+      [source, temporary, target, onWritten = std::move(onWritten)](const std::string& text) {
         if (text != "OK") {
           UtilFile::DeleteIfExits(temporary);
           // A conversion the user cancelled needs no word.
@@ -151,11 +166,7 @@ void PadSoundReplacer::Convert(const std::string& source, const std::string& tar
           TellNotConverted(source, moved.error().message);
           return;
         }
-        PadSoundReplacer* replacer = self.Get();
-        LogicDrumAudio* audio = replacer ? replacer->Audio() : nullptr;
-        if (!audio) return;
-        audio->LoadAudio(target, idDrum, isLoop);
-        NativeAudioAndroid::RestartAudioStream();
+        if (onWritten) onWritten();
       },
       [source, temporary](const std::string& why) {
         UtilFile::DeleteIfExits(temporary);

@@ -251,6 +251,52 @@ TEST_F(ExpressivePadsTest, ATakeReplaysAndExportsTheLayerEachStrikeWasPlayedWith
   }
 }
 
+// Layers made in the pad dialog (the converter given time to end each):
+// two files from the device added as the soft and the hard layer of a pad,
+// PLAY heard from the soft one at a low strength and from the hard one at
+// full, and both in the kit document.
+TEST_F(ExpressivePadsTest, ThePadDialogAddsLayersThatPlayPreviewsAtTheChosenStrength) {
+  MakeKit({{"pads_1_a0", Sine(250), 0.3, nlohmann::json::object()}});
+  ASSERT_TRUE(WriteWav(Path("soft.wav"), 0.3, Sine(500)));
+  ASSERT_TRUE(WriteWav(Path("hard.wav"), 0.3, Sine(1000)));
+  const std::string dialog = "PadEditDialog/Panel/Inner/";
+  const std::string layers = dialog + "PanelLayers/";
+  const auto arrivals =
+      Play("wait 2\ntap btnEdit\nwait 0.5\nkey 1\nwait 0.5\ntap " + dialog +
+               "btnLayers\nwait 0.3\n"
+               "pick " +
+               Path("soft.wav") + "\ntap " + layers + "btnLayerAdd\nwait 8\ntap " + layers +
+               "SliderLayerMax 0.5 0.5\npick " + Path("hard.wav") + "\ntap " + layers + "btnLayerAdd\nwait 8\ntap " +
+               layers + "SliderLayerMin 0.5 0.5\ntap " + layers + "SliderPreviewStrength 0.3 0.5\nwait 0.3\ntap " +
+               dialog + "btnPlayPad\nwait 1\ntap " + layers + "SliderPreviewStrength 0.995 0.5\nwait 0.3\ntap " +
+               dialog + "btnPlayPad\nwait 1\ntap " + dialog + "btnClose\nwait 0.5\n",
+           R"(tap PadEditDialog/Panel/Inner/btnPlayPad at ([0-9.]+) s)");
+  ASSERT_EQ(arrivals.size(), 2u);
+  EXPECT_NE(last.output.find("Layer pads_1_a0_layer2.wav added"), std::string::npos) << last.output;
+  std::ifstream in(Path("data/KitDefault/kit.txt"));
+  const auto document = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_TRUE(document.is_object());
+  const nlohmann::json& saved = document["pads_1"]["a0"]["layers"];
+  ASSERT_EQ(saved.size(), 2u) << saved;
+  EXPECT_EQ(saved[0]["sound"], "pads_1_a0_layer1.wav");
+  EXPECT_NEAR(saved[0]["max"].get<double>(), 0.5, 0.05);
+  EXPECT_EQ(saved[1]["sound"], "pads_1_a0_layer2.wav");
+  EXPECT_NEAR(saved[1]["min"].get<double>(), 0.5, 0.05);
+  EXPECT_EQ(saved[1]["max"], 1);
+  const double expected[] = {500, 1000};
+  double levels[2] = {};
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE("PLAY " + std::to_string(i));
+    // The first PLAY loads the pad as the panel stands before it plays.
+    const long onset = FirstSound(channels[0], arrivals[i]);
+    ASSERT_GE(onset, 0);
+    EXPECT_LT(onset - arrivals[i], 300 * kMs);
+    EXPECT_NEAR(FrequencyAt(channels[0], onset + 20 * kMs, 200 * kMs), expected[i], 10);
+    levels[i] = LevelDb(channels[0], onset + 20 * kMs, 200 * kMs);
+  }
+  EXPECT_NEAR(levels[0] - levels[1], 20 * std::log10(0.3), 2.0) << "PLAY strikes at the chosen strength";
+}
+
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});

@@ -53,7 +53,8 @@ struct Records {
   // decimal that reads back as the same single-precision number.
   std::string ToJson() const;
   // Accepts the keys in any order; a missing or mistyped field is absent
-  // (empty text, 0, false). Text past the caps, text that is not a JSON
+  // (empty text, 0, false; a full strength), and a strength out of 0 … 1 is
+  // the nearest that is in it. Text past the caps, text that is not a JSON
   // object, or an event that is not an object is refused, saying why.
   // The events are read straight into the recording, never through a
   // document tree, and refused as soon as there are more than maxEvents.

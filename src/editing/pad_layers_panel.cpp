@@ -114,9 +114,10 @@ void PadLayersPanel::AddFromFile(const std::string& source) {
   }
   const std::string name = NewFileName();
   WeakHandle<PadLayersPanel> self(this);
-  replacer->ConvertTo(source, Files::Join(kitFolder_, name), [self, request = showing_, name] {
-    if (PadLayersPanel* panel = self.Get()) panel->OnLayerWritten(request, name);
-  });
+  replacer->ConvertTo(source, Files::Join(kitFolder_, name), "layer of " + idWithGroup_,
+                      [self, request = showing_, name] {
+                        if (PadLayersPanel* panel = self.Get()) panel->OnLayerWritten(request, name);
+                      });
 }
 
 void PadLayersPanel::OnLayerWritten(std::uint64_t request, const std::string& name) {

@@ -12,6 +12,7 @@
 #include "editing/ffmpeg_wrapper.h"
 #include "kits/item_kit.h"
 #include "kits/kit_controller.h"
+#include "kits/kit_history.h"
 #include "kits/util_file.h"
 #include "platform/toast.h"
 #include "services/audio/wav_encoder.h"
@@ -45,10 +46,20 @@ const char* DecoderName(AudioClip::Type type) {
       return "MPEG";
     case AudioClip::Type::Ogg:
       return "OGGVORBIS";
+    case AudioClip::Type::Flac:
+    case AudioClip::Type::Aiff:
+    case AudioClip::Type::AnySample:
     case AudioClip::Type::Any:
       break;
   }
   return "UNKNOWN";
+}
+
+// The kit folder a pad sound lies in, as the kit names it (with its "/").
+std::string KitFolderOf(const std::string& padSound) { return padSound.substr(0, padSound.rfind('/') + 1); }
+
+KitHistory::Change BeginSoundChange(const std::string& sound, const std::string& what) {
+  return KitHistory::Current().Begin(KitFolderOf(sound), {sound}, what);
 }
 
 }  // namespace
@@ -63,15 +74,15 @@ void PadSoundReplacer::Replace(const std::string& source) {
   if (!pad || !kit) return;
   const std::string idDrum = pad->idWithGroup();
   const std::string target = kit->GetAudioClipPath(idDrum);
-  ConvertTo(source, target, ReloadPad(idDrum, target, pad->loop()));
+  ConvertTo(source, target, "sound of " + idDrum, ReloadPad(idDrum, target, pad->loop()));
 }
 
-void PadSoundReplacer::ConvertTo(const std::string& source, const std::string& target,
+void PadSoundReplacer::ConvertTo(const std::string& source, const std::string& target, const std::string& what,
                                  std::function<void()> onWritten) {
   if (Device::Instance().TotalMemoryMB() <= kMaxMemoryForReencodeMB) {
-    Reencode(source, target, std::move(onWritten));
+    Reencode(source, target, what, std::move(onWritten));
   } else {
-    Convert(source, target, std::move(onWritten));
+    Convert(source, target, what, std::move(onWritten));
   }
 }
 
@@ -84,7 +95,8 @@ PadSoundReplacer::Written PadSoundReplacer::ReloadPad(const std::string& idDrum,
   };
 }
 
-void PadSoundReplacer::Reencode(const std::string& source, const std::string& target, Written onWritten) {
+void PadSoundReplacer::Reencode(const std::string& source, const std::string& target, const std::string& what,
+                                Written onWritten) {
   const std::string extension = LowerExtension(source);
   AudioClip::Type type = AudioClip::Type::Any;
   if (extension == ".wav") {
@@ -99,8 +111,8 @@ void PadSoundReplacer::Reencode(const std::string& source, const std::string& ta
   }
   StartTask(LoadSound(
       source,
-      [target, onWritten = std::move(onWritten)](std::shared_ptr<const AudioClip> clip) {
-        if (WriteWav(clip, target) && onWritten) onWritten();
+      [target, what, onWritten = std::move(onWritten)](std::shared_ptr<const AudioClip> clip) {
+        if (WriteWav(clip, target, what) && onWritten) onWritten();
       },
       type));
 }
@@ -118,34 +130,40 @@ Task PadSoundReplacer::LoadSound(std::string path, std::function<void(std::share
   if (*clip && onDone) onDone(std::move(*clip));
 }
 
-bool PadSoundReplacer::WriteWav(const std::shared_ptr<const AudioClip>& clip, const std::string& path) {
+bool PadSoundReplacer::WriteWav(const std::shared_ptr<const AudioClip>& clip, const std::string& path,
+                                const std::string& what) {
   if (!clip || (clip->channels() != 1 && clip->channels() != 2)) {
     Toast::ShowText("Clip not supported!!");
     return false;
   }
+  KitHistory::Change change = BeginSoundChange(path, what);
   const Status written = WavEncoder::Write(*clip, path);
   if (!written) {
     Log::Error("Save audio " + path + ": " + written.error().message);
     Toast::ShowText("Error!! " + written.error().message);
     return false;
   }
+  KitHistory::Current().Record(std::move(change));
   return true;
 }
 
 void PadSoundReplacer::SaveAudioToWav(const std::shared_ptr<const AudioClip>& clip, const std::string& idDrum,
                                       const std::string& pathAudio, bool isLoop) {
-  if (!WriteWav(clip, pathAudio)) return;
+  if (!WriteWav(clip, pathAudio, "sound of " + idDrum)) return;
   LogicDrumAudio* audio = Audio();
   if (audio && audio->LoadAudio(pathAudio, idDrum, isLoop)) NativeAudioAndroid::RestartAudioStream();
 }
 
-void PadSoundReplacer::Convert(const std::string& source, const std::string& target, Written onWritten) {
+void PadSoundReplacer::Convert(const std::string& source, const std::string& target, const std::string& what,
+                               Written onWritten) {
   if (Device::Instance().IsPreview()) {
+    KitHistory::Change change = BeginSoundChange(target, what);
     if (!UtilFile::Copy(source, target)) {
       Log::Error("Copy File Error " + source);
       TellNotConverted(source, "cannot copy it to " + target);
       return;
     }
+    KitHistory::Current().Record(std::move(change));
     if (onWritten) onWritten();
     return;
   }
@@ -153,19 +171,21 @@ void PadSoundReplacer::Convert(const std::string& source, const std::string& tar
   UtilFile::DeleteIfExits(temporary);
   FFMpegWrapper::Mp3ToWavMono(
       source, temporary,
-      [source, temporary, target, onWritten = std::move(onWritten)](const std::string& text) {
+      [source, temporary, target, what, onWritten = std::move(onWritten)](const std::string& text) {
         if (text != "OK") {
           UtilFile::DeleteIfExits(temporary);
           // A conversion the user cancelled needs no word.
           if (text != "CANCEL") TellNotConverted(source, text);
           return;
         }
+        KitHistory::Change change = BeginSoundChange(target, what);
         if (const Status moved = Files::Move(temporary, target); !moved) {
           Log::Error("Replace pad sound " + target + ": " + moved.error().message);
           UtilFile::DeleteIfExits(temporary);
           TellNotConverted(source, moved.error().message);
           return;
         }
+        KitHistory::Current().Record(std::move(change));
         if (onWritten) onWritten();
       },
       [source, temporary](const std::string& why) {

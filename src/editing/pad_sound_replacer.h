@@ -27,7 +27,9 @@ class LogicDrumAudio;
 //
 // The pad, its file and its loop flag are taken when the replacement starts:
 // a conversion that reports after the dialog closed still reloads the pad it
-// was started for. Main thread only.
+// was started for. Every replaced sound is a step of the kit's history
+// (KitHistory): whoever calls Replace, the old sound can come back.
+// Main thread only.
 class PadSoundReplacer : public Component {
  public:
   static constexpr int kMaxMemoryForReencodeMB = 2800;
@@ -42,10 +44,11 @@ class PadSoundReplacer : public Component {
   // kit in use nothing happens.
   void Replace(const std::string& source);
   // Makes source a sound of the kit at target the same way, without loading
-  // it under a pad (a pad's layer); onWritten runs once target holds it
-  // whole. On failure the user is told, target is left as it was and
-  // onWritten never runs.
-  void ConvertTo(const std::string& source, const std::string& target, std::function<void()> onWritten);
+  // it under a pad (a pad's layer), as a step of the kit's history called
+  // what; onWritten runs once target holds it whole. On failure the user is
+  // told, target is left as it was and onWritten never runs.
+  void ConvertTo(const std::string& source, const std::string& target, const std::string& what,
+                 std::function<void()> onWritten);
 
   // Decodes path as type and hands the clip to onDone when it loaded whole;
   // a file that does not decode is logged and onDone never runs.
@@ -57,11 +60,11 @@ class PadSoundReplacer : public Component {
 
  private:
   using Written = std::function<void()>;
-  void Reencode(const std::string& source, const std::string& target, Written onWritten);
-  void Convert(const std::string& source, const std::string& target, Written onWritten);
-  // The clip as a 16-bit PCM WAV at path, replaced only when whole; false,
-  // with the user told, when it cannot be.
-  static bool WriteWav(const std::shared_ptr<const AudioClip>& clip, const std::string& path);
+  void Reencode(const std::string& source, const std::string& target, const std::string& what, Written onWritten);
+  void Convert(const std::string& source, const std::string& target, const std::string& what, Written onWritten);
+  // The clip as a 16-bit PCM WAV at path, replaced only when whole, a step of
+  // the kit's history; false, with the user told, when it cannot be.
+  static bool WriteWav(const std::shared_ptr<const AudioClip>& clip, const std::string& path, const std::string& what);
   // What a replaced pad sound does once written: the pad is reloaded.
   Written ReloadPad(const std::string& idDrum, const std::string& path, bool isLoop);
   LogicDrumAudio* Audio() const;

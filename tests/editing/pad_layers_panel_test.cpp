@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editing_fixture.h"
+#include "kits/kit_history.h"
 #include "services/audio/audio_test_files.h"
 
 namespace dp {
@@ -119,6 +120,23 @@ TEST_F(PadLayersTest, AFileThatDoesNotConvertAddsNoLayerAndLosesNothing) {
   Step(2);
   EXPECT_TRUE(layers->Layers().empty());
   EXPECT_TRUE(SavedKit().pads_2->c4->layers.empty());
+}
+
+// The file a layer brings is a step of the kit's history, as a replaced pad
+// sound is: undone, the file is gone; redone, it is back.
+TEST_F(PadLayersTest, AnAddedLayersFileIsAStepOfTheKitsHistory) {
+  SetMemory(2048);
+  ASSERT_TRUE(KitHistory::Current().SetScratchFolder((root / "undo").string()));
+  Open();
+  ASSERT_TRUE(Add(Sound("soft.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100), 1));
+  const std::string file = KitFolder() + "pads_1_a0_layer1.wav";
+  EXPECT_EQ(KitHistory::Current().NextUndo(KitFolder()), "layer of pads_1_a0");
+  ASSERT_TRUE(KitHistory::Current().Undo(KitFolder()));
+  EXPECT_FALSE(Files::Exists(file));
+  ASSERT_TRUE(KitHistory::Current().Redo(KitFolder()));
+  EXPECT_TRUE(AudioClip::Decode(file, AudioClip::Type::Wav));
+  KitHistory::Current().Clear();
+  ASSERT_TRUE(KitHistory::Current().SetScratchFolder(""));
 }
 
 // PLAY previews the layers as the panel holds them, at the strength the

@@ -22,8 +22,8 @@
 #include "app/window.h"
 #include "host/media_player/desktop_media_player.h"
 #include "kits/app_utils.h"
-#include "kits/content_mirrors.h"
 #include "kits/kit_history.h"
+#include "kits/mirror_setting.h"
 #include "kits/packaged_folder.h"
 #include "platform/api_ads.h"
 #include "platform/cross_promo_controller.h"
@@ -140,19 +140,12 @@ Status App::Setup() {
       [](const std::string& key, int fallback) { return Prefs::Current().GetInt(key, fallback); });
 
   std::vector<std::string> readable = {paths_.contentDir, paths_.dataDir};
-  if (!options_.mirrors.empty()) {
-    ContentMirrors::SetRoots(options_.mirrors);
-    // A file:// mirror the user names is theirs to read.
-    for (const std::string& mirror : options_.mirrors) {
-      if (mirror.starts_with("file://")) readable.push_back(mirror.substr(std::string_view("file://").size()));
-    }
-  } else if (!paths_.serverDir.empty()) {
-    // Nothing configured: the tree shipped beside the program is the mirror,
-    // so every kit and pack downloads with no server and no network.
-    ContentMirrors::SetDefaultRoots({"file://" + paths_.serverDir + "/"});
-    readable.push_back(paths_.serverDir);
-    Log::Info("Mirror: the content tree shipped at " + paths_.serverDir);
-  }
+  // --mirror, else the Mirror setting, else the tree shipped beside the
+  // program, so every kit and pack downloads with no server and no network.
+  const MirrorSetting mirrors = MirrorSetting::Resolve(options_.mirrors, *store_, paths_.serverDir);
+  mirrors.Apply();
+  // A file:// mirror the user names is theirs to read.
+  for (const std::string& folder : mirrors.LocalFolders()) readable.push_back(folder);
   WebClient::Instance().SetAllowedRoots(readable);
 
   auto window =

@@ -246,22 +246,25 @@ void DialogEditItemController::OnClickLoadFromFolder() {
   // Inside the development editor only WAV files are offered.
   const std::string types = Device::Instance().IsPreview() ? "wav" : "mp3,wav,ogg";
   WeakHandle<DialogEditItemController> self(this);
-  picker.PickFile(types, [self](std::optional<std::string> path) {
+  // The sound goes to the pad the dialog showed when the pick began: the
+  // picker may answer after another pad was struck and selected.
+  WeakHandle<DrumItem> pad(shownPad_.Get() ? shownPad_.Get() : EditedPad());
+  picker.PickFile(types, [self, pad](std::optional<std::string> path) {
     DialogEditItemController* dialog = self.Get();
     if (!dialog) return;
     if (!path) {
       Log::Info("Operation cancelled");
       return;
     }
-    dialog->OnPicked(*path);
+    if (DrumItem* target = pad.Get()) dialog->OnPicked(*path, *target);
   });
 }
 
-void DialogEditItemController::OnPicked(const std::string& path) {
-  if (!EditedPad() || !KitInUse()) return;
+void DialogEditItemController::OnPicked(const std::string& path, DrumItem& pad) {
+  if (!KitInUse()) return;
   if (!Files::IsFile(path)) return;
   AskAds("banner", ApiAds::HideBanner());
-  if (PadSoundReplacer* replacer = padSoundReplacer.Get()) replacer->Replace(path);
+  if (PadSoundReplacer* replacer = padSoundReplacer.Get()) replacer->Replace(path, pad);
 }
 
 }  // namespace dp

@@ -92,7 +92,7 @@ class DialogEditItemController : public Component {
   void ShowSkin(Node* image, int index) const;
   void ShowLoopMark();
   void ShowPad(DrumItem& pad);
-  void OnPicked(const std::string& path);
+  void OnPicked(const std::string& path, DrumItem& pad);
   void StopTestLoop();
   float PreviewStrength() const;
 

@@ -146,8 +146,9 @@ std::unique_ptr<Node> BuildUserRow() {
   AddNameAndAuthor(*row, parts);
   AddLinks(*row, parts, row->Add<ItemKit>());
   parts.btnUse = &AddTextButton(*row, "Use", {290, 0}, {160, 110}, "USE", look::kGreen, 30);
-  // Our own archive above, the drumkit other drum programs read below.
-  parts.btnShare = &AddTextButton(*row, "Share", {460, 28}, {160, 52}, "SHARE", look::kBlue, 28);
+  // Our own archive above, the drumkit other drum programs read below; the
+  // captions a little smaller, as they are longer in some languages ("BAGIKAN").
+  parts.btnShare = &AddTextButton(*row, "Share", {460, 28}, {160, 52}, "SHARE", look::kBlue, 26);
   parts.btnShareDrumkit = &AddTextButton(*row, "ShareDrumkit", {460, -28}, {160, 52}, "DRUMKIT", look::kBlue, 24);
   parts.btnDelete = &AddTextButton(*row, "Delete", {630, 0}, {160, 110}, "DELETE", look::kRed, 30);
   row->Add<UseCaption>();

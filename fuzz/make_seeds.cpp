@@ -103,6 +103,8 @@ void SfzSeeds() {
   Seed("sfz", "drum_kit", dp::test::kSfzFixtureText);
   Seed("sfz", "open_comment", "<region> sample=a.wav /* never closed\n");
   Seed("sfz", "open_header", "<region sample=a.wav\n");
+  // A note name of an octave far past the keyboard overflowed the note number.
+  Seed("sfz", "key_octave_overflow", "<group> key=d504863426\n<region> sample=a.wav\n");
   Seed("sfz", "defines", "#define $A $B\n#define $B $A\n<region> key=$A sample=$B$A.wav\n");
   Seed("sfz", "note_names", "<region> lokey=c-1 hikey=g9 key=C#4 sample=\\a b\\c.wav\n");
 }

@@ -318,6 +318,8 @@ int SfzReader::ParseKey(std::string_view text) {
   int octave = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), octave);
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) return -1;
+  // Octaves past the keyboard are none: multiplied out, a long one overflows.
+  if (octave < -1 || octave > 9) return -1;
   value = (octave + 1) * 12 + semitone;
   return value >= 0 && value <= 127 ? value : -1;
 }

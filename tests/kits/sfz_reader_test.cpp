@@ -178,9 +178,13 @@ TEST(SfzReader, RefusesWhatIsNoInstrumentNamingTheLine) {
 }
 
 TEST(SfzReader, KeysReadAsNumbersOrNoteNames) {
+  // clang-format off
   const std::pair<const char*, int> cases[] = {{"36", 36},  {"c4", 60},  {"C#4", 61},  {"db4", 61},
                                                {"c-1", 0},  {"g9", 127}, {"a9", -1},   {"h2", -1},
-                                               {"128", -1}, {"", -1},    {"36.5", -1}, {"c", -1}};
+                                               {"128", -1}, {"", -1},    {"36.5", -1}, {"c", -1},
+                                               // octaves past the keyboard
+                                               {"d99999999999", -1}, {"d504863426", -1}, {"c-2", -1}};
+  // clang-format on
   for (const auto& [text, key] : cases) EXPECT_EQ(SfzReader::ParseKey(text), key) << text;
 }
 

@@ -12,6 +12,7 @@
 #include "app/screens/kit_dialog.h"
 #include "app/screens/kit_edit_panel.h"
 #include "app/screens/menu_dialog.h"
+#include "app/screens/metronome_dialog.h"
 #include "app/screens/new_kit_popup.h"
 #include "app/screens/pad_edit_dialog.h"
 #include "app/screens/play_dialog.h"
@@ -30,6 +31,7 @@
 #include "kits/panel_edit_kit_controller.h"
 #include "music/midi_player_controller.h"
 #include "platform/packaged_content.h"
+#include "recording/metronome.h"
 #include "recording/record_controller.h"
 #include "services/audio/audio_source.h"
 #include "services/engine/node_template.h"
@@ -64,6 +66,7 @@ constexpr double kGroupSlide = 0.18;
 constexpr const char* kRecordKey = "F5";
 constexpr const char* kPlayKey = "F6";
 constexpr const char* kStopKey = "Space";
+constexpr const char* kMetronomeKey = "F7";
 
 constexpr std::array<const char*, kPadCount> kPadKeys = {"1", "2", "3", "4", "5", "q", "w", "e",
                                                          "r", "t", "a", "s", "d", "f", "g"};
@@ -179,12 +182,13 @@ float RowY(int row) { return kPadAreaCentreY + (1 - static_cast<float>(row)) * (
 // The keyboard as a second way to touch: a key press is a full-strength strike
 // of the pad of the shown group (soft with Shift held), its release the finger
 // leaving. F5, F6 and Space are the transport, as REC, PLAY and STOP on the
-// top bar. A key held with Ctrl or Alt is a command for someone else (undo,
+// top bar, and F7 the metronome. A key held with Ctrl or Alt is a command for someone else (undo,
 // the window manager) and neither strikes nor moves the transport.
 class BoardKeys : public Component {
  public:
   WeakHandle<DrumManager> board;
   WeakHandle<Node> help;
+  WeakHandle<Metronome> metronome;
 
   void OnEnable() override {
     if (downListener_ != 0) return;
@@ -207,6 +211,10 @@ class BoardKeys : public Component {
     if (key == kRecordKey) return drums->btnStartRecorder();
     if (key == kPlayKey) return drums->btnClickPlay();
     if (key == kStopKey) return drums->btnClickStop();
+    if (key == kMetronomeKey) {
+      if (Metronome* clicks = metronome.Get()) clicks->SetOn(!clicks->IsOn());
+      return;
+    }
     if (key == "Tab") {
       if (drums->groupActive == 1) {
         drums->SetPadsToGroup_2();
@@ -255,10 +263,10 @@ void BuildHelp(Node& root, Node*& helpOut) {
   help.Add<ImageView>().color = Color::FromBytes(10, 12, 20, 235);
   Node& title = AddBox(help, "Title", {0, 300}, {1000, 70});
   AddLabel(title, "Keyboard", 54, {1, 1, 1, 1}, true);
-  const char* rows[] = {"1  2  3  4  5      top row",    "Q  W  E  R  T      middle row",
-                        "A  S  D  F  G      bottom row", "Shift + key      soft (-6 dB)",
-                        "Tab      switch pad group",     "F5 record    F6 play    Space stop",
-                        "F1 / H      this help"};
+  const char* rows[] = {"1  2  3  4  5      top row",       "Q  W  E  R  T      middle row",
+                        "A  S  D  F  G      bottom row",    "Shift + key      soft (-6 dB)",
+                        "Tab      switch pad group",        "F5 record    F6 play    Space stop",
+                        "F7 metronome (hold CLICK: tempo)", "F1 / H      this help"};
   float y = 200;
   for (const char* row : rows) {
     Node& line = AddBox(help, "Line", {0, y}, {1000, 70});
@@ -281,6 +289,8 @@ void BuildBoardScreen(Node& root) {
   auto& kits = controllers.Add<KitController>();
   auto& audio = controllers.Add<LogicDrumAudio>();
   auto& recorder = controllers.Add<RecordController>();
+  auto& metronome = controllers.Add<Metronome>();
+  recorder.metronome = &metronome;
   // The media player's status messages go to this node by name.
   auto& midi = controllers.AddChild(MidiPlayerController::kReceiverName).Add<MidiPlayerController>();
   auto& dialogs = controllers.Add<DialogController>();
@@ -327,18 +337,18 @@ void BuildBoardScreen(Node& root) {
   youtube.GetNode().SetParent(info);
 
   auto groupButton = [&bar](const char* name, float x, const char* caption) -> Button& {
-    Node& node = AddBox(bar, name, {x, 0}, {200, 100});
+    Node& node = AddBox(bar, name, {x, 0}, {160, 100});
     node.Add<ImageView>().color = {0, 0, 0, 1};
-    AddBox(node, "icon", {0, -38}, {120, 8}).Add<ImageView>();
-    AddLabel(AddBox(node, "Label", {0, 6}, {200, 60}), caption, 34, {1, 1, 1, 1}, true);
+    AddBox(node, "icon", {0, -38}, {110, 8}).Add<ImageView>();
+    AddLabel(AddBox(node, "Label", {0, 6}, {160, 60}), caption, 34, {1, 1, 1, 1}, true);
     return node.Add<Button>();
   };
-  Button& pads1 = groupButton("btnPads_1", -170, "PADS 1");
-  Button& pads2 = groupButton("btnPads_2", 40, "PADS 2");
+  Button& pads1 = groupButton("btnPads_1", -200, "PADS 1");
+  Button& pads2 = groupButton("btnPads_2", -30, "PADS 2");
   pads1.onClick.AddListener([&board] { board.SetPadsToGroup_1(); });
   pads2.onClick.AddListener([&board] { board.SetPadsToGroup_2(); });
 
-  Button& kitsButton = AddButton(bar, "btnKits", {245, 0}, {170, 100}, "KITS", Color::FromBytes(230, 90, 60));
+  Button& kitsButton = AddButton(bar, "btnKits", {260, 0}, {150, 100}, "KITS", Color::FromBytes(230, 90, 60));
   Button& play = AddButton(bar, "btnPlay", {430, 0}, {170, 100}, "PLAY", Color::FromBytes(40, 150, 80));
   Button& stop = AddButton(bar, "btnStop", {430, 0}, {170, 100}, "STOP", Color::FromBytes(190, 50, 50));
   stop.GetNode().SetActive(false);
@@ -362,6 +372,9 @@ void BuildBoardScreen(Node& root) {
 
   Node* help = nullptr;
   BuildHelp(root, help);
+  TextLabel* countInBeat = nullptr;
+  recorder.countInView = &AddCountInView(root, countInBeat);
+  recorder.countInBeat = countInBeat;
 
   // Over the board, in the order they cover each other.
   auto& panel = BuildKitEditPanel(root, board.pads, board.editMode, board.kitInfo, kits, dialogs);
@@ -375,6 +388,7 @@ void BuildBoardScreen(Node& root) {
   Node& newKit = BuildNewKitPopup(root, kits);
   auto& menu = BuildMenuDialog(root, dialogs);
   auto& volume = BuildVolumeDialog(root, dialogs, board.editMode);
+  AddMetronomeToggle(bar, {115, 0}, {120, 100}, metronome, BuildMetronomeDialog(root, metronome));
   dialogs.menu = &menu;
   dialogs.changeVolumeSetting = &volume;
   dialogs.kitDialogController = &kitDialog;
@@ -387,6 +401,7 @@ void BuildBoardScreen(Node& root) {
   auto& keys = boardNode.Add<BoardKeys>();
   keys.board = &board;
   keys.help = help;
+  keys.metronome = &metronome;
   boardNode.Add<BoardMidi>().board = &board;
 
   board.objDrum = NodeTemplate(&BuildPad);

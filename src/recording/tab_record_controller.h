@@ -20,6 +20,7 @@
 
 #include "board/json_data.h"
 #include "board/records.h"
+#include "editing/ffmpeg_command.h"
 #include "recording/take_quantizer.h"
 #include "services/engine/component.h"
 #include "services/engine/node_template.h"
@@ -98,6 +99,10 @@ class TabRecordController : public Component {
   // The recording with every event, read now when only its head was.
   const Records* FindWhole(const std::string& id);
   void Export(const Records& recording);
+  // The metronome's click under a take played to it, when the player asked
+  // for it in the export.
+  static void AddClick(const Records& recording, const std::string& folder,
+                       std::vector<ffmpeg_command::MixInput>& inputs);
   void OnExported(const Records& recording, const std::string& output, const std::string& report);
   void ShareFile(const std::string& output, const std::string& subject, const Records& recording);
   Node* LoadingOverlay() const;

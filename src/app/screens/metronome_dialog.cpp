@@ -182,7 +182,7 @@ Toggle& AddMetronomeToggle(Node& bar, Vec2 position, Vec2 size, Metronome& metro
 
 Node& AddCountInView(Node& root, TextLabel*& beat) {
   Node& view = AddBox(root, "CountIn", {0, -66}, {520, 420});
-  view.Add<ImageView>().color = Color::FromBytes(10, 12, 20, 220);
+  view.Add<ImageView>().color = Color::FromBytes(10, 12, 20, 245);
   AddLabel(AddBox(view, "Caption", {0, 150}, {500, 70}), "Count-in", 44, look::kDimText, true);
   beat = &AddLabel(AddBox(view, "Beat", {0, -30}, {500, 280}), "1", 240, look::kBalloon, true);
   view.SetActive(false);

@@ -77,6 +77,10 @@ class TabRecordController : public Component {
   void Share(const std::string& id);
   // The take as a MIDI file, through the same share sheet as the WAV.
   void ExportMidi(const std::string& id);
+  // The metronome's click under a take played to it, when the player asked
+  // for it in the export.
+  static void AddClick(const Records& recording, const std::string& folder,
+                       std::vector<ffmpeg_command::MixInput>& inputs);
   // A new take of id on the grid of `quantize`, saved and listed after it;
   // the take of id stays as it is.
   void Quantize(const std::string& id);
@@ -99,10 +103,6 @@ class TabRecordController : public Component {
   // The recording with every event, read now when only its head was.
   const Records* FindWhole(const std::string& id);
   void Export(const Records& recording);
-  // The metronome's click under a take played to it, when the player asked
-  // for it in the export.
-  static void AddClick(const Records& recording, const std::string& folder,
-                       std::vector<ffmpeg_command::MixInput>& inputs);
   void OnExported(const Records& recording, const std::string& output, const std::string& report);
   void ShareFile(const std::string& output, const std::string& subject, const Records& recording);
   Node* LoadingOverlay() const;

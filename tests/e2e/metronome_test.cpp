@@ -74,8 +74,8 @@ TEST_F(MetronomeTest, ItsKeyClicksAt120BpmExactly22050SamplesApartWithTheBarAcce
     const float level = i % 4 == 0 ? ClickTrack::kAccentLevel : ClickTrack::kClickLevel;
     EXPECT_FLOAT_EQ(left[static_cast<std::size_t>(clicks[i])], level) << i;
   }
-  // The click is the metronome's setting alone: it is stored nowhere else.
-  EXPECT_EQ(StoredText("MetronomeBpm"), "");
+  // Turning it on and off changes no setting.
+  EXPECT_FALSE(StoredHas("MetronomeBpm"));
 }
 
 // A kit whose pad a0 is a plain step of 0.4 for 50 ms: its onset in the
@@ -185,9 +185,6 @@ TEST_F(MetronomeTakeTest, RecCountsOneBarInAndTheTakeKeepsItsStrikesFromTheDownb
   for (long at = countIn; at < stopped + kFixedDelay; at += kBeat, ++beats) subtract(at, beats % 4 == 0);
   EXPECT_GE(beats, 7);
   const std::vector<long> heard = Onsets(left, 0.05f, kStrikeFrames);
-  for (long h : heard) std::cout << "heard " << h << " " << left[h] << "\n";
-  std::cout << "first " << firstRun << " countIn " << countIn << "\n";
-  for (double s : strikes) std::cout << "strike " << std::lround(s * kRate) + kFixedDelay << "\n";
   ASSERT_EQ(heard.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(heard[i], std::lround(strikes[i] * kRate) + kFixedDelay) << i;
   const long downbeatHeard = countIn + 4 * kBeat;
@@ -204,6 +201,75 @@ TEST_F(MetronomeTakeTest, RecCountsOneBarInAndTheTakeKeepsItsStrikesFromTheDownb
     if (!isStrike) rest = std::max(rest, std::abs(left[i]));
   }
   EXPECT_LT(rest, 1e-4f);
+}
+
+TEST_F(MetronomeTakeTest, TheClickGoesIntoTheExportOnlyWhenAskedInTheDialog) {
+  const std::string panel = "PlayDialog/Panel/Inner/";
+  const std::string script =
+      "wait 6\n"
+      "expect lblKitName text Belvaro\n"
+      "tap btnMetronome\n"
+      "down btnMetronome\n"
+      "wait 0.7\n"
+      "up btnMetronome\n"
+      "wait 0.3\n"
+      "expect MetronomeDialog active true\n"
+      "expect btnMetronome isOn true\n"
+      "expect tglClickInExport isOn false\n"
+      "tap tglClickInExport\n"
+      "tap MetronomeDialog/Panel/Inner/btnClose\n"
+      "wait 0.5\n"
+      "tap btnRecord\n"
+      "wait 2.3\n"
+      "tap Groups/Pads1/a0\n"
+      "wait 1.2\n"
+      "tap btnStop\n"
+      "tap btnMetronome\n"
+      "wait 0.5\n"
+      "tap TopBar/btnPlay\nwait 0.5\n"
+      "tap " +
+      panel +
+      "TAB left/Recorded\nwait 0.5\n"
+      "share " +
+      Path("take.wav") +
+      "\n"
+      "tap " +
+      panel +
+      "TabRecord/RecordList/Content/UserRecord_1/Share\nwait 3\n"
+      "expect " +
+      panel + "TabRecord/Loading active false\n";
+  const Outcome outcome = Run("--start-screen SplashLoader --script '" + WriteScript(script) + "'");
+  ASSERT_EQ(outcome.code, 0) << outcome.output;
+  {
+    auto store = SettingsStore::Open(Path("settings.sqlite3"));
+    ASSERT_TRUE(store);
+    EXPECT_EQ((*store)->GetInt("MetronomeInExport"), 1);
+  }
+  std::ifstream in(Path("data/UserRecord/UserRecord_1.txt"));
+  ASSERT_TRUE(in) << "no take";
+  const auto take = nlohmann::json::parse(in);
+  double strike = -1;
+  for (const auto& event : take["itemRecord"])
+    if (event["Play"] == true && event["idDrum"] == "pads_1_a0") strike = event["time"].get<double>();
+  ASSERT_GE(strike, 0) << take;
+
+  // The export from the downbeat on: the accent, a click every half second,
+  // and the strike at its time in the take (the delays are whole
+  // milliseconds: a sound may land within one of its sample).
+  const std::vector<float> exported = ReadLeftChannel(Path("take.wav"));
+  ASSERT_FALSE(exported.empty()) << outcome.output;
+  EXPECT_NEAR(exported[0], ClickTrack::kAccentLevel * kClickGain, 1e-3);
+  const long strikeAt = std::lround(strike * kRate);
+  std::vector<long> clicks;
+  for (long at : Onsets(exported, 0.1f, kClickFrames))
+    if (at < strikeAt - 50 || at > strikeAt + kStrikeFrames) clicks.push_back(at);
+  const long length = std::lround(take["timeLength"].get<double>() * kRate);
+  ASSERT_EQ(static_cast<long>(clicks.size()), (length + kBeat - 1) / kBeat) << length;
+  for (std::size_t i = 0; i < clicks.size(); ++i) EXPECT_EQ(clicks[i], static_cast<long>(i) * kBeat) << i;
+  long strikeHeard = -1;
+  for (long i = strikeAt - 50; i < strikeAt + 50; ++i)
+    if (strikeHeard < 0 && exported[static_cast<std::size_t>(i)] > 0.3f) strikeHeard = i;
+  EXPECT_NEAR(strikeHeard, strikeAt, kRate / 1000);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "board/board_fixture.h"
 #include "recording/click_mix_inputs.h"
 #include "recording/record_controller.h"
+#include "recording/tab_record_controller.h"
 #include "services/audio/click_track.h"
 #include "services/log/log.h"
 #include "support/wav_file.h"
@@ -146,6 +147,28 @@ TEST_F(CountInTest, StopDuringTheCountInRecordsNothingAndWithoutTheClickThereIsN
   const auto take = RecordController::ReadRecord("UserRecord_1");
   ASSERT_TRUE(take) << take.error().message;
   EXPECT_FALSE(take->bpm);
+}
+
+TEST_F(MetronomeTest, TheExportCarriesTheClickOnlyWhenAskedAndOnlyUnderATakePlayedToIt) {
+  const std::string folder = dataDir + "/";
+  Records played;
+  played.timeLength = 1.2f;
+  played.bpm = 120;
+  Records free = played;
+  free.bpm.reset();
+  const std::vector<ffmpeg_command::MixInput> strikes = {{"a.wav", "1", "0"}};
+  struct Case {
+    bool isAsked;
+    const Records* take;
+    std::size_t inputs;
+  };
+  for (const Case c : {Case{false, &played, 1}, Case{true, &free, 1}, Case{true, &played, 1 + 3}}) {
+    store->SetInt(Metronome::kInExportKey, c.isAsked ? 1 : 0);
+    auto inputs = strikes;
+    TabRecordController::AddClick(*c.take, folder, inputs);
+    EXPECT_EQ(inputs.size(), c.inputs) << c.isAsked << " " << c.take->bpm.has_value();
+    EXPECT_EQ(inputs.front().file, "a.wav");
+  }
 }
 
 TEST(ClickMixInputsTest, OneInputABeatOverTheTakeWithTheBarAccented) {

@@ -271,7 +271,7 @@ void BuildHelp(Node& root, Node*& helpOut) {
   for (const char* row : rows) {
     Node& line = AddBox(help, "Line", {0, y}, {1000, 70});
     AddLabel(line, row, 40, Color::FromBytes(210, 215, 235));
-    y -= 80;
+    y -= 70;
   }
   help.SetActive(false);
   helpOut = &help;

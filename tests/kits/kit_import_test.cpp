@@ -95,7 +95,7 @@ TEST_F(KitImportTest, SharedKitIsImportedBackAsANewKitNotActiveListedLast) {
   Import(received);
 
   EXPECT_TRUE(Toasts().empty());
-  EXPECT_EQ(picker->Requests(), (std::vector<std::string>{"zip", "zip"}));
+  EXPECT_EQ(picker->Requests(), (std::vector<std::string>{KitImport::kPickedTypes, KitImport::kPickedTypes}));
   EXPECT_EQ(UserIds(), (std::vector<std::string>{"DefaultKit", "UserKit_1", "FromDevice1", "FromDevice2"}));
   EXPECT_EQ(shown, (std::vector<std::string>{"FromDevice1", "FromDevice2"}));
   EXPECT_EQ(store->GetInt("countKiTFromDevice"), 2);
@@ -282,7 +282,7 @@ TEST_F(KitImportTest, ImportAsksForTheStoragePermissionFirst) {
   EXPECT_TRUE(picker->Requests().empty()) << "the user presses the button again";
 
   kits->LoadKitFromDevice();
-  EXPECT_EQ(picker->Requests(), std::vector<std::string>{"zip"});
+  EXPECT_EQ(picker->Requests(), std::vector<std::string>{KitImport::kPickedTypes});
   kits->LoadKitFromDevice();
   EXPECT_EQ(picker->Requests().size(), 1u) << "the picker is busy";
 }

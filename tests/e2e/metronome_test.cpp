@@ -78,6 +78,38 @@ TEST_F(MetronomeTest, ItsKeyClicksAt120BpmExactly22050SamplesApartWithTheBarAcce
   EXPECT_FALSE(StoredHas("MetronomeBpm"));
 }
 
+// The frames of a headless run (882 samples) divide 22 050: a tempo whose
+// period is no whole number of samples, nor of frames, shows the clicks keep
+// the sample clock and not the frame loop.
+TEST_F(MetronomeTest, AStoredTempoOfAFractionalPeriodKeepsTheSampleClock) {
+  {
+    auto store = SettingsStore::Open(Path("settings.sqlite3"));
+    ASSERT_TRUE(store);
+    (*store)->SetInt("MetronomeBpm", 97);
+    (*store)->SetInt("MetronomeBeats", 3);
+    ASSERT_TRUE((*store)->Flush());
+  }
+  const std::string script =
+      "wait 6\n"
+      "expect lblKitName text Belvaro\n"
+      "expect TopBar/btnMetronome/lblTempo text 97\n"
+      "key F7\n"
+      "wait 10\n"
+      "key F7\n"
+      "wait 1\n";
+  const Outcome outcome = Run("--start-screen SplashLoader --audio-capture '" + Path("capture.wav") + "' --script '" +
+                              WriteScript(script) + "'");
+  ASSERT_EQ(outcome.code, 0) << outcome.output;
+  const std::vector<float> left = ReadLeftChannel(Path("capture.wav"));
+  const std::vector<long> clicks = Onsets(left, 0.1f, kClickFrames);
+  ASSERT_EQ(clicks.size(), 17u);  // 10 s at 97 a minute
+  for (std::size_t n = 0; n < clicks.size(); ++n) {
+    EXPECT_EQ(clicks[n] - clicks[0], ClickTrack::BeatOffset(static_cast<std::int64_t>(n), 97, kRate)) << n;
+    const float level = n % 3 == 0 ? ClickTrack::kAccentLevel : ClickTrack::kClickLevel;
+    EXPECT_FLOAT_EQ(left[static_cast<std::size_t>(clicks[n])], level) << n;
+  }
+}
+
 // A kit whose pad a0 is a plain step of 0.4 for 50 ms: its onset in the
 // capture is the sample its strike sounded at.
 class MetronomeTakeTest : public MetronomeTest {

@@ -28,6 +28,7 @@
 #include "services/json/json.h"
 #include "services/zip/zip_archive.h"
 #include "support/hostile_audio.h"
+#include "support/sfz_fixture.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -95,6 +96,14 @@ void JsonSeeds(const dp::content::KitDefinition& kit) {
   Seed("kit_document", "broken", "{\"id\":\"DefaultKit\",");
   Seed("kit_document", "past_the_cap", Padded(document, dp::JsonLimits::kSmallDocumentBytes));
   Seed("kit_document", "zeros", std::string(4096, '0'));
+}
+
+void SfzSeeds() {
+  Seed("sfz", "drum_kit", dp::test::kSfzFixtureText);
+  Seed("sfz", "open_comment", "<region> sample=a.wav /* never closed\n");
+  Seed("sfz", "open_header", "<region sample=a.wav\n");
+  Seed("sfz", "defines", "#define $A $B\n#define $B $A\n<region> key=$A sample=$B$A.wav\n");
+  Seed("sfz", "note_names", "<region> lokey=c-1 hikey=g9 key=C#4 sample=\\a b\\c.wav\n");
 }
 
 void ListSeeds() {
@@ -246,6 +255,7 @@ int main(int argc, char** argv) {
   fs::create_directories(scratch);
   const dp::content::KitDefinition kit = dp::content::DefaultKit();
   JsonSeeds(kit);
+  SfzSeeds();
   ListSeeds();
   RecordingSeeds();
   AudioSeeds(kit, scratch);

@@ -144,6 +144,17 @@ Window::~Window() {
 
 void Window::PointSize(int& width, int& height) const { SDL_GetWindowSize(window_.get(), &width, &height); }
 
+void Window::PointerPosition(float& x, float& y) const {
+  int globalX = 0;
+  int globalY = 0;
+  SDL_GetGlobalMouseState(&globalX, &globalY);
+  int windowX = 0;
+  int windowY = 0;
+  SDL_GetWindowPosition(window_.get(), &windowX, &windowY);
+  x = static_cast<float>(globalX - windowX);
+  y = static_cast<float>(globalY - windowY);
+}
+
 void Window::SetPresentObserver(PresentObserver observer) { presentObserver = observer; }
 
 std::string Window::RendererName() const {

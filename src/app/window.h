@@ -56,6 +56,10 @@ class Window {
 
   // The size that mouse and finger positions are given in.
   void PointSize(int& width, int& height) const;
+  // Where the pointer is over the window, in those points. Asked of the
+  // window system, not taken from the last motion event: while a file is
+  // dragged in from the desktop the window gets none.
+  void PointerPosition(float& x, float& y) const;
   bool IsHeadless() const { return isHeadless_; }
 
  private:

@@ -69,15 +69,19 @@ LogicDrumAudio* PadSoundReplacer::Audio() const { return logicDrumAudio.Get(); }
 void PadSoundReplacer::Replace(const std::string& source) {
   const BoardEditMode* board = boardEditMode.Get();
   DrumItem* pad = board ? board->drumEdit.Get() : nullptr;
+  if (pad) Replace(source, *pad);
+}
+
+void PadSoundReplacer::Replace(const std::string& source, DrumItem& pad) {
   KitController* kits = kitController.Get();
   ItemKit* kit = kits ? kits->GetKitInUse() : nullptr;
-  if (!pad || !kit) return;
-  const std::string idDrum = pad->idWithGroup();
+  if (!kit) return;
+  const std::string idDrum = pad.idWithGroup();
   const std::string target = kit->GetAudioClipPath(idDrum);
   if (Device::Instance().TotalMemoryMB() <= kMaxMemoryForReencodeMB) {
-    Reencode(source, target, idDrum, pad->loop());
+    Reencode(source, target, idDrum, pad.loop());
   } else {
-    Convert(source, target, idDrum, pad->loop());
+    Convert(source, target, idDrum, pad.loop());
   }
 }
 

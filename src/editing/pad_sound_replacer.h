@@ -12,6 +12,7 @@
 namespace dp {
 
 class BoardEditMode;
+class DrumItem;
 class KitController;
 class LogicDrumAudio;
 
@@ -43,6 +44,8 @@ class PadSoundReplacer : public Component {
   // Replaces the edited pad's sound from source; without an edited pad or a
   // kit in use nothing happens.
   void Replace(const std::string& source);
+  // The same for a pad of the board, edited or not (a sound dropped onto it).
+  void Replace(const std::string& source, DrumItem& pad);
 
   // Decodes path as type and hands the clip to onDone when it loaded whole;
   // a file that does not decode is logged and onDone never runs.

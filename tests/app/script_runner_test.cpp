@@ -38,6 +38,9 @@ TEST(AutomationScript, RefusesBadLinesNamingTheLine) {
       {"drag 0 -200\n", "run.txt:1: \"drag\" wants a node and two distances"},
       {"tap Pads/a0 0.5 1.5\n", "run.txt:1: \"tap\" wants a node and, if given, a point FX FY inside it"},
       {"down Pads/a0 -0.1 0.5\n", "run.txt:1: \"down\" wants a node and, if given, a point"},
+      {"drop\n", "run.txt:1: \"drop\" wants a path and, if given, a node"},
+      {"drop \"/tmp/my kit.zip\n", "run.txt:1: \"drop\" wants a path, in \"double quotes\""},
+      {"drop \"\" Groups/Pads1/a0\n", "run.txt:1: \"drop\" wants a path and, if given, a node"},
   };
   for (const auto& [text, message] : cases) {
     auto script = AutomationScript::Parse(text, "run.txt");
@@ -70,6 +73,27 @@ TEST(AutomationScript, ReadsEveryStepWithItsArguments) {
   EXPECT_EQ(script->steps[7].node, "Packs/EDM Drum");
   EXPECT_EQ(script->steps[7].dx, 12.5f);
   EXPECT_EQ(script->steps[7].dy, -300);
+}
+
+TEST(AutomationScript, DropTakesAPathQuotedWhenItHoldsBlanksAndAnOptionalNode) {
+  const struct {
+    const char* line;
+    const char* path;
+    const char* node;
+  } cases[] = {
+      {"drop /tmp/kick.wav Groups/Pads1/a0", "/tmp/kick.wav", "Groups/Pads1/a0"},
+      {"drop /tmp/kit.sfz", "/tmp/kit.sfz", ""},
+      {"drop \"/tmp/my kit.zip\"", "/tmp/my kit.zip", ""},
+      {"drop \"/tmp/my kick.wav\"  Groups/Pads2/c4", "/tmp/my kick.wav", "Groups/Pads2/c4"},
+  };
+  for (const auto& c : cases) {
+    auto script = AutomationScript::Parse(c.line, "s");
+    ASSERT_TRUE(script) << c.line << ": " << script.error().message;
+    ASSERT_EQ(script->steps.size(), 1u);
+    EXPECT_EQ(script->steps[0].kind, ScriptStep::Kind::Drop);
+    EXPECT_EQ(script->steps[0].text, c.path) << c.line;
+    EXPECT_EQ(script->steps[0].node, c.node) << c.line;
+  }
 }
 
 TEST(AutomationScript, TapAndDownTakeAPointInsideTheNode) {

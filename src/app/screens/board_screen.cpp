@@ -392,13 +392,14 @@ void BuildBoardScreen(Node& root) {
 
   Node* help = nullptr;
   BuildHelp(root, help);
-  TextLabel* countInBeat = nullptr;
-  recorder.countInView = &AddCountInView(root, countInBeat);
-  recorder.countInBeat = countInBeat;
 
   // Over the board, in the order they cover each other.
   auto& panel = BuildKitEditPanel(root, board.pads, board.editMode, board.kitInfo, kits, dialogs);
   Node& tutorial = BuildTutorialOverlay(root, dialogs);
+  // The count-in is for a player about to play: over the first-start hints.
+  TextLabel* countInBeat = nullptr;
+  recorder.countInView = &AddCountInView(root, countInBeat);
+  recorder.countInBeat = countInBeat;
   auto& kitDialog = BuildKitDialog(root, kits, dialogs);
   BuildPlayDialog(root, dialogs, board.playback, kits);
   // The sound picker opens over the pad edit dialog, which stays open.

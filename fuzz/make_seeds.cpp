@@ -133,7 +133,7 @@ void RecordingSeeds() {
                    .timeLength = 2.5f,
                    .kitId = "DefaultKit",
                    .kitName = "Belvaro"};
-  take.itemRecord = {{0.0f, "PADS_1", false, true},   {0.25f, "pads_1_a0", false, true},
+  take.itemRecord = {{0.0f, "PADS_1", false, true},   {0.25f, "pads_1_a0", false, true, 0.42f},
                      {0.5f, "pads_1_b2", true, true}, {1.75f, "pads_1_b2", false, false},
                      {2.0f, "PADS_2", false, true},   {2.125f, "pads_2_c4", false, true}};
   Seed("recording", "take", take.ToJson());

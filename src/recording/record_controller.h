@@ -104,7 +104,7 @@ class RecordController : public Component, public StrikeRecorder {
   // runs.
   void StopRecording() override;
   // Both are kept only while recording.
-  void AddDrumTouched(const std::string& id, bool isLoop) override;
+  void AddDrumTouched(const std::string& id, bool isLoop, float strength) override;
   void AddStopDrum(const std::string& id) override;
   // Counting in counts: REC again does nothing, STOP ends it.
   bool IsTakeRunning() const override { return isRecording || isCountingIn_; }

@@ -251,6 +251,23 @@ TEST_F(DialogEditItemTest, OnASmallDeviceThePickedFileIsReencodedByItsExtension)
   EXPECT_EQ(bridge->CallsOf("HideBanner").size(), 1u);
 }
 
+// The picker answers later than it was asked: a pad struck meanwhile (which
+// selects it) does not receive the sound meant for the dialog's pad.
+TEST_F(DialogEditItemTest, APickAnsweredAfterAnotherPadWasStruckGoesToTheDialogsPad) {
+  SetMemory(2048);
+  StartEditing();
+  edit->Open();
+  edit->OnClickLoadFromFolder();
+  ASSERT_TRUE(picker->HasPendingRequest());
+  board->drumEdit = &PadOf("pads_1_a1");
+  picker->Answer(Sound("hit.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000));
+  ASSERT_TRUE(StepUntil([&] { return !LoadedPaths("pads_1_a0").empty(); }));
+  EXPECT_TRUE(LoadedPaths("pads_1_a1").empty());
+  auto clip = AudioClip::Decode(PadFile(), AudioClip::Type::Wav);
+  ASSERT_TRUE(clip) << clip.error().message;
+  EXPECT_EQ((*clip)->sampleRate(), 48000) << "pad a0 has the picked sound";
+}
+
 TEST_F(DialogEditItemTest, OnASmallDeviceAFileThatIsNotSupportedOrNotAudioKeepsThePadSound) {
   SetMemory(2048);
   StartEditing();

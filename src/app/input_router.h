@@ -20,6 +20,12 @@ class KeyInput;
 // BackKey. Mouse events that SDL makes up from touches are dropped, since the
 // finger itself already arrived.
 //
+// Dialogs keep the keys to themselves: while a text field has the focus or a
+// dialog's backdrop covers the canvas, KeyInput's listeners (the board's
+// keys) hear no press. Escape is the back key whatever is open, and Enter
+// ends the edit of the focused field and then presses the confirming button
+// (Button::confirmsOnEnter) of the popup on top.
+//
 // A finger's press carries the pressure the device measured.
 //
 // Touches can also come from other threads (benchmarks) as SDL user events
@@ -44,7 +50,13 @@ class InputRouter {
   // The SDL event type of pushed touches.
   static std::uint32_t TouchEventType();
 
-  InputRouter(UiInput& ui, KeyInput& keys) : ui_(ui), keys_(keys) {}
+  InputRouter(UiInput& ui, KeyInput& keys);
+  ~InputRouter();
+  InputRouter(const InputRouter&) = delete;
+  InputRouter& operator=(const InputRouter&) = delete;
+
+  // A text field has the focus, or a dialog covers the canvas.
+  bool KeepsKeys() const;
 
   // The window's size in the points its mouse events use.
   void SetWindowSize(int width, int height);
@@ -60,6 +72,8 @@ class InputRouter {
   Vec2 FromWindow(float x, float y) const { return view_.ToCanvas({x, y}); }
   void OnKey(const KeyEvent& key, bool isDown);
   void OnPushedTouch(const UserEvent& touch);
+  // Presses the confirming button of the popup on top, if one is reachable.
+  void ConfirmTopPopup();
   int FingerPointer(FingerId finger, bool allocate);
 
   UiInput& ui_;

@@ -26,7 +26,7 @@ void KeyInput::RemoveListener(ListenerId id) {
 void KeyInput::KeyDown(const std::string& key) {
   if (IsDown(key)) return;
   held_.push_back(key);
-  Notify(true, key);
+  if (!IsKept()) Notify(true, key);
 }
 
 void KeyInput::KeyUp(const std::string& key) {

@@ -154,6 +154,7 @@ Task KitImport::ImportKit(std::string path) {
   kits_.SaveListKitUser();
   kits_.ChangePosItemKit();
   if (kits_.onShowUserKit) kits_.onShowUserKit(id);
+  Toast::Show("Kit imported");
 }
 
 Status KitImport::CopyKitFromDevice(ItemKit& kit, std::optional<JsonData> dataKit) {

@@ -94,7 +94,8 @@ TEST_F(KitImportTest, SharedKitIsImportedBackAsANewKitNotActiveListedLast) {
   Import(received);
   Import(received);
 
-  EXPECT_TRUE(Toasts().empty());
+  // Each of them says that it succeeded.
+  EXPECT_EQ(Toasts(), (std::vector<std::string>{"Kit shared", "Kit imported", "Kit imported"}));
   EXPECT_EQ(picker->Requests(), (std::vector<std::string>{"zip", "zip"}));
   EXPECT_EQ(UserIds(), (std::vector<std::string>{"DefaultKit", "UserKit_1", "FromDevice1", "FromDevice2"}));
   EXPECT_EQ(shown, (std::vector<std::string>{"FromDevice1", "FromDevice2"}));

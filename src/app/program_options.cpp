@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/window_scale.h"
 #include "services/audio/audio_drivers.h"
 #include "services/audio/audio_format.h"
 #include "services/audio/master_bus.h"
@@ -36,6 +37,14 @@ Result<std::pair<int, int>> ParseWindowSize(const std::string& text) {
     return bad();
   if (width < 320 || height < 180 || width > 7680 || height > 4320) return bad();
   return std::pair{width, height};
+}
+
+Result<double> ParseScale(const std::string& text) {
+  auto scale = WindowScale::Parse(text);
+  if (!scale) {
+    return Fail("--scale wants a number from " + WindowScale::RangeText() + " (pixels a point), not \"" + text + "\"");
+  }
+  return *scale;
 }
 
 Result<int> ParseBuffer(const std::string& text) {
@@ -98,6 +107,12 @@ Result<ProgramOptions> ProgramOptions::Parse(const std::vector<std::string>& arg
       auto size = ParseWindowSize(*got);
       if (!size) return std::unexpected(size.error());
       options.windowSize = *size;
+    } else if (flag == "--scale") {
+      auto got = value();
+      if (!got) return std::unexpected(got.error());
+      auto scale = ParseScale(*got);
+      if (!scale) return std::unexpected(scale.error());
+      options.scale = *scale;
     } else if (flag == "--renderer") {
       auto got = value();
       if (!got) return std::unexpected(got.error());
@@ -164,6 +179,10 @@ std::string ProgramOptions::Usage() {
          "  --headless             no window; fixed 20 ms frames as fast as possible\n"
          "  --seconds S            quit after S seconds of engine time\n"
          "  --window WxH           the window's size in points (default: fits the screen)\n"
+         "  --scale S              pixels a point, 0.5 to 4 (default: the setting WindowScale,\n"
+         "                         else the desktop's: GDK_SCALE, QT_SCALE_FACTOR or the\n"
+         "                         display's density); headless, the picture's size is\n"
+         "                         1920x1080 times S\n"
          "  --renderer WHICH       auto, opengl or software (default auto: OpenGL unless it is a\n"
          "                         software rasteriser such as llvmpipe, where SDL's software\n"
          "                         renderer animates the board at 10 strikes a second for about\n"

@@ -274,6 +274,25 @@ Status App::Setup() {
       // logged on it, so what another client records can be set beside them.
       host.soundClock = [this](std::int64_t mixerNs) { return mixer_->DeviceSecondsAt(mixerNs); };
     }
+    host.resize = [this](int width, int height) -> Status {
+      window_->Resize(width, height);
+      // The router follows at once, so a click right after lands where the new size puts it.
+      int pointsWide = 0;
+      int pointsHigh = 0;
+      window_->PointSize(pointsWide, pointsHigh);
+      router_->SetWindowSize(pointsWide, pointsHigh);
+      return {};
+    };
+    host.mouse = [this](float x, float y, bool isDown) -> Status {
+      SDL_Event event{};
+      event.type = isDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      event.button.button = SDL_BUTTON_LEFT;
+      event.button.state = isDown ? SDL_PRESSED : SDL_RELEASED;
+      event.button.x = static_cast<int>(std::lround(x));
+      event.button.y = static_cast<int>(std::lround(y));
+      router_->Dispatch(event);
+      return {};
+    };
     host.picker = picker_;
     host.shareSheet = shareSheet_;
     host.midi = [this](int note, int velocity) -> Status {

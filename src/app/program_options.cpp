@@ -221,6 +221,7 @@ std::string ProgramOptions::Usage() {
          "  tap NODE FX FY | down NODE FX FY   (at fractions 0..1 of the node's box from its\n"
          "                                     left and top edge; without them its centre)\n"
          "  key NAME (Escape, Back, q, Tab, F1...)\n"
+         "  window WIDTH HEIGHT (resize, in points) | click X Y (the mouse at a window point)\n"
          "  midi on NOTE VELOCITY | midi off NOTE   (a note as if a controller sent it)\n"
          "  type TEXT | pick PATH | pick cancel | share PATH | share cancel\n"
          "  screenshot FILE | dump FILE | send OBJECT METHOD [TEXT]   (a message to a named object)\n"

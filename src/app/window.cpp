@@ -163,6 +163,11 @@ Window::~Window() {
 
 void Window::PointSize(int& width, int& height) const { SDL_GetWindowSize(window_.get(), &width, &height); }
 
+void Window::Resize(int width, int height) {
+  SDL_SetWindowSize(window_.get(), width, height);
+  Invalidate();
+}
+
 double Window::PixelDensity() const {
   int points = 0;
   int pixels = 0;

@@ -61,6 +61,9 @@ class Window {
 
   // The size that mouse and finger positions are given in.
   void PointSize(int& width, int& height) const;
+  // The window becomes width × height points, as a user's drag of its edge
+  // would make it; the next Present draws it whole.
+  void Resize(int width, int height);
   bool IsHeadless() const { return isHeadless_; }
   // Pixels a point the window was made for, and how many pixels the window
   // system gives a point itself (1 but on Wayland or macOS at high density).

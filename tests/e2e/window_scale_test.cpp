@@ -117,5 +117,46 @@ TEST_F(WindowScaleTest, TheStoredSettingScalesARunAndABadOneIsRefusedByName) {
   EXPECT_EQ(Run("--seconds 0.1 --scale 0").code, 2);
 }
 
+// The start-up screen's button is the canvas's middle 480 × 160 (720..1200,
+// 460..620). After each resize a click at the button's place in the window
+// presses it, and one just beside its place there does not, letterboxed or not.
+TEST_F(WindowScaleTest, AfterAResizeAClickAtTheScaledPlaceOfAButtonPressesIt) {
+  struct Click {
+    const char* what;
+    std::string window;  // "" for none
+    float x, y;
+    bool isHit;
+  };
+  const Click clicks[] = {
+      {"as started", "", 960, 540, true},
+      {"half size", "960 540", 480, 270, true},
+      {"half size, beside it", "960 540", 480, 225, false},  // canvas y 450
+      {"taller: bars above and below", "1280 1024", 640, 512, true},
+      {"taller, above it", "1280 1024", 640, 452, false},  // canvas y 450
+      {"wider: bars at the sides", "2560 1080", 1280, 540, true},
+      {"wider, left of it", "2560 1080", 1030, 540, false},  // canvas x 710
+      {"wider, its left edge", "2560 1080", 1050, 540, true},
+  };
+  std::string script = "wait 0.1\n";
+  int taps = 0;
+  for (const Click& c : clicks) {
+    if (!c.window.empty()) script += "window " + c.window + "\n";
+    script += "click " + std::to_string(c.x) + " " + std::to_string(c.y) + "\nwait 0.1\n";
+    taps += c.isHit;
+    script += "expect lblStatus text " + (taps == 0 ? std::string("Ready") : "Tapped " + std::to_string(taps)) +
+              "\n# " + c.what + "\n";
+  }
+  const Outcome outcome = Run("--script '" + WriteScript(script) + "'");
+  EXPECT_EQ(outcome.code, 0) << outcome.output;
+
+  // At twice the scale the window is twice the points, and so are the places.
+  const Outcome scaled = Run("--scale 2 --script '" +
+                             WriteScript("wait 0.1\nclick 1920 1080\nwait 0.1\nexpect lblStatus text Tapped 1\n"
+                                         "click 1400 1080\nwait 0.1\nexpect lblStatus text Tapped 1\n"
+                                         "click 1460 1080\nwait 0.1\nexpect lblStatus text Tapped 2\n") +
+                             "'");
+  EXPECT_EQ(scaled.code, 0) << scaled.output;
+}
+
 }  // namespace
 }  // namespace dp

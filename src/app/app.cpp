@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <SDL.h>
 
@@ -24,6 +26,7 @@
 #include "host/media_player/desktop_media_player.h"
 #include "kits/app_utils.h"
 #include "kits/content_mirrors.h"
+#include "kits/kit_history.h"
 #include "kits/packaged_folder.h"
 #include "platform/api_ads.h"
 #include "platform/cross_promo_controller.h"
@@ -141,6 +144,9 @@ Status App::Setup() {
   if (!Log::OpenFile(paths_.dataDir + "/" + std::string(AppUtils::kLogFileName)))
     Log::Warning("No log file in " + paths_.dataDir);
   AppPaths::SetPersistentDataPath(paths_.dataDir);
+  // The old versions undo can bring back live for one run.
+  if (auto swept = KitHistory::Current().SetScratchFolder(paths_.dataDir + "/data/undo"); !swept)
+    Log::Warning(swept.error().message + "; kit changes cannot be undone");
   if (!Files::IsFolder(paths_.contentDir)) Log::Warning("No packaged content folder at " + paths_.contentDir);
   PackagedFolder::SetPath(paths_.contentDir);
 
@@ -314,15 +320,33 @@ Status App::Setup() {
 }
 
 Status App::KeyFromScript(const std::string& name, bool isDown) {
-  const SDL_Keycode key = InputRouter::KeyFromName(name);
-  if (key == SDLK_UNKNOWN) return Fail("unknown key \"" + name + "\"");
-  // The same road as a key of the keyboard.
-  SDL_Event event{};
-  event.type = isDown ? SDL_KEYDOWN : SDL_KEYUP;
-  event.key.state = isDown ? SDL_PRESSED : SDL_RELEASED;
-  event.key.keysym.sym = key;
-  event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-  router_->Dispatch(event);
+  // A chord ("Ctrl+Shift+z"): its modifiers go down before the key and up after it.
+  std::vector<SDL_Keycode> keys;
+  std::size_t start = 0;
+  for (std::size_t plus; (plus = name.find('+', start + 1)) != std::string::npos && plus + 1 < name.size();
+       start = plus + 1) {
+    const std::string modifier = name.substr(start, plus - start);
+    const SDL_Keycode key = modifier == "Ctrl"    ? SDLK_LCTRL
+                            : modifier == "Shift" ? SDLK_LSHIFT
+                            : modifier == "Alt"   ? SDLK_LALT
+                                                  : SDLK_UNKNOWN;
+    if (key == SDLK_UNKNOWN)
+      return Fail("unknown modifier \"" + modifier + "\" in \"" + name + "\" (Ctrl, Shift, Alt)");
+    keys.push_back(key);
+  }
+  const SDL_Keycode last = InputRouter::KeyFromName(name.substr(start));
+  if (last == SDLK_UNKNOWN) return Fail("unknown key \"" + name + "\"");
+  keys.push_back(last);
+  if (!isDown) std::reverse(keys.begin(), keys.end());
+  for (const SDL_Keycode key : keys) {
+    // The same road as a key of the keyboard.
+    SDL_Event event{};
+    event.type = isDown ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = isDown ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = key;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    router_->Dispatch(event);
+  }
   return {};
 }
 

@@ -54,7 +54,8 @@ struct ScriptStep {
 //   drag NODE DX DY                a finger from the node's centre moved by
 //                                  DX, DY canvas pixels (right, down), as a
 //                                  list is scrolled
-//   key NAME                       Escape, Back or a key name ("q", "Tab", "F1")
+//   key NAME                       Escape, Back or a key name ("q", "Tab", "F1"),
+//                                  or a chord ("Ctrl+z", "Ctrl+Shift+z")
 //   type TEXT                      into the focused text field
 //   pick PATH | pick cancel        the answer to the next file-picker request
 //   share PATH | share cancel      the answer to the next share sheet: where

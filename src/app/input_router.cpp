@@ -51,14 +51,15 @@ InputRouter::InputRouter(UiInput& ui, KeyInput& keys) : ui_(ui), keys_(keys) {
 
 InputRouter::~InputRouter() { keys_.SetKeeper({}); }
 
-bool InputRouter::KeepsKeys() const {
-  if (const TextInput* typing = ui_.FocusedInput(); typing && typing->AcceptsPointer()) return true;
+KeyInput::Kept InputRouter::KeepsKeys() const {
+  if (const TextInput* typing = ui_.FocusedInput(); typing && typing->AcceptsPointer())
+    return KeyInput::Kept::TextField;
   // A press at the middle of the canvas that lands in a dialog: the keys are
   // the dialog's as well.
   for (const Node* hit = ui_.HitTest({kCanvasWidth / 2, kCanvasHeight / 2}); hit != nullptr; hit = hit->Parent()) {
-    if (IsBackdrop(*hit)) return true;
+    if (IsBackdrop(*hit)) return KeyInput::Kept::Dialog;
   }
-  return false;
+  return KeyInput::Kept::None;
 }
 
 void InputRouter::ConfirmTopPopup() {

@@ -6,12 +6,11 @@
 #include <string>
 
 #include "app/canvas_view.h"
+#include "app/key_input.h"
 #include "app/sdl_handles.h"
 #include "services/ui/ui_input.h"
 
 namespace dp {
-
-class KeyInput;
 
 // Hands every SDL input event to the UI the moment it is taken off the queue:
 // fingers and the mouse to UiInput as canvas points (the mouse is pointer 0,
@@ -21,8 +20,8 @@ class KeyInput;
 // finger itself already arrived.
 //
 // Dialogs keep the keys to themselves: while a text field has the focus or a
-// dialog's backdrop covers the canvas, KeyInput's listeners (the board's
-// keys) hear no press. Escape is the back key whatever is open, and Enter
+// dialog's backdrop covers the canvas, KeyInput's board listeners hear no
+// press (see KeyInput::Reach). Escape is the back key whatever is open, and Enter
 // ends the edit of the focused field and then presses the confirming button
 // (Button::confirmsOnEnter) of the popup on top.
 //
@@ -55,8 +54,8 @@ class InputRouter {
   InputRouter(const InputRouter&) = delete;
   InputRouter& operator=(const InputRouter&) = delete;
 
-  // A text field has the focus, or a dialog covers the canvas.
-  bool KeepsKeys() const;
+  // A text field has the focus, or a dialog covers the canvas, or neither.
+  KeyInput::Kept KeepsKeys() const;
 
   // The window's size in the points its mouse events use.
   void SetWindowSize(int width, int height);

@@ -8,6 +8,7 @@
 #include "board/pad.h"
 #include "services/files/files.h"
 #include "services/log/log.h"
+#include "services/midi/midi_map_text.h"
 
 namespace dp {
 namespace {
@@ -38,6 +39,8 @@ MidiNote UnpackNote(const SDL_UserEvent& event) {
 std::unique_ptr<MidiHandOff> MidiHandOff::Start(MidiSetup setup) {
   std::unique_ptr<MidiHandOff> handOff(new MidiHandOff(LoadMap(setup.mapFile, setup.packagedMap)));
   handOff->touchDelays_.reserve(1024);
+  handOff->mapFile_ = setup.mapFile;
+  handOff->packagedMap_ = setup.packagedMap;
   handOff->eventType_ = SDL_RegisterEvents(1);
   if (handOff->eventType_ == static_cast<Uint32>(-1)) {
     Log::Warning("No MIDI input: SDL has no user event left for it");
@@ -51,12 +54,16 @@ std::unique_ptr<MidiHandOff> MidiHandOff::Start(MidiSetup setup) {
   options.onNote = [raw = handOff.get()](const MidiNote& note) { raw->Post(note); };
   handOff->input_ = MidiInput::Start(std::move(options));
   current = handOff.get();
+  MidiHandOff* raw = handOff.get();
+  MidiLearn::Instance().Open({.notesOf = [raw](const std::string& pad) { return raw->map_.NotesOf(pad); },
+                              .assign = [raw](int note, const std::string& pad) { return raw->Learn(note, pad); }});
   return handOff;
 }
 
 MidiHandOff::~MidiHandOff() {
   // The reader stops before the object it posts through goes.
   input_.reset();
+  MidiLearn::Instance().Close();
   MidiHandOff* self = this;
   current.compare_exchange_strong(self, nullptr);
 }
@@ -99,6 +106,28 @@ MidiNoteMap MidiHandOff::LoadMap(const std::string& mapFile, const std::string& 
   return map;
 }
 
+Result<MidiLearn::Learned> MidiHandOff::Learn(int note, const std::string& pad) {
+  if (note < 0 || note > 127) return Fail("note " + std::to_string(note) + " is not a MIDI note");
+  if (!IsPadId(pad)) return Fail("no pad \"" + pad + "\"");
+  if (mapFile_.empty()) return Fail("this run has no MIDI map file");
+  const std::string& source = Files::Exists(mapFile_) ? mapFile_ : packagedMap_;
+  std::string text;
+  if (Files::Exists(source)) {
+    auto read = Files::ReadText(source, kMaxMapBytes);
+    if (!read) return Fail("MIDI map " + source + " not read: " + read.error().message);
+    text = std::move(*read);
+  }
+  const std::string previous = MidiNoteMap::Parse(text, source, IsPadId).Find(note);
+  const std::string changed = MidiMapText::WithNote(text, note, pad, IsPadId);
+  if (auto written = Files::WriteText(mapFile_, changed); !written)
+    return Fail("MIDI map " + mapFile_ + " not saved: " + written.error().message);
+  map_ = MidiNoteMap::Parse(changed, mapFile_, IsPadId);
+  Log::Info("MIDI note " + std::to_string(note) + " now plays " + pad +
+            (previous.empty() ? "" : " (it played " + previous + ")") + ", saved in " + mapFile_);
+  unmappedSeen_.erase(note);
+  return MidiLearn::Learned{.note = note, .pad = pad, .previousPad = previous};
+}
+
 std::string MidiHandOff::DescribeInputs() {
   auto inputs = MidiInput::ListInputs();
   if (!inputs) return "No MIDI inputs: " + inputs.error().message + "\n";
@@ -123,6 +152,8 @@ bool MidiHandOff::Dispatch(const SDL_Event& event) {
 }
 
 void MidiHandOff::Deliver(const MidiNote& note) {
+  // A note LEARN waits for becomes its pad's and plays nothing.
+  if (note.isOn && MidiLearn::Instance().Take(note.note)) return;
   const std::string& pad = map_.Find(note.note);
   if (pad.empty()) {
     if (note.isOn && unmappedSeen_.insert(note.note).second) {

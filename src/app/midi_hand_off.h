@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/sdl_handles.h"
+#include "editing/midi_learn.h"
 #include "services/midi/midi_input.h"
 #include "services/midi/midi_note_map.h"
 #include "services/result.h"
@@ -61,6 +62,10 @@ class MidiHandOff {
   void Inject(std::vector<std::uint8_t> bytes);
 
   const MidiNoteMap& Map() const { return map_; }
+  // LEARN: note plays pad from now on. The map file is read again (so hand
+  // edits made meanwhile stay), gets the one line changed or added, and is
+  // replaced whole; on any failure the file and the map stay as they were.
+  Result<MidiLearn::Learned> Learn(int note, const std::string& pad);
   MidiInput* Input() { return input_.get(); }
 
   // The run's hand-off while it lives, for whoever measures the road from
@@ -78,6 +83,8 @@ class MidiHandOff {
   void Deliver(const MidiNote& note);
 
   MidiNoteMap map_;
+  std::string mapFile_;
+  std::string packagedMap_;
   std::function<std::int64_t()> clock_;
   std::vector<std::int64_t> touchDelays_;
   std::uint32_t eventType_ = 0;

@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 #include "board/board_edit_mode.h"
 #include "board/board_pads.h"
 #include "board/drum_item.h"
 #include "board/skin_pad.h"
 #include "kits/item_kit.h"
+#include "kits/kit_history.h"
 #include "kits/panel_edit_kit_controller.h"
 #include "kits/util_file.h"
 #include "platform/toast.h"
@@ -120,6 +122,8 @@ void ChangePadsSkinController::OnPicked(const std::string& path, int id) {
   }
   if (id < 0 || id >= kSkinPadCount) id = 0;
   const std::string skinFile = SkinFile(*kit, id, ".png");
+  KitHistory::Change change = KitHistory::Current().Begin(kit->getFullPath(), {skinFile, SkinFile(*kit, id, "xx.png")},
+                                                          "skin " + std::to_string(id + 1));
   if (!UtilFile::Copy(path, skinFile)) {
     Log::Error("Copy File Error " + path);
     return;
@@ -131,6 +135,7 @@ void ChangePadsSkinController::OnPicked(const std::string& path, int id) {
         Log::Error("Save skin " + saved.error().message);
     }
   }
+  KitHistory::Current().Record(std::move(change));
   if (Node* images = padsImage.Get(); images && static_cast<std::size_t>(id) < images->ChildCount())
     ShowSkin(images->Child(static_cast<std::size_t>(id)), id, true);
   RefreshPads(id);
@@ -138,6 +143,10 @@ void ChangePadsSkinController::OnPicked(const std::string& path, int id) {
 
 void ChangePadsSkinController::OnClickDefault() {
   ItemKit* kit = kitEdit.Get();
+  std::vector<std::string> skinFiles;
+  for (int i = 0; kit && i < kSkinPadCount; ++i) skinFiles.push_back(SkinFile(*kit, i, ".png"));
+  KitHistory::Change change =
+      KitHistory::Current().Begin(kit ? kit->getFullPath() : std::string(), skinFiles, "built-in skins");
   if (Node* images = padsImage.Get()) {
     for (std::size_t i = 0; i < images->ChildCount(); ++i) {
       ShowSkin(images->Child(i), static_cast<int>(i), false);
@@ -147,6 +156,7 @@ void ChangePadsSkinController::OnClickDefault() {
   } else if (kit) {
     for (int i = 0; i < kSkinPadCount; ++i) UtilFile::DeleteIfExits(SkinFile(*kit, i, ".png"));
   }
+  if (kit) KitHistory::Current().Record(std::move(change));
   RefreshPads(-1);
 }
 

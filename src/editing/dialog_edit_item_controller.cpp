@@ -10,6 +10,7 @@
 #include "board/json_data_ext.h"
 #include "board/logic_drum_audio.h"
 #include "board/native_audio_android.h"
+#include "editing/pad_midi_learn.h"
 #include "editing/pad_shaping_panel.h"
 #include "editing/pad_sound_replacer.h"
 #include "kits/item_kit.h"
@@ -86,32 +87,57 @@ void DialogEditItemController::Open() {
   Node& node = GetNode();
   node.SetActive(true);
   if (auto* animator = node.Get<Animator>()) animator->SetTrigger("Open");
-  if (TextLabel* label = txtTitile.Get()) label->text = Upper(pad->idWithGroup());
-  if (TextInput* input = inputText.Get()) input->SetTextWithoutNotify(pad->text());
-  idColor = pad->color();
-  isLoop = pad->loop();
+  shownPad_ = pad;
+  ShowPad(*pad);
+  isShow = true;
+  if (Node* images = padsImage.Get()) {
+    for (std::size_t i = 0; i < images->ChildCount(); ++i) ShowSkin(&images->Child(i), static_cast<int>(i));
+  }
+  if (PadMidiLearn* learn = midiLearn.Get()) learn->Show(pad->idWithGroup());
+}
+
+void DialogEditItemController::ShowPad(DrumItem& pad) {
+  if (TextLabel* label = txtTitile.Get()) label->text = Upper(pad.idWithGroup());
+  if (TextInput* input = inputText.Get()) input->SetTextWithoutNotify(pad.text());
+  idColor = pad.color();
+  isLoop = pad.loop();
   ShowSkin(imageSkin.Get(), idColor);
-  if (Slider* slider = slideVolume.Get()) slider->SetValueWithoutNotify(pad->volume);
+  if (Slider* slider = slideVolume.Get()) slider->SetValueWithoutNotify(pad.volume);
   ShowLoopMark();
   previewed_.reset();
   if (PadShapingPanel* shaping = shapingPanel.Get()) {
     const ItemKit* kit = KitInUse();
     std::optional<JsonData> document = kit ? kit->GetDataKitJson() : std::nullopt;
-    const JsonItemPad* entry = document ? JsonDataExt::GetPad(*document, pad->id(), pad->idGroup) : nullptr;
+    const JsonItemPad* entry = document ? JsonDataExt::GetPad(*document, pad.id(), pad.idGroup) : nullptr;
     KitController* kits = kitController.Get();
-    const std::string path = kits ? kits->GetClipDrumKitActive(pad->idWithGroup()).value_or("") : "";
+    const std::string path = kits ? kits->GetClipDrumKitActive(pad.idWithGroup()).value_or("") : "";
     shaping->Show(entry ? *entry : JsonItemPad{}, path);
   }
-  isShow = true;
-  if (Node* images = padsImage.Get()) {
-    for (std::size_t i = 0; i < images->ChildCount(); ++i) ShowSkin(&images->Child(i), static_cast<int>(i));
-  }
+}
+
+void DialogEditItemController::Refresh() {
+  DrumItem* pad = shownPad_.Get();
+  if (isShow && pad) ShowPad(*pad);
 }
 
 void DialogEditItemController::Close() {
   if (!isShow) return;
   StopTestLoop();
-  DrumItem* pad = EditedPad();
+  if (PadMidiLearn* learn = midiLearn.Get()) learn->Cancel();
+  ApplyToKit();
+  if (auto* animator = GetNode().Get<Animator>()) {
+    animator->SetTrigger("Close");
+  } else {
+    OnCloseComplete();
+  }
+  AskAds("banner", ApiAds::ShowBanner());
+}
+
+void DialogEditItemController::ApplyToKit() {
+  if (!isShow) return;
+  // The pad the dialog shows: a strike of another pad (a key, a MIDI note)
+  // selects that one while this dialog is still up.
+  DrumItem* pad = shownPad_.Get();
   ItemKit* kit = KitInUse();
   std::optional<JsonData> document = kit ? kit->GetDataKitJson() : std::nullopt;
   if (document && pad) {
@@ -132,7 +158,7 @@ void DialogEditItemController::Close() {
     pad->SetText(text);
     pad->SetColor(idColor);
     pad->volume = static_cast<float>(vol);
-    kit->SaveKitJson(document);
+    kit->SaveKitJson(document, "pad " + pad->idWithGroup());
     KitController* kits = kitController.Get();
     LogicDrumAudio* audio = logicDrumAudio.Get();
     if (kits && audio) {
@@ -141,12 +167,6 @@ void DialogEditItemController::Close() {
       NativeAudioAndroid::RestartAudioStream();
     }
   }
-  if (auto* animator = GetNode().Get<Animator>()) {
-    animator->SetTrigger("Close");
-  } else {
-    OnCloseComplete();
-  }
-  AskAds("banner", ApiAds::ShowBanner());
 }
 
 void DialogEditItemController::OnCloseComplete() {
@@ -155,7 +175,7 @@ void DialogEditItemController::OnCloseComplete() {
 }
 
 void DialogEditItemController::OnChangeVol() {
-  DrumItem* pad = EditedPad();
+  DrumItem* pad = shownPad_.Get();
   if (pad && slideVolume) pad->volume = slideVolume->Value();
 }
 

@@ -17,6 +17,7 @@ class ItemKit;
 class KitController;
 class LogicDrumAudio;
 class Node;
+class PadMidiLearn;
 class PadShapingPanel;
 class PadSoundReplacer;
 class Slider;
@@ -27,6 +28,7 @@ class TextLabel;
 // volume, label, loop flag, skin and shaping — plays it for a test and replaces its
 // sound with a file picked on the device. Volume, label, loop and skin reach
 // the kit document when the dialog closes; a new sound is written at once.
+// Everything written goes through the kit's history, so it can be undone.
 //
 // Sits on the dialog's node; the screen hands it the title, the chosen skin,
 // the eight skin images and the loop button below. The node's Animator
@@ -43,6 +45,8 @@ class DialogEditItemController : public Component {
   // The pad's shaping controls; their values reach the kit document and the
   // player as the dialog closes.
   WeakHandle<PadShapingPanel> shapingPanel;
+  // LEARN and the pad's MIDI notes; learning stops as the dialog closes.
+  WeakHandle<PadMidiLearn> midiLearn;
   WeakHandle<Slider> slideVolume;
   WeakHandle<TextInput> inputText;
   WeakHandle<TextLabel> txtTitile;
@@ -63,6 +67,11 @@ class DialogEditItemController : public Component {
 
   void Open();
   void Close();
+  // Writes what the dialog shows to the kit document and the pad, as Close
+  // does, leaving the dialog open (before an undo takes a change back).
+  void ApplyToKit();
+  // Shows the pad as the kit now has it (after an undo or a redo).
+  void Refresh();
   void OnCloseComplete();
   void OnChangeVol();
   void OnClickCekLoop();
@@ -79,12 +88,15 @@ class DialogEditItemController : public Component {
   ItemKit* KitInUse() const;
   void ShowSkin(Node* image, int index) const;
   void ShowLoopMark();
+  void ShowPad(DrumItem& pad);
   void OnPicked(const std::string& path);
   void StopTestLoop();
 
   // A loop pad played with PLAY loops until it is stopped, and the dialog
   // hides the pad's STOP: the dialog stops it when it closes.
   WeakHandle<DrumItem> testLoop_;
+  // The pad the dialog was opened for; what it shows is written there.
+  WeakHandle<DrumItem> shownPad_;
 
   // Loads the pad shaped as the controls stand when that differs from its
   // last load; false when it does not.

@@ -12,6 +12,7 @@
 #include "editing/ffmpeg_wrapper.h"
 #include "kits/item_kit.h"
 #include "kits/kit_controller.h"
+#include "kits/kit_history.h"
 #include "kits/util_file.h"
 #include "platform/toast.h"
 #include "services/audio/wav_encoder.h"
@@ -45,10 +46,20 @@ const char* DecoderName(AudioClip::Type type) {
       return "MPEG";
     case AudioClip::Type::Ogg:
       return "OGGVORBIS";
+    case AudioClip::Type::Flac:
+    case AudioClip::Type::Aiff:
+    case AudioClip::Type::AnySample:
     case AudioClip::Type::Any:
       break;
   }
   return "UNKNOWN";
+}
+
+// The kit folder a pad sound lies in, as the kit names it (with its "/").
+std::string KitFolderOf(const std::string& padSound) { return padSound.substr(0, padSound.rfind('/') + 1); }
+
+KitHistory::Change BeginSoundChange(const std::string& padSound, const std::string& idDrum) {
+  return KitHistory::Current().Begin(KitFolderOf(padSound), {padSound}, "sound of " + idDrum);
 }
 
 }  // namespace
@@ -112,12 +123,14 @@ void PadSoundReplacer::SaveAudioToWav(const std::shared_ptr<const AudioClip>& cl
     Toast::ShowText("Clip not supported!!");
     return;
   }
+  KitHistory::Change change = BeginSoundChange(pathAudio, idDrum);
   const Status written = WavEncoder::Write(*clip, pathAudio);
   if (!written) {
     Log::Error("Save audio " + pathAudio + ": " + written.error().message);
     Toast::ShowText("Error!! " + written.error().message);
     return;
   }
+  KitHistory::Current().Record(std::move(change));
   LogicDrumAudio* audio = Audio();
   if (audio && audio->LoadAudio(pathAudio, idDrum, isLoop)) NativeAudioAndroid::RestartAudioStream();
 }
@@ -125,11 +138,13 @@ void PadSoundReplacer::SaveAudioToWav(const std::shared_ptr<const AudioClip>& cl
 void PadSoundReplacer::Convert(const std::string& source, const std::string& target, const std::string& idDrum,
                                bool isLoop) {
   if (Device::Instance().IsPreview()) {
+    KitHistory::Change change = BeginSoundChange(target, idDrum);
     if (!UtilFile::Copy(source, target)) {
       Log::Error("Copy File Error " + source);
       TellNotConverted(source, "cannot copy it to " + target);
       return;
     }
+    KitHistory::Current().Record(std::move(change));
     if (LogicDrumAudio* audio = Audio()) audio->LoadAudio(target, idDrum, isLoop);
     return;
   }
@@ -145,12 +160,14 @@ void PadSoundReplacer::Convert(const std::string& source, const std::string& tar
           if (text != "CANCEL") TellNotConverted(source, text);
           return;
         }
+        KitHistory::Change change = BeginSoundChange(target, idDrum);
         if (const Status moved = Files::Move(temporary, target); !moved) {
           Log::Error("Replace pad sound " + target + ": " + moved.error().message);
           UtilFile::DeleteIfExits(temporary);
           TellNotConverted(source, moved.error().message);
           return;
         }
+        KitHistory::Current().Record(std::move(change));
         PadSoundReplacer* replacer = self.Get();
         LogicDrumAudio* audio = replacer ? replacer->Audio() : nullptr;
         if (!audio) return;

@@ -27,7 +27,9 @@ class LogicDrumAudio;
 //
 // The pad, its file and its loop flag are taken when the replacement starts:
 // a conversion that reports after the dialog closed still reloads the pad it
-// was started for. Main thread only.
+// was started for. Every replaced sound is a step of the kit's history
+// (KitHistory): whoever calls Replace, the old sound can come back.
+// Main thread only.
 class PadSoundReplacer : public Component {
  public:
   static constexpr int kMaxMemoryForReencodeMB = 2800;

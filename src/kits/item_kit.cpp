@@ -2,6 +2,7 @@
 
 #include "board/skin_pad.h"
 #include "kits/app_utils.h"
+#include "kits/kit_history.h"
 #include "kits/kit_share.h"
 #include "kits/util_file.h"
 #include "platform/list_row.h"
@@ -118,10 +119,22 @@ std::optional<JsonData> ItemKit::GetDataKitJson() const {
   return std::move(*data);
 }
 
-Status ItemKit::SaveKitJson(const std::optional<JsonData>& json) const {
+Status ItemKit::SaveKitJson(const std::optional<JsonData>& json, const std::string& what) const {
   if (!json) return {};
-  Status written = Files::WriteText(getFullPath() + "kit.txt", json->ToJson());
-  if (!written) Log::Error(written.error().message);
+  const std::string path = getFullPath() + "kit.txt";
+  const std::string text = json->ToJson();
+  // A document that says what the file already says (only written another
+  // way, as a packaged kit is) is no change the user made.
+  auto old = Files::ReadText(path, JsonLimits::kSmallDocumentBytes);
+  auto oldDocument = old ? JsonData::Parse(*old) : Result<JsonData>(Fail("no document"));
+  const bool isSame = oldDocument && oldDocument->ToJson() == text;
+  KitHistory::Change change = isSame ? KitHistory::Change{} : KitHistory::Current().Begin(getFullPath(), {path}, what);
+  Status written = Files::WriteText(path, text);
+  if (!written) {
+    Log::Error(written.error().message);
+    return written;
+  }
+  KitHistory::Current().Record(std::move(change));
   return written;
 }
 
@@ -162,6 +175,8 @@ void ItemKit::ShareKit() const { KitShare::ShareKitFile(*this); }
 
 void ItemKit::OnClickDelete(bool destroyObject) {
   UtilFile::DeleteAllFilesInDirectory(getFullPath());
+  // A kit made later in the same folder starts with no history of this one.
+  KitHistory::Current().Forget(getFullPath());
   if (destroyObject) GetNode().Destroy();
 }
 

@@ -56,10 +56,10 @@ class ItemKit : public Component {
   void SetThumnail();
   // The kit document, or nothing (with an error in the log).
   std::optional<JsonData> GetDataKitJson() const;
-  // Replaces "kit.txt" whole; nothing happens for an absent document.
-  // Writes json as the kit's "kit.txt" (nothing for no document); a failure
-  // is logged and returned.
-  Status SaveKitJson(const std::optional<JsonData>& json) const;
+  // Writes json as the kit's "kit.txt" whole (nothing for no document); a
+  // failure is logged and returned. A write that changes the document is a
+  // step of the kit's history (KitHistory), told as what.
+  Status SaveKitJson(const std::optional<JsonData>& json, const std::string& what = "kit") const;
   // getFullPath + combined id + ".wav"; the file need not exist.
   std::string GetAudioClipPath(const std::string& idPadWithGroup) const;
   // The kit's own skin image of index 0..7, or nullptr (missing, unreadable

@@ -5,14 +5,18 @@
 #include <utility>
 
 #include "kits/app_utils.h"
+#include "kits/foreign_kit_writer.h"
+#include "kits/hydrogen_drumkit_reader.h"
 #include "kits/item_kit.h"
 #include "kits/kit_archive.h"
 #include "kits/kit_controller.h"
 #include "kits/util_file.h"
 #include "platform/prefs.h"
 #include "platform/toast.h"
+#include "services/archive/tar_archive.h"
 #include "services/device/file_picker.h"
 #include "services/engine/node.h"
+#include "services/engine/worker_pool.h"
 #include "services/files/files.h"
 #include "services/json/json.h"
 #include "services/l10n/localization.h"
@@ -38,7 +42,7 @@ void KitImport::LoadKitFromDevice() {
     return;
   }
   WeakHandle<KitController> kits(&kits_);
-  picker.PickFile("zip", [kits](std::optional<std::string> path) {
+  picker.PickFile(kPickedTypes, [kits](std::optional<std::string> path) {
     if (KitController* controller = kits.Get()) controller->Import().OnPicked(std::move(path));
   });
 }
@@ -74,8 +78,26 @@ class ScratchCleaner {
 
 }  // namespace
 
+std::optional<KitImport::ForeignImport> KitImport::ForeignReaderFor(const std::string& path) {
+  const auto readDrumkit = [](const std::string& at) { return HydrogenDrumkitReader::Read(at); };
+  if (Files::Extension(path) == ".h2drumkit") return ForeignImport{true, readDrumkit};
+  const bool isDrumkitFile =
+      std::filesystem::path(path).filename() == HydrogenDrumkitReader::kDocumentName && Files::IsFile(path);
+  if (isDrumkitFile || Files::IsFile(Files::Join(path, HydrogenDrumkitReader::kDocumentName)))
+    return ForeignImport{false, readDrumkit};
+  return std::nullopt;
+}
+
+void KitImport::Cancel() {
+  if (progress_ && IsBusy()) progress_->cancelled.store(true);
+}
+
 Task KitImport::ImportKit(std::string path) {
   Log::Info("Import kit " + path);
+  if (auto foreign = ForeignReaderFor(path)) {
+    co_await ImportForeignKit(std::move(path), std::move(*foreign));
+    co_return;
+  }
   const std::string scratch = ScratchFolder();
   UtilFile::DeleteAllFilesInDirectory(scratch);
   UtilFile::CreateDir(scratch);
@@ -127,6 +149,86 @@ Task KitImport::ImportKit(std::string path) {
     co_return;
   }
 
+  const std::string id = NextId();
+  if (!AddKit(id, std::move(*document))) co_return;
+  if (kits_.onShowUserKit) kits_.onShowUserKit(id);
+  Toast::Show("Kit imported");
+}
+
+namespace {
+
+AwaitRequest<Result<ForeignKit>> ReadForeignKit(std::string path, KitImport::ForeignImport reader, std::string unpacked,
+                                                std::shared_ptr<ImportProgress> progress) {
+  return AwaitRequest<Result<ForeignKit>>([path = std::move(path), reader = std::move(reader),
+                                           unpacked = std::move(unpacked),
+                                           progress = std::move(progress)](auto done) mutable {
+    WorkerPool::Instance().Run<Result<ForeignKit>>(
+        [path, reader, unpacked, progress]() -> Result<ForeignKit> {
+          if (!reader.isArchive) return reader.read(path);
+          Status opened =
+              TarArchive::Unpack(path, unpacked, KitController::GetKitArchiveLimits(), &progress->cancelled);
+          if (!opened) return std::unexpected(opened.error());
+          return reader.read(unpacked + "/");
+        },
+        std::move(done));
+  });
+}
+
+// The toast of an imported kit: its name, and what was left out (every
+// piece is in the log too).
+std::string ImportedText(const std::string& name, const std::vector<std::string>& notes) {
+  constexpr std::size_t kShown = 3;
+  std::string text = "Imported " + name;
+  if (notes.empty()) return text;
+  text += ", without: ";
+  for (std::size_t i = 0; i < notes.size() && i < kShown; ++i) text += (i > 0 ? "; " : "") + notes[i];
+  if (notes.size() > kShown) text += "; and " + std::to_string(notes.size() - kShown) + " more (see the log)";
+  return text;
+}
+
+}  // namespace
+
+Task KitImport::ImportForeignKit(std::string path, ForeignImport reader) {
+  const std::string scratch = ScratchFolder();
+  UtilFile::DeleteAllFilesInDirectory(scratch);
+  UtilFile::CreateDir(scratch);
+  ScratchCleaner cleaner(scratch);
+  auto progress = std::make_shared<ImportProgress>();
+  progress_ = progress;
+
+  // The samples of an archive are unpacked into a sub-folder of the scratch
+  // folder: only its top-level files become the kit.
+  Result<ForeignKit> kit = co_await ReadForeignKit(path, std::move(reader), scratch + "source", progress);
+  if (progress->cancelled.load()) {
+    Log::Info("Import kit: " + path + " cancelled");
+    co_return;
+  }
+  if (!kit) {
+    Log::Error("Import kit: " + kit.error().message);
+    Toast::ShowText(Term("File error") + " " + kit.error().message);
+    co_return;
+  }
+  Result<ForeignKitWriter::Written> written = co_await ForeignKitWriter::Write(std::move(*kit), scratch, progress);
+  if (progress->cancelled.load()) {
+    Log::Info("Import kit: " + path + " cancelled");
+    co_return;
+  }
+  if (!written) {
+    Log::Error("Import kit: " + path + ": " + written.error().message);
+    Toast::ShowText(Term("File error") + " " + written.error().message);
+    co_return;
+  }
+  for (const std::string& note : written->notes) Log::Warning("Import kit " + path + ": " + note);
+  JsonData& document = written->document;
+  if (document.name.empty()) document.name = std::filesystem::path(path).stem().string();
+  const std::string id = NextId();
+  const std::string name = document.name;
+  if (!AddKit(id, std::move(document))) co_return;
+  Toast::ShowText(ImportedText(name, written->notes));
+  if (kits_.onShowUserKit) kits_.onShowUserKit(id);
+}
+
+std::string KitImport::NextId() {
   SettingsStore& store = Prefs::Current();
   int number = (store.Has(kCountKey) ? store.GetInt(kCountKey) : 0) + 1;
   // A kit of that number may be left from a counter that was lost: it is
@@ -139,22 +241,24 @@ Task KitImport::ImportKit(std::string path) {
   store.SetInt(kCountKey, number);
   if (auto flushed = store.Flush(); !flushed)
     Log::Error("Save " + std::string(kCountKey) + ": " + flushed.error().message);
+  return id;
+}
 
-  KitUser record{id, document->name, document->author, id, document->youtube, document->facebook};
+bool KitImport::AddKit(const std::string& id, JsonData document) {
+  KitUser record{id, document.name, document.author, id, document.youtube, document.facebook};
   ItemKit& entry = kits_.CreateObjUserItem(record);
-  if (Status copied = CopyKitFromDevice(entry, std::move(*document)); !copied) {
+  if (Status copied = CopyKitFromDevice(entry, std::move(document)); !copied) {
     // No half kit: the entry and its folder go again.
     kits_.listKitUser.Remove(id);
     entry.GetNode().Destroy();
     (void)Files::DeleteRecursive(DataFolder() + "/" + id);
     kits_.ChangePosItemKit();
     Toast::ShowText(Term("File error") + " " + copied.error().message);
-    co_return;
+    return false;
   }
   kits_.SaveListKitUser();
   kits_.ChangePosItemKit();
-  if (kits_.onShowUserKit) kits_.onShowUserKit(id);
-  Toast::Show("Kit imported");
+  return true;
 }
 
 Status KitImport::CopyKitFromDevice(ItemKit& kit, std::optional<JsonData> dataKit) {

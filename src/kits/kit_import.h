@@ -1,9 +1,12 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "board/json_data.h"
+#include "kits/foreign_kit.h"
 #include "services/engine/task.h"
 #include "services/engine/task_handle.h"
 #include "services/result.h"
@@ -31,12 +34,37 @@ class KitController;
 // A refused archive adds nothing to the list, leaves every kit folder as it
 // was and nothing of itself: the scratch folder goes when an import ends.
 //
+// Kits made for other programs come the same road (ForeignReaderFor names
+// the forms): a drumkit archive (".h2drumkit", a tar.gz of one folder with
+// its "drumkit.xml") is unpacked off the main thread below the scratch
+// folder under the caps of our own archives; a picked "drumkit.xml", or a
+// folder holding one, is read where it is. The kit read is converted into
+// the scratch folder (ForeignKitWriter, on worker threads, following
+// Progress()) and becomes a user kit numbered, listed and left inactive as
+// above, with a toast naming it and what was left out (each piece also
+// logged). A drumkit that cannot be read or unpacked shows "File error" +
+// " " + why, and leaves nothing behind either; so does a cancelled one
+// (nothing shown).
+//
 // Owned by the KitController; its task runs on the controller. Main thread only.
 class KitImport {
  public:
   static constexpr const char* kScratchFolder = "KitFromDevice";
   static constexpr const char* kCountKey = "countKiTFromDevice";
   static constexpr const char* kIdPrefix = "FromDevice";
+  // The file types the picker offers, blank-separated extensions.
+  static constexpr const char* kPickedTypes = "zip h2drumkit xml";
+
+  // How a picked path that is no kit archive of ours is read: unpacked into
+  // a folder first (archives of other programs) or read where it is, then
+  // read by read (given the unpacked folder, ending with "/", or the picked
+  // path). Worker threads call read.
+  struct ForeignImport {
+    bool isArchive = false;
+    std::function<Result<ForeignKit>(const std::string& path)> read;
+  };
+  // The reader of path, or nothing when path is no kit of another program.
+  static std::optional<ForeignImport> ForeignReaderFor(const std::string& path);
 
   explicit KitImport(KitController& kits) : kits_(kits) {}
 
@@ -49,12 +77,24 @@ class KitImport {
   Status CopyKitFromDevice(ItemKit& kit, std::optional<JsonData> dataKit);
   // An archive is being unpacked or copied.
   bool IsBusy() const { return running_.IsRunning(); }
+  // How the running import of a kit of another program is going; null when
+  // none runs.
+  std::shared_ptr<const ImportProgress> Progress() const { return IsBusy() ? progress_ : nullptr; }
+  // Stops that import; it then leaves nothing behind.
+  void Cancel();
 
  private:
   Task ImportKit(std::string path);
+  Task ImportForeignKit(std::string path, ForeignImport reader);
+  // The next free "FromDevice" + N, the stored count moved to it.
+  std::string NextId();
+  // A new user entry id for document, its folder filled from the scratch
+  // folder; on a failure the entry goes again, and the why is shown.
+  bool AddKit(const std::string& id, JsonData document);
 
   KitController& kits_;
   TaskHandle running_;
+  std::shared_ptr<ImportProgress> progress_;
 };
 
 }  // namespace dp

@@ -9,6 +9,7 @@
 #include "board/kit_info_panel.h"
 #include "kits/item_kit.h"
 #include "kits/kit_controller.h"
+#include "kits/kit_history.h"
 #include "platform/api_ads.h"
 #include "platform/ask_ads.h"
 #include "platform/prefs.h"
@@ -144,10 +145,12 @@ void PanelEditKitController::OnIconPicked(const std::string& path) {
     return;
   }
   const std::string target = active->getFullPath() + "icon.png";
+  KitHistory::Change change = KitHistory::Current().Begin(active->getFullPath(), {target}, "kit icon");
   if (auto copied = Files::Copy(path, target); !copied) {
     Log::Error("Icon " + target + ": " + copied.error().message);
     return;
   }
+  KitHistory::Current().Record(std::move(change));
   if (ImageView* icon = iconKit.Get()) kit->SetIconToRaw(*icon, iconDef);
   kit->SetThumnail();
   if (KitInfoPanel* board = kitInfo.Get()) board->OnChangeIconKit();
@@ -172,7 +175,7 @@ void PanelEditKitController::Rename(ItemKit& kit, const std::string& name) {
   if (active) {
     if (auto document = active->GetDataKitJson()) {
       document->name = name;
-      if (Status saved = active->SaveKitJson(document); !saved) {
+      if (Status saved = active->SaveKitJson(document, "kit name"); !saved) {
         Log::Error("Rename kit " + active->id + ": " + saved.error().message);
         if (TextInput* input = inputKitName.Get()) input->SetTextWithoutNotify(kit.nameKit);
         const std::string message = Localization::Instance().Get("The kit cannot be saved");

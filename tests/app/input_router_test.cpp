@@ -235,8 +235,10 @@ TEST_F(InputRouterTest, LettersTypedIntoAFocusedFieldAreNoKeysOfTheBoard) {
 // so a pad held when it opened is let go.
 TEST_F(InputRouterTest, ADialogOverTheCanvasKeepsKeyPressesFromTheBoard) {
   std::vector<std::string> seen;
+  std::vector<std::string> commands;
   keys_.OnKeyDown([&](const std::string& key) { seen.push_back("down " + key); });
   keys_.OnKeyUp([&](const std::string& key) { seen.push_back("up " + key); });
+  keys_.OnKeyDown([&](const std::string& key) { commands.push_back(key); }, KeyInput::Reach::OverDialogs);
   router_.Dispatch(Key(SDL_KEYDOWN, SDLK_a));
 
   Node& dialog = engine_.Screen().AddChild("Dialog");
@@ -252,13 +254,31 @@ TEST_F(InputRouterTest, ADialogOverTheCanvasKeepsKeyPressesFromTheBoard) {
   router_.Dispatch(Key(SDL_KEYDOWN, SDLK_LSHIFT));
   EXPECT_TRUE(keys_.IsDown("Left Shift")) << "a kept key is still known to be held";
   router_.Dispatch(Key(SDL_KEYUP, SDLK_LSHIFT));
+  // A text field in the dialog keeps even the commands.
+  Node& fieldNode = dialog.AddChild("Field");
+  RectTransform::Of(fieldNode).size = {400, 100};
+  RectTransform::Of(fieldNode).localPosition = {0, 300};
+  fieldNode.Add<TextInput>();
+  SDL_Event click{};
+  click.type = SDL_MOUSEBUTTONDOWN;
+  click.button.button = SDL_BUTTON_LEFT;
+  click.button.x = 480;
+  click.button.y = 120;
+  router_.Dispatch(click);
+  click.type = SDL_MOUSEBUTTONUP;
+  router_.Dispatch(click);
+  ASSERT_NE(ui_.FocusedInput(), nullptr);
+  router_.Dispatch(Key(SDL_KEYDOWN, SDLK_z));
+  router_.Dispatch(Key(SDL_KEYUP, SDLK_z));
+  EXPECT_EQ(commands, (std::vector<std::string>{"a", "q", "Left Shift"})) << "commands over a dialog, not a field";
+  fieldNode.SetActive(false);
 
   // A panel that covers part of the canvas is no dialog of the whole board.
   RectTransform::Of(dialog).size = {1920, 300};
   router_.Dispatch(Key(SDL_KEYDOWN, SDLK_w));
   dialog.SetActive(false);
   router_.Dispatch(Key(SDL_KEYDOWN, SDLK_e));
-  EXPECT_EQ(seen, (std::vector<std::string>{"down a", "up a", "up q", "up Left Shift", "down w", "down e"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"down a", "up a", "up q", "up Left Shift", "up z", "down w", "down e"}));
 }
 
 // Enter ends the edit and presses the confirming button of the popup on

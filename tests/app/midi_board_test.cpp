@@ -9,6 +9,8 @@
 #include "app/screens/board_screen.h"
 #include "board/board_fixture.h"
 #include "board/records.h"
+#include "editing/midi_learn.h"
+#include "services/files/files.h"
 #include "services/log/log.h"
 
 namespace dp {
@@ -191,6 +193,41 @@ TEST_F(MidiBoard, ABadMapLineIsNamedAndTheOtherLinesPlay) {
   EXPECT_TRUE(log.Has(LogLevel::Error, "more than a map can be"));
   EXPECT_EQ(handOff->Map().Count(), 0);
   EXPECT_EQ(Files::ReadText((root / "midi_map.txt").string()).value_or(""), huge);
+}
+
+TEST_F(MidiBoard, ALearnedNoteIsTakenThenPlaysItsNewPadAndIsSavedInTheMap) {
+  std::optional<Result<MidiLearn::Learned>> heard;
+  MidiLearn::Instance().Start("pads_1_a0", [&heard](const Result<MidiLearn::Learned>& learned) { heard = learned; });
+  NoteOn(40, 100);
+  EXPECT_TRUE(bridge->CallsOf("Play").empty()) << "the note LEARN waits for plays nothing";
+  ASSERT_TRUE(heard && *heard) << (heard && !*heard ? heard->error().message : "no answer");
+  EXPECT_EQ((*heard)->previousPad, "pads_1_b2");
+  EXPECT_FALSE(MidiLearn::Instance().IsLearning());
+  NoteOff(40);
+  NoteOn(40, 127);
+  const auto calls = bridge->CallsOf("Play");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(std::get<std::string>(calls[0].args.at(0)), "pads_1_a0");
+  EXPECT_EQ(MidiLearn::Instance().NotesOf("pads_1_b2"), std::vector<int>{});
+  // A run that starts later reads it from the file.
+  StartMidi(std::string(DRUMPADS_BINARY_DIR) + "/content/midi_map.txt");
+  EXPECT_EQ(handOff->Map().Find(40), "pads_1_a0");
+}
+
+TEST_F(MidiBoard, AMapThatCannotBeReadIsLeftAsItIsAndNothingIsLearned) {
+  const std::string map = (root / "midi_map.txt").string();
+  const std::string huge = std::string(300 * 1024, '#') + "\n36 pads_1_c1\n";
+  ASSERT_TRUE(Files::WriteText(map, huge));
+  const auto learned = handOff->Learn(40, "pads_1_a0");
+  ASSERT_FALSE(learned);
+  EXPECT_NE(learned.error().message.find(map), std::string::npos) << learned.error().message;
+  EXPECT_EQ(Files::ReadText(map).value_or(""), huge);
+  // What played before still plays.
+  NoteOn(40, 127);
+  const auto calls = bridge->CallsOf("Play");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(std::get<std::string>(calls[0].args.at(0)), "pads_1_b2");
+  EXPECT_FALSE(handOff->Learn(40, "pads_3_a0")) << "no such pad";
 }
 
 TEST_F(MidiBoard, ThePadSoundsAtTheNotesArrivalNotWhenItIsHandled) {

@@ -5,11 +5,16 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/key_input.h"
+#include "board/json_data_ext.h"
 #include "board/strike_strength.h"
 #include "board_fixture.h"
+#include "kits/kit_controller.h"
+#include "kits/kit_history.h"
 #include "services/audio/mixer.h"
 #include "services/files/files.h"
 #include "services/ui/text_label.h"
@@ -89,6 +94,37 @@ TEST_F(BoardScreen, TransportKeysRecordAndStopAndAreInTheKeyMap) {
   read(*engine->Screen().FindChild("HelpKeys"));
   EXPECT_NE(shown.find("F5 record"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Space stop"), std::string::npos) << shown;
+}
+
+// Ctrl+Z takes the kit's last change back, Ctrl+Shift+Z and Ctrl+Y make it
+// again; with Alt held the chord is the window manager's.
+TEST_F(BoardScreen, UndoKeysTakeTheKitsLastChangeBackAndMakeItAgain) {
+  ASSERT_TRUE(KitHistory::Current().SetScratchFolder((root / "undo").string()));
+  ItemKit* kit = engine->Screen().FindChild("Controllers")->Get<KitController>()->GetKitInUse();
+  ASSERT_NE(kit, nullptr);
+  std::optional<JsonData> document = kit->GetDataKitJson();
+  ASSERT_TRUE(document);
+  const std::string original = PadOf("pads_1_a0").text();
+  JsonDataExt::GetPad(*document, "a0", "pads_1")->text = "Changed";
+  ASSERT_TRUE(kit->SaveKitJson(document));
+  PadOf("pads_1_a0").SetText("Changed");
+  const struct {
+    std::vector<const char*> chord;
+    const char* label;
+  } steps[] = {{{"Left Ctrl", "Left Alt", "z"}, "Changed"},
+               {{"Left Ctrl", "z"}, nullptr},
+               {{"Right Ctrl", "Left Shift", "z"}, "Changed"},
+               {{"Left Ctrl", "z"}, nullptr},
+               {{"Left Ctrl", "y"}, "Changed"},
+               {{"z"}, "Changed"}};
+  for (const auto& step : steps) {
+    for (const char* key : step.chord) KeyInput::Instance().KeyDown(key);
+    for (auto key = step.chord.rbegin(); key != step.chord.rend(); ++key) KeyInput::Instance().KeyUp(*key);
+    const std::string expected = step.label ? step.label : original;
+    EXPECT_EQ(PadOf("pads_1_a0").text(), expected) << step.chord.size() << " keys ending " << step.chord.back();
+    EXPECT_EQ(JsonDataExt::GetPad(*kit->GetDataKitJson(), "a0", "pads_1")->text, expected);
+  }
+  ASSERT_TRUE(KitHistory::Current().SetScratchFolder(""));
 }
 
 // Ctrl+Z, Alt+1 and their like are commands: no pad sounds, no transport.

@@ -96,7 +96,7 @@ TEST_F(KitImportTest, SharedKitIsImportedBackAsANewKitNotActiveListedLast) {
 
   // Each of them says that it succeeded.
   EXPECT_EQ(Toasts(), (std::vector<std::string>{"Kit shared", "Kit imported", "Kit imported"}));
-  EXPECT_EQ(picker->Requests(), (std::vector<std::string>{"zip", "zip"}));
+  EXPECT_EQ(picker->Requests(), (std::vector<std::string>{KitImport::kPickedTypes, KitImport::kPickedTypes}));
   EXPECT_EQ(UserIds(), (std::vector<std::string>{"DefaultKit", "UserKit_1", "FromDevice1", "FromDevice2"}));
   EXPECT_EQ(shown, (std::vector<std::string>{"FromDevice1", "FromDevice2"}));
   EXPECT_EQ(store->GetInt("countKiTFromDevice"), 2);
@@ -283,7 +283,7 @@ TEST_F(KitImportTest, ImportAsksForTheStoragePermissionFirst) {
   EXPECT_TRUE(picker->Requests().empty()) << "the user presses the button again";
 
   kits->LoadKitFromDevice();
-  EXPECT_EQ(picker->Requests(), std::vector<std::string>{"zip"});
+  EXPECT_EQ(picker->Requests(), std::vector<std::string>{KitImport::kPickedTypes});
   kits->LoadKitFromDevice();
   EXPECT_EQ(picker->Requests().size(), 1u) << "the picker is busy";
 }

@@ -8,6 +8,7 @@
 
 #include "app/board_midi.h"
 #include "app/key_input.h"
+#include "app/kit_undo_keys.h"
 #include "app/screen_layout.h"
 #include "app/screens/kit_dialog.h"
 #include "app/screens/kit_edit_panel.h"
@@ -18,12 +19,15 @@
 #include "app/screens/skin_picker_dialog.h"
 #include "app/screens/sound_picker_dialog.h"
 #include "app/screens/tutorial_overlay.h"
+#include "app/screens/undo_buttons.h"
 #include "app/screens/volume_dialog.h"
 #include "board/drum_item.h"
 #include "board/drum_manager.h"
 #include "board/id_pads.h"
 #include "board/logic_drum_audio.h"
 #include "board/pad.h"
+#include "editing/dialog_edit_item_controller.h"
+#include "editing/kit_undo_controller.h"
 #include "editing/pad_sound_replacer.h"
 #include "kits/kit_controller.h"
 #include "kits/kit_dialog_controller.h"
@@ -285,6 +289,7 @@ void BuildBoardScreen(Node& root) {
   auto& midi = controllers.AddChild(MidiPlayerController::kReceiverName).Add<MidiPlayerController>();
   auto& dialogs = controllers.Add<DialogController>();
   auto& replacer = controllers.Add<PadSoundReplacer>();
+  auto& undo = controllers.Add<KitUndoController>();
   Node& boardNode = root.AddChild("DrumManager");
   auto& board = boardNode.Add<DrumManager>();
 
@@ -369,7 +374,15 @@ void BuildBoardScreen(Node& root) {
   auto& kitDialog = BuildKitDialog(root, kits, dialogs);
   BuildPlayDialog(root, dialogs, board.playback, kits);
   // The sound picker opens over the pad edit dialog, which stays open.
-  BuildPadEditDialog(root, board.pads, board.editMode, audio, kits, dialogs, replacer);
+  auto& padDialog = BuildPadEditDialog(root, board.pads, board.editMode, audio, kits, dialogs, replacer, undo);
+  AddUndoButtons(panel.GetNode(), {705, 38}, {705, -38}, {130, 66}, undo);
+  undo.kitController = &kits;
+  undo.boardPads = &board.pads;
+  undo.logicDrumAudio = &audio;
+  undo.kitInfo = &board.kitInfo;
+  undo.kitPanel = &panel;
+  undo.padDialog = &padDialog;
+  boardNode.Add<KitUndoKeys>().undo = &undo;
   BuildSoundPickerDialog(root, board.editMode, audio, kits, dialogs, replacer);
   BuildSkinPickerDialog(root, board.pads, board.editMode, kits, panel, dialogs);
   Node& newKit = BuildNewKitPopup(root, kits);

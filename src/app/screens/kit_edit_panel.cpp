@@ -97,7 +97,7 @@ PanelEditKitController& BuildKitEditPanel(Node& root, BoardPads& pads, BoardEdit
   controller.btnCekUseNumber = &numbers;
   controller.btnCekUseTouchAnim = &touch;
 
-  AddTextButton(panel, "btnFinishEdit", {830, 4}, {220, 130}, "DONE", look::kGreen, 44)
+  AddTextButton(panel, "btnFinishEdit", {860, 4}, {160, 130}, "DONE", look::kGreen, 44)
       .onClick.AddListener([&controller] { controller.OnFinishEdit(); });
   panel.SetActive(false);
   return controller;

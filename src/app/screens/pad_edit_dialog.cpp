@@ -5,11 +5,13 @@
 
 #include "app/screen_layout.h"
 #include "app/screens/dialog_layout.h"
+#include "app/screens/undo_buttons.h"
 #include "board/board_edit_mode.h"
 #include "board/board_pads.h"
 #include "board/logic_drum_audio.h"
 #include "editing/cut_point_drag.h"
 #include "editing/dialog_edit_item_controller.h"
+#include "editing/pad_midi_learn.h"
 #include "editing/pad_shaping_panel.h"
 #include "editing/pad_sound_replacer.h"
 #include "kits/kit_controller.h"
@@ -115,7 +117,7 @@ PadShapingPanel& BuildShapingPanel(Node& panel) {
 
 DialogEditItemController& BuildPadEditDialog(Node& root, BoardPads& pads, BoardEditMode& editMode,
                                              LogicDrumAudio& audio, KitController& kits, DialogController& dialogs,
-                                             PadSoundReplacer& replacer) {
+                                             PadSoundReplacer& replacer, KitUndoController& undo) {
   auto [dialog, panel] = AddDialog(root, "PadEditDialog", {1500, 820});
   auto& controller = dialog.Add<DialogEditItemController>();
   auto& looks = dialog.Add<VolumePercent>();
@@ -181,7 +183,21 @@ DialogEditItemController& BuildPadEditDialog(Node& root, BoardPads& pads, BoardE
       .onClick.AddListener([&dialogs] { dialogs.ShowChangeSoundKitDialog(true); });
   AddTextButton(panel, "btnLoadFromFolder", {left + 540, -220}, {300, 100}, "FROM DEVICE", look::kBlue, 34)
       .onClick.AddListener([&controller] { controller.OnClickLoadFromFolder(); });
-  AddLabel(AddBox(panel, "Hint", {left + 365, -330}, {700, 50}), "MP3, WAV or OGG from the device", 28, look::kDimText);
+  AddLabel(AddBox(panel, "Hint", {left + 365, -295}, {700, 40}), "MP3, WAV or OGG from the device", 26, look::kDimText);
+
+  // LEARN: the next note of the controller plays this pad.
+  auto& learn = dialog.Add<PadMidiLearn>();
+  Button& learnButton = AddTextButton(panel, "btnLearn", {left + 120, -360}, {200, 70}, "LEARN", look::kBlue, 32);
+  learnButton.onClick.AddListener([&learn] { learn.OnClickLearn(); });
+  learn.learnTint = learnButton.GetNode().Get<ImageView>();
+  if (Node* caption = learnButton.GetNode().FindChild("Label")) learn.learnCaption = caption->Get<TextLabel>();
+  learn.idleColor = look::kBlue;
+  learn.learningColor = look::kRed;
+  TextLabel& notes = AddLabel(AddBox(panel, "lblMidiNotes", {left + 480, -360}, {500, 70}), "", 26, look::kText);
+  notes.alignment = TextAlignment::Left;
+  learn.notesText = &notes;
+  controller.midiLearn = &learn;
+  AddUndoButtons(panel, {10, 350}, {160, 350}, {140, 80}, undo);
 
   // Right: the chosen skin and the eight to choose from.
   Node& right = AddBox(panel, "PanelRight", {380, -50}, {640, 660});

@@ -31,7 +31,12 @@ const char* TypeName(AudioClip::Type type) {
       return "MP3";
     case AudioClip::Type::Ogg:
       return "OGG";
+    case AudioClip::Type::Flac:
+      return "FLAC";
+    case AudioClip::Type::Aiff:
+      return "AIFF";
     case AudioClip::Type::Any:
+    case AudioClip::Type::AnySample:
       break;
   }
   return "audio";
@@ -43,6 +48,10 @@ AudioClip::Type TypeOf(AudioContainer::Kind kind) {
       return AudioClip::Type::Wav;
     case AudioContainer::Kind::Mp3:
       return AudioClip::Type::Mp3;
+    case AudioContainer::Kind::Flac:
+      return AudioClip::Type::Flac;
+    case AudioContainer::Kind::Aiff:
+      return AudioClip::Type::Aiff;
     case AudioContainer::Kind::Ogg:
       break;
   }
@@ -59,7 +68,12 @@ bool MatchesType(int major, AudioClip::Type type) {
       return major == SF_FORMAT_MPEG;
     case AudioClip::Type::Ogg:
       return major == SF_FORMAT_OGG;
+    case AudioClip::Type::Flac:
+      return major == SF_FORMAT_FLAC;
+    case AudioClip::Type::Aiff:
+      return major == SF_FORMAT_AIFF;
     case AudioClip::Type::Any:
+    case AudioClip::Type::AnySample:
       break;
   }
   return false;
@@ -178,9 +192,18 @@ Status CheckShape(int channels, int rate, const std::string& where) {
 // The checked container, of the type expected.
 Result<AudioContainer> ReadContainer(const ByteSource& source, const std::string& path, AudioClip::Type expected) {
   auto container = AudioContainer::Read(source);
-  if (!container) return Fail("Cannot decode " + path + ": " + container.error().message);
+  const bool isSample = expected == AudioClip::Type::AnySample;
+  if (!container) {
+    const std::string why = isSample && container.error().message == AudioContainer::kUnknownFormat
+                                ? std::string("Not a WAV, FLAC, AIFF, OGG or MP3 file")
+                                : container.error().message;
+    return Fail("Cannot decode " + path + ": " + why);
+  }
   const AudioClip::Type type = TypeOf(container->kind());
-  if (expected != AudioClip::Type::Any && type != expected)
+  const bool isLossless = type == AudioClip::Type::Flac || type == AudioClip::Type::Aiff;
+  if (expected == AudioClip::Type::Any && isLossless)
+    return Fail("Cannot decode " + path + ": " + std::string(AudioContainer::kUnknownFormat));
+  if (expected != AudioClip::Type::Any && !isSample && type != expected)
     return Fail(std::string("Not a ") + TypeName(expected) + " file (it is " + TypeName(type) + "): " + path);
   return container;
 }

@@ -28,12 +28,14 @@ class AudioClip {
   static constexpr int kMaxChannels = 2;
   static constexpr double kMaxSeconds = 600.0;
 
-  // Which container a caller expects; Any accepts every format we decode.
-  enum class Type { Any, Wav, Mp3, Ogg };
+  // Which container a caller expects. Any accepts WAV, MP3 and OGG, the
+  // formats of sounds and songs; AnySample FLAC and AIFF besides, the
+  // samples of other programs' kits, which are converted once at import.
+  enum class Type { Any, Wav, Mp3, Ogg, Flac, Aiff, AnySample };
 
   using Callback = std::function<void(Result<std::shared_ptr<const AudioClip>>)>;
 
-  // Decodes the WAV, MP3 or OGG file at path. The container is told by its first
+  // Decodes the sound file at path, of a container expected accepts. The container is told by its first
   // bytes, not by its name; channels, rate and length are checked before any
   // sample memory is taken.
   //

@@ -66,13 +66,16 @@ Result<AudioContainer> AudioContainer::Read(const ByteSource& source) {
            std::string_view(reinterpret_cast<const char*>(head.data()) + at, text.size()) == text;
   };
   if ((starts(0, "RIFF") || starts(0, "RF64")) && starts(8, "WAVE")) return ReadRiff(source);
-  if (starts(0, "OggS")) {
-    AudioContainer container(source, Kind::Ogg);
+  const auto whole = [&](Kind kind) {
+    AudioContainer container(source, kind);
     container.bodySize_ = source.Size();
     return container;
-  }
+  };
+  if (starts(0, "OggS")) return whole(Kind::Ogg);
+  if (starts(0, "fLaC")) return whole(Kind::Flac);
+  if (starts(0, "FORM") && (starts(8, "AIFF") || starts(8, "AIFC"))) return whole(Kind::Aiff);
   if (starts(0, "ID3") || (got >= 2 && IsMpegFrameStart(head.data()))) return ReadMpeg(source);
-  return Fail("Not a WAV, MP3 or OGG file");
+  return Fail(std::string(kUnknownFormat));
 }
 
 Result<AudioContainer> AudioContainer::ReadRiff(const ByteSource& source) {

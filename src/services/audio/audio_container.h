@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "services/result.h"
 
@@ -36,13 +37,16 @@ class MemorySource : public ByteSource {
 // must lie inside the file, and the view is a plain RIFF file rebuilt from the
 // "fmt " chunk and the sample bytes alone (the samples' size clamped to what
 // the file holds). MP3: the view starts after the ID3v2 tags, at an MPEG frame.
-// OGG: the whole file.
+// OGG, FLAC and AIFF: the whole file (their decoders are held by the read
+// budget of the decode alone).
 //
 // Stateless apart from its fields: any thread but the audio thread; the
 // source must outlive the container.
 class AudioContainer {
  public:
-  enum class Kind { Wav, Mp3, Ogg };
+  enum class Kind { Wav, Mp3, Ogg, Flac, Aiff };
+  // The refusal of a file of none of the kinds.
+  static constexpr std::string_view kUnknownFormat = "Not a WAV, MP3 or OGG file";
 
   // Tells the container from the first bytes (never from a name) and checks
   // its structure. A refusal says why, without naming the file.

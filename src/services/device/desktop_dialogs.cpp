@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "services/device/child_process.h"
@@ -29,7 +30,14 @@ bool DesktopDialogs::Available() {
 }
 
 void DesktopDialogs::StartOpen(const std::string& title, const std::string& extension, Answer answer) {
-  const std::string pattern = extension.empty() ? "*" : "*." + extension;
+  // Several types come blank-separated ("zip h2drumkit"): one pattern each.
+  std::string pattern;
+  for (std::size_t at = 0; at < extension.size();) {
+    const std::size_t blank = std::min(extension.find(' ', at), extension.size());
+    if (blank > at) pattern += (pattern.empty() ? "*." : " *.") + extension.substr(at, blank - at);
+    at = blank + 1;
+  }
+  if (pattern.empty()) pattern = "*";
   if (auto zenity = ChildProcess::FindProgram("zenity"); !zenity.empty()) {
     std::vector<std::string> argv = {zenity, "--file-selection", "--title=" + title};
     if (!extension.empty()) argv.push_back("--file-filter=" + pattern);

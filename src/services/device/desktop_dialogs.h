@@ -27,7 +27,8 @@ class DesktopDialogs {
   static bool Available();
 
   using Answer = std::function<void(std::optional<std::string> path)>;
-  // Asks for an existing file (an extension filter, or any file when empty).
+  // Asks for an existing file (an extension filter, blank-separated
+  // extensions for several, or any file when empty).
   void StartOpen(const std::string& title, const std::string& extension, Answer answer);
   // Asks where to save a file, proposing its name.
   void StartSave(const std::string& title, const std::string& proposedName, Answer answer);

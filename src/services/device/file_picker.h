@@ -22,7 +22,8 @@ class FilePicker {
   virtual void RequestPermission() = 0;
   virtual void OpenAppSettings() = 0;
   virtual bool IsBusy() const = 0;
-  // extension without the dot ("zip", "png", "mp3"), or empty for any file.
+  // extension without the dot ("zip", "png", "mp3"), several blank-separated
+  // ("zip h2drumkit"), or empty for any file.
   virtual void PickFile(const std::string& extension, Answer answer) = 0;
 
   // True when a file may be picked now. Without the storage permission it asks

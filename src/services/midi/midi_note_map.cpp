@@ -53,6 +53,7 @@ MidiNoteMap MidiNoteMap::Parse(std::string_view text, const std::string& source,
       continue;
     }
     slot = target;
+    map.lines_[static_cast<std::size_t>(note)] = number;
   }
   return map;
 }
@@ -68,6 +69,19 @@ int MidiNoteMap::FirstNoteOf(const std::string& target) const {
     if (!target.empty() && targets_[note] == target) return static_cast<int>(note);
   }
   return -1;
+}
+
+std::vector<int> MidiNoteMap::NotesOf(const std::string& target) const {
+  std::vector<int> notes;
+  for (std::size_t note = 0; note < targets_.size(); ++note) {
+    if (!target.empty() && targets_[note] == target) notes.push_back(static_cast<int>(note));
+  }
+  return notes;
+}
+
+int MidiNoteMap::LineOf(int note) const {
+  if (note < 0 || note > 127) return 0;
+  return lines_[static_cast<std::size_t>(note)];
 }
 
 int MidiNoteMap::Count() const {

@@ -29,11 +29,16 @@ class MidiNoteMap {
   int Count() const;
   // The lowest note that plays target; -1 when none does.
   int FirstNoteOf(const std::string& target) const;
+  // Every note that plays target, lowest first.
+  std::vector<int> NotesOf(const std::string& target) const;
+  // The line (from 1) the note's target was read from; 0 when none.
+  int LineOf(int note) const;
   // "source line N: why", one for each line that was skipped.
   const std::vector<std::string>& Errors() const { return errors_; }
 
  private:
   std::array<std::string, 128> targets_{};
+  std::array<int, 128> lines_{};
   std::vector<std::string> errors_;
 };
 

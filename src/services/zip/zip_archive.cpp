@@ -151,30 +151,6 @@ struct UnpackEntry {
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
-// Empty when the name is safe to write below a folder, otherwise why not.
-std::string CheckName(std::string_view name) {
-  if (name.empty()) return "empty name";
-  for (unsigned char c : name) {
-    if (IsControl(c)) return "control character in the name";
-    if (c == '\\') return "backslash in the name";
-  }
-  if (name.front() == '/') return "absolute path";
-  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
-    return "drive letter";
-  }
-  std::string_view rest = name;
-  if (rest.back() == '/') rest.remove_suffix(1);
-  while (true) {
-    std::size_t slash = rest.find('/');
-    std::string_view component = rest.substr(0, slash);
-    if (component.empty()) return "empty path component";
-    if (component == "." || component == "..") return "\"" + std::string(component) + "\" path component";
-    if (slash == std::string_view::npos) break;
-    rest.remove_prefix(slash + 1);
-  }
-  return {};
-}
-
 Result<std::vector<UnpackEntry>> CheckArchive(zip_t* archive, const std::string& archivePath,
                                               const UnpackLimits& limits) {
   zip_int64_t count = zip_get_num_entries(archive, 0);
@@ -193,12 +169,12 @@ Result<std::vector<UnpackEntry>> CheckArchive(zip_t* archive, const std::string&
     auto refuse = [&](const std::string& why) {
       return Fail("Archive " + archivePath + " refused: entry \"" + name + "\": " + why);
     };
-    if (std::string why = CheckName(name); !why.empty()) return refuse(why);
+    if (std::string why = ZipArchive::CheckEntryName(name); !why.empty()) return refuse(why);
     // The guess reads names without the UTF-8 flag as CP437, which turns
     // control bytes into glyphs: the stored bytes are checked as well.
     const char* storedName = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
     if (storedName == nullptr) return refuse(zip_strerror(archive));
-    if (std::string why = CheckName(storedName); !why.empty()) return refuse(why);
+    if (std::string why = ZipArchive::CheckEntryName(storedName); !why.empty()) return refuse(why);
 
     zip_stat_t stat;
     zip_stat_init(&stat);
@@ -526,6 +502,29 @@ Status ZipArchive::Unpack(const std::string& archivePath, const std::string& tar
   if (!fs::is_directory(status)) return Fail("Cannot unpack into " + target.string() + ": not a folder");
   if (auto merged = MergeInto(scratch, target, *entries); !merged) {
     return Fail("Unpack " + archivePath + ": " + merged.error().message);
+  }
+  return {};
+}
+
+std::string ZipArchive::CheckEntryName(std::string_view name) {
+  if (name.empty()) return "empty name";
+  for (unsigned char c : name) {
+    if (IsControl(c)) return "control character in the name";
+    if (c == '\\') return "backslash in the name";
+  }
+  if (name.front() == '/') return "absolute path";
+  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
+    return "drive letter";
+  }
+  std::string_view rest = name;
+  if (rest.back() == '/') rest.remove_suffix(1);
+  while (true) {
+    std::size_t slash = rest.find('/');
+    std::string_view component = rest.substr(0, slash);
+    if (component.empty()) return "empty path component";
+    if (component == "." || component == "..") return "\"" + std::string(component) + "\" path component";
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
   }
   return {};
 }

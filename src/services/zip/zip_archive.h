@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "services/result.h"
@@ -52,6 +53,11 @@ class ZipArchive {
 
   // The entry names in archive order.
   static Result<std::vector<std::string>> ListEntries(const std::string& archivePath);
+
+  // Empty when an entry name is safe to write below a folder, otherwise why
+  // not: the name rules Unpack holds every archive to (other archive kinds
+  // too), a trailing "/" allowed for a folder.
+  static std::string CheckEntryName(std::string_view name);
 };
 
 }  // namespace dp

@@ -28,6 +28,7 @@
 #include "services/json/json.h"
 #include "services/zip/zip_archive.h"
 #include "support/hostile_audio.h"
+#include "support/sfz_fixture.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -97,6 +98,14 @@ void JsonSeeds(const dp::content::KitDefinition& kit) {
   Seed("kit_document", "zeros", std::string(4096, '0'));
 }
 
+void SfzSeeds() {
+  Seed("sfz", "drum_kit", dp::test::kSfzFixtureText);
+  Seed("sfz", "open_comment", "<region> sample=a.wav /* never closed\n");
+  Seed("sfz", "open_header", "<region sample=a.wav\n");
+  Seed("sfz", "defines", "#define $A $B\n#define $B $A\n<region> key=$A sample=$B$A.wav\n");
+  Seed("sfz", "note_names", "<region> lokey=c-1 hikey=g9 key=C#4 sample=\\a b\\c.wav\n");
+}
+
 void ListSeeds() {
   dp::ListKitDefault server;
   for (const auto& kit : dp::content::ServerKits()) {
@@ -124,7 +133,7 @@ void RecordingSeeds() {
                    .timeLength = 2.5f,
                    .kitId = "DefaultKit",
                    .kitName = "Belvaro"};
-  take.itemRecord = {{0.0f, "PADS_1", false, true},   {0.25f, "pads_1_a0", false, true},
+  take.itemRecord = {{0.0f, "PADS_1", false, true},   {0.25f, "pads_1_a0", false, true, 0.42f},
                      {0.5f, "pads_1_b2", true, true}, {1.75f, "pads_1_b2", false, false},
                      {2.0f, "PADS_2", false, true},   {2.125f, "pads_2_c4", false, true}};
   Seed("recording", "take", take.ToJson());
@@ -246,6 +255,7 @@ int main(int argc, char** argv) {
   fs::create_directories(scratch);
   const dp::content::KitDefinition kit = dp::content::DefaultKit();
   JsonSeeds(kit);
+  SfzSeeds();
   ListSeeds();
   RecordingSeeds();
   AudioSeeds(kit, scratch);

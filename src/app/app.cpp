@@ -23,10 +23,12 @@
 #include "app/signal_exit.h"
 #include "app/window.h"
 #include "app/window_scale.h"
+#include "board/drum_item.h"
+#include "editing/file_drop.h"
 #include "host/media_player/desktop_media_player.h"
 #include "kits/app_utils.h"
-#include "kits/content_mirrors.h"
 #include "kits/kit_history.h"
+#include "kits/mirror_setting.h"
 #include "kits/packaged_folder.h"
 #include "platform/api_ads.h"
 #include "platform/cross_promo_controller.h"
@@ -158,19 +160,12 @@ Status App::Setup() {
       [](const std::string& key, int fallback) { return Prefs::Current().GetInt(key, fallback); });
 
   std::vector<std::string> readable = {paths_.contentDir, paths_.dataDir};
-  if (!options_.mirrors.empty()) {
-    ContentMirrors::SetRoots(options_.mirrors);
-    // A file:// mirror the user names is theirs to read.
-    for (const std::string& mirror : options_.mirrors) {
-      if (mirror.starts_with("file://")) readable.push_back(mirror.substr(std::string_view("file://").size()));
-    }
-  } else if (!paths_.serverDir.empty()) {
-    // Nothing configured: the tree shipped beside the program is the mirror,
-    // so every kit and pack downloads with no server and no network.
-    ContentMirrors::SetDefaultRoots({"file://" + paths_.serverDir + "/"});
-    readable.push_back(paths_.serverDir);
-    Log::Info("Mirror: the content tree shipped at " + paths_.serverDir);
-  }
+  // --mirror, else the Mirror setting, else the tree shipped beside the
+  // program, so every kit and pack downloads with no server and no network.
+  const MirrorSetting mirrors = MirrorSetting::Resolve(options_.mirrors, *store_, paths_.serverDir);
+  mirrors.Apply();
+  // A file:// mirror the user names is theirs to read.
+  for (const std::string& folder : mirrors.LocalFolders()) readable.push_back(folder);
   WebClient::Instance().SetAllowedRoots(readable);
 
   WindowScale::Sources scale;
@@ -299,6 +294,10 @@ Status App::Setup() {
       router_->Dispatch(event);
       return {};
     };
+    host.drop = [this](const std::string& path, std::optional<Vec2> point) -> Status {
+      HandleDrop(path, point);
+      return {};
+    };
     host.picker = picker_;
     host.shareSheet = shareSheet_;
     host.midi = [this](int note, int velocity) -> Status {
@@ -372,6 +371,16 @@ void App::HandleEvent(const void* sdlEvent, bool& isRunning) {
     case SDL_QUIT:
       isRunning = false;
       break;
+    case SDL_DROPFILE: {
+      // SDL tells no place: the drop lands where the pointer is.
+      const std::string path = event.drop.file != nullptr ? event.drop.file : "";
+      SDL_free(event.drop.file);
+      float x = 0;
+      float y = 0;
+      window_->PointerPosition(x, y);
+      if (!path.empty()) HandleDrop(path, router_->ToCanvas(x, y));
+      break;
+    }
     case SDL_APP_LOWMEMORY:
       Device::Instance().NotifyLowMemory();
       break;
@@ -393,6 +402,20 @@ void App::HandleEvent(const void* sdlEvent, bool& isRunning) {
     default:
       break;
   }
+}
+
+void App::HandleDrop(const std::string& path, std::optional<Vec2> point) {
+  DrumItem* pad = nullptr;
+  if (point) {
+    for (Node* node = ui_->HitTest(*point); node != nullptr && pad == nullptr; node = node->Parent())
+      pad = node->Get<DrumItem>();
+  }
+  FileDrop* drop = FileDrop::Current();
+  if (drop == nullptr) {
+    Log::Warning("Drop " + path + ": no board is up to take it");
+    return;
+  }
+  drop->Drop(path, pad);
 }
 
 Result<bool> App::AfterFrame() {

@@ -7,6 +7,7 @@
 
 #include "app/program_options.h"
 #include "services/result.h"
+#include "services/ui/vec2.h"
 
 namespace dp {
 
@@ -66,6 +67,9 @@ class App {
   Status KeyFromScript(const std::string& name, bool isDown);
   Status Finish();
   void HandleEvent(const void* sdlEvent, bool& isRunning);
+  // A file dropped from the desktop at a canvas point (none: onto the
+  // window), from the window system or the script.
+  void HandleDrop(const std::string& path, std::optional<Vec2> point);
   void StartMidi();
 
   ProgramOptions options_;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <sstream>
+#include <tuple>
 #include <utility>
 
 #include "services/files/files.h"
@@ -158,6 +159,23 @@ Result<ScriptStep> ParseStep(const std::string& word, const std::string& rest) {
     }
     if (!isOn) step.velocity = 0;
     step.kind = Kind::Midi;
+    return step;
+  }
+  if (word == "drop") {
+    std::string path;
+    std::string node;
+    if (rest.starts_with('"')) {
+      const auto close = rest.find('"', 1);
+      if (close == std::string::npos) return wants("a path, in \"double quotes\" when it holds blanks, and a node");
+      path = rest.substr(1, close - 1);
+      node = Trim(std::string_view(rest).substr(close + 1));
+    } else {
+      std::tie(path, node) = SplitWord(rest);
+    }
+    if (path.empty()) return wants("a path and, if given, a node (\"drop PATH [NODE]\")");
+    step.kind = Kind::Drop;
+    step.text = path;
+    step.node = node;
     return step;
   }
   if (word == "send") {

@@ -27,17 +27,18 @@ struct ScriptStep {
     Midi,
     Redraw,
     Window,
-    Click
+    Click,
+    Drop
   };
   int line = 0;
   Kind kind = Kind::Wait;
   double seconds = 0;     // wait
-  std::string node;       // tap, down, up, drag, expect; send: the object
+  std::string node;       // tap, down, up, drag, expect, drop (empty: the window); send: the object
   float dx = 0, dy = 0;   // drag: canvas pixels, right and down; window: its
                           // width and height; click: window points
   float fx = 0.5f;        // tap, down: where in the node's box, 0 … 1 from
   float fy = 0.5f;        // its left and top edge (the centre unless given)
-  std::string text;       // key name, typed text, picked path, file, expected value
+  std::string text;       // key name, typed text, picked or dropped path, file, expected value
   std::string property;   // expect; send: the method
   bool isCancel = false;  // pick cancel, share cancel
   int note = 0;           // midi
@@ -73,6 +74,9 @@ struct ScriptStep {
 //                                  delivered at the start of the next frame
 //   midi on NOTE VELOCITY          a note-on (velocity 1..127) or note-off
 //   midi off NOTE                  as if a MIDI controller had sent it
+//   drop PATH [NODE]               a file or folder dropped from the desktop
+//                                  onto the node's centre (a pad), or onto the
+//                                  window; a PATH with blanks in "double quotes"
 // NODE is a '/'-separated path from the screen's root or a name that only one
 // node on the screen has. Any thread (plain parsing).
 struct AutomationScript {

@@ -59,6 +59,8 @@ class InputRouter {
 
   // The window's size in the points its mouse events use.
   void SetWindowSize(int width, int height);
+  // A point of the window (in the points its mouse events use) on the canvas.
+  Vec2 ToCanvas(float x, float y) const { return FromWindow(x, y); }
   // True when the event was input (and has been handled).
   bool Dispatch(const InputEvent& event);
 

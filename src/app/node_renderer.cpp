@@ -243,12 +243,13 @@ void NodeRenderer::AddImage(const Node& node, const ImageView& view, DrawList& l
 }
 
 void NodeRenderer::AddText(const Node& node, const TextLabel& label, DrawList& list, const Rect& clip) {
-  if (label.text.empty() || label.color.a <= 0) return;
+  const std::string& text = label.Shown();
+  if (text.empty() || label.color.a <= 0) return;
   const CanvasRect out = view_.ToOutput(RectTransform::CanvasRectOf(node));
   const Vec2 scale = RectTransform::CanvasScaleOf(node);
   const int pixelSize = static_cast<int>(std::lround(label.fontSize * std::abs(scale.y) * view_.scale));
   const int wrapWidth = label.wraps ? std::max(1, static_cast<int>(std::floor(out.width))) : 0;
-  const auto rendered = texts_.Get(label.text, label.isBold, pixelSize, wrapWidth, label.alignment);
+  const auto rendered = texts_.Get(text, label.isBold, pixelSize, wrapWidth, label.alignment);
   if (rendered.texture == nullptr) return;
 
   DrawItem item;
@@ -263,7 +264,7 @@ void NodeRenderer::AddText(const Node& node, const TextLabel& label, DrawList& l
   item.clip = Intersect(clip, ToPixels(out));
   item.bounds = Intersect(Reach(item.destination, 0, {}), item.clip);
   if (item.bounds.w <= 0 || item.bounds.h <= 0) return;
-  item.text = label.text;
+  item.text = text;
   item.textStyle = (label.isBold ? 1u : 0u) | (static_cast<std::uint64_t>(label.alignment) << 1) |
                    (static_cast<std::uint64_t>(static_cast<std::uint16_t>(pixelSize)) << 8) |
                    (static_cast<std::uint64_t>(static_cast<std::uint32_t>(wrapWidth)) << 32);

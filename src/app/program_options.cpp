@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/window_scale.h"
+#include "kits/mirror_setting.h"
 #include "services/audio/audio_drivers.h"
 #include "services/audio/audio_format.h"
 #include "services/audio/master_bus.h"
@@ -59,8 +60,8 @@ Result<int> ParseBuffer(const std::string& text) {
 }
 
 Status CheckMirror(const std::string& url) {
-  if (url.starts_with("http://") || url.starts_with("https://") || url.starts_with("file://")) return {};
-  return Fail("--mirror wants an http://, https:// or file:// address, not \"" + url + "\"");
+  if (auto ok = MirrorSetting::CheckRoot(url); !ok) return Fail("--mirror " + ok.error().message);
+  return {};
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ namespace dp {
 // A child named name, placed at position with the given size.
 Node& AddBox(Node& parent, const char* name, Vec2 position, Vec2 size);
 
-// A text on node, in the given size and colour.
+// A text on node, in the given size and colour; a text that is a term of the
+// localization table is drawn in the current language (TextLabel::isTerm).
 TextLabel& AddLabel(Node& node, std::string text, float fontSize, Color color, bool isBold = false);
 
 }  // namespace dp

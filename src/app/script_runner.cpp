@@ -246,6 +246,18 @@ Result<bool> ScriptRunner::Run(const ScriptStep& step) {
       Engine::SendMessage(step.node, step.property, step.text);
       return true;
     }
+    case Kind::Drop: {
+      if (!host_.drop) return Fail("drop: no desktop to drop from in this run");
+      std::optional<Vec2> point;
+      if (!step.node.empty()) {
+        auto at = PointOf(step, node);
+        if (!at) return Fail("drop: " + at.error().message);
+        point = *at;
+      }
+      Log::Info(Where() + ": drop " + step.text + " onto " + (step.node.empty() ? "the window" : step.node));
+      if (auto dropped = host_.drop(step.text, point); !dropped) return Fail("drop: " + dropped.error().message);
+      return true;
+    }
     case Kind::Midi: {
       if (!host_.midi) return Fail("midi: no MIDI input in this run");
       char seconds[32];

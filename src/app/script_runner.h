@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/automation_script.h"
@@ -33,6 +34,9 @@ struct ScriptHost {
   std::function<Status(float x, float y, bool isDown)> mouse;
   // A MIDI note as if a controller sent it (velocity 0: note-off).
   std::function<Status(int note, int velocity)> midi;
+  // A file dropped from the desktop at a canvas point, or onto the window
+  // with none: the road of the window system's drop.
+  std::function<Status(const std::string& path, std::optional<Vec2> point)> drop;
   std::shared_ptr<ScriptedFilePicker> picker;
   std::shared_ptr<ScriptedShareSheet> shareSheet;
 };

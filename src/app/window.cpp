@@ -177,6 +177,17 @@ double Window::PixelDensity() const {
   return points > 0 && pixels > points ? static_cast<double>(pixels) / points : 1.0;
 }
 
+void Window::PointerPosition(float& x, float& y) const {
+  int globalX = 0;
+  int globalY = 0;
+  SDL_GetGlobalMouseState(&globalX, &globalY);
+  int windowX = 0;
+  int windowY = 0;
+  SDL_GetWindowPosition(window_.get(), &windowX, &windowY);
+  x = static_cast<float>(globalX - windowX);
+  y = static_cast<float>(globalY - windowY);
+}
+
 void Window::SetPresentObserver(PresentObserver observer) { presentObserver = observer; }
 
 std::string Window::RendererName() const {

@@ -64,6 +64,10 @@ class Window {
   // The window becomes width × height points, as a user's drag of its edge
   // would make it; the next Present draws it whole.
   void Resize(int width, int height);
+  // Where the pointer is over the window, in those points. Asked of the
+  // window system, not taken from the last motion event: while a file is
+  // dragged in from the desktop the window gets none.
+  void PointerPosition(float& x, float& y) const;
   bool IsHeadless() const { return isHeadless_; }
   // Pixels a point the window was made for, and how many pixels the window
   // system gives a point itself (1 but on Wayland or macOS at high density).

@@ -139,7 +139,8 @@ void BoardPads::ShowGroup(int group) {
   }
   PaintGroupButton(btnPads_1.Get(), group == 1);
   PaintGroupButton(btnPads_2.Get(), group == 2);
-  if (auto* recorder = links_.recordController.Get()) recorder->AddDrumTouched(group == 1 ? "PADS_1" : "PADS_2", false);
+  if (auto* recorder = links_.recordController.Get())
+    recorder->AddDrumTouched(group == 1 ? "PADS_1" : "PADS_2", false, 1);
 }
 
 void BoardPads::StopAllPads() {

@@ -59,7 +59,7 @@ void BoardPlayback::PlayNextRecord() {
     pads_.SetPadsToGroup_2();
   } else if (DrumItem* pad = pads_.FindPad(event.idDrum)) {
     if (event.Play) {
-      pad->SendTouchRec(false);
+      pad->SendTouchRec(false, event.strength);
     } else {
       pad->SendStopTouchRec();
     }
@@ -87,7 +87,7 @@ void BoardPlayback::btnStartRecorder() {
   auto* recorder = links_.recordController.Get();
   if (!recorder || recorder->IsTakeRunning()) return;
   recorder->StartRecord();
-  recorder->AddDrumTouched(pads_.groupActive == 1 ? "PADS_1" : "PADS_2", false);
+  recorder->AddDrumTouched(pads_.groupActive == 1 ? "PADS_1" : "PADS_2", false, 1);
   ShowPlayButton(false);
 }
 

@@ -1,6 +1,7 @@
 #include "board/drum_item.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "board/drum_manager.h"
 #include "board/logic_drum_audio.h"
@@ -149,7 +150,7 @@ void DrumItem::Strike(const PadTouch& touch) {
     StartTask(DelayTouchEnd());
     return;
   }
-  if (auto* recorder = recordController.Get()) recorder->AddDrumTouched(idWithGroup(), isLoop);
+  if (auto* recorder = recordController.Get()) recorder->AddDrumTouched(idWithGroup(), isLoop, strength);
   if (isAnimTouch && board) board->OnDrumTouchAnim(idDrum);
 }
 
@@ -170,11 +171,13 @@ void DrumItem::Stop() {
   SetAnimBool("Touch", false);
 }
 
-void DrumItem::PlaySound() {
-  if (auto* audio = logicDrumAudio.Get()) audio->OneShot(idWithGroup(), GetVolume(), loop(), PadTouch::NowNs());
+void DrumItem::PlaySound(float strength) {
+  strength = std::isfinite(strength) ? std::clamp(strength, 0.0f, 1.0f) : 1.0f;
+  if (auto* audio = logicDrumAudio.Get())
+    audio->OneShot(idWithGroup(), GetVolume() * strength, loop(), PadTouch::NowNs(), strength);
 }
 
-void DrumItem::SendTouchRec(bool) { Strike(PadTouch::Now(PadTouch::Source::Take)); }
+void DrumItem::SendTouchRec(bool, float strength) { Strike(PadTouch::Now(PadTouch::Source::Take, strength)); }
 
 void DrumItem::SendStopTouchRec() {
   Log::Info("Stop Rec " + idWithGroup());

@@ -103,11 +103,13 @@ class DrumItem : public Component {
   void OnPointerUp();
   void OnClickLoopOff();
   void Stop();
-  // Plays the pad as a touch would, without light, loop state, recording or ripple.
-  void PlaySound();
-  // A touch and a stop from recording playback: no report, no ripple. The take
-  // holds no strength, so its strikes play at full strength.
-  void SendTouchRec(bool isLoop);
+  // Plays the pad as a touch of strength would, without light, loop state,
+  // recording or ripple.
+  void PlaySound(float strength = 1);
+  // A touch and a stop from recording playback: no report, no ripple. The
+  // touch strikes at the strength the take recorded, so it picks the layer
+  // and the level it had.
+  void SendTouchRec(bool isLoop, float strength = 1);
   void SendStopTouchRec();
   void SetOnAnim();
 

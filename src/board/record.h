@@ -16,6 +16,10 @@ struct Record {
   bool isLoop = false;
   // True for a touch or a group switch, false for a stop.
   bool Play = true;
+  // How hard the touch struck, 0 … 1 (see PadTouch); 1 for stops, switches
+  // and every take recorded before strikes had a strength. The file holds
+  // it only when it is less than full, so such takes keep their text.
+  float strength = 1;
 
   friend bool operator==(const Record&, const Record&) = default;
 };

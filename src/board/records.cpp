@@ -1,5 +1,6 @@
 #include "board/records.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -45,7 +46,7 @@ std::string JsonText(const Value& value) {
 }
 
 // Reads a recording straight from the parser's events. Only the shape of a
-// recording is kept: the fields of the top object and the four of each
+// recording is kept: the fields of the top object and the five of each
 // event; any other value, however nested, is passed over. As with a document,
 // the last of repeated keys wins and a value of another type is absent.
 class RecordsReader final : public nlohmann::json_sax<nlohmann::json> {
@@ -143,6 +144,7 @@ class RecordsReader final : public nlohmann::json_sax<nlohmann::json> {
         if (key_ == "idDrum") Event().idDrum.clear();
         if (key_ == "isLoop") Event().isLoop = false;
         if (key_ == "Play") Event().Play = false;
+        if (key_ == "strength") Event().strength = 1;
         return true;
       case Place::Skipped:
         return true;
@@ -155,6 +157,8 @@ class RecordsReader final : public nlohmann::json_sax<nlohmann::json> {
     if (Where() == Place::Top && key_ == "timeLength") records.timeLength = ToFloat(value);
     if (Where() == Place::Top && key_ == "bpm") records.bpm = ToFloat(value);
     if (Where() == Place::Event && key_ == "time") Event().time = ToFloat(value);
+    // A strength no strike has plays as the nearest one that is.
+    if (Where() == Place::Event && key_ == "strength") Event().strength = std::clamp(ToFloat(value), 0.0f, 1.0f);
     return true;
   }
 
@@ -246,7 +250,13 @@ std::string Records::ToJson() const {
     text += ",\"idDrum\":";
     text += found->second;
     text += event.isLoop ? ",\"isLoop\":true" : ",\"isLoop\":false";
-    text += event.Play ? ",\"Play\":true}" : ",\"Play\":false}";
+    text += event.Play ? ",\"Play\":true" : ",\"Play\":false";
+    // A full strike, as every take before strengths were kept, writes none.
+    if (event.strength < 1) {
+      text += ",\"strength\":";
+      text += JsonText(FloatNumber(std::max(event.strength, 0.0f)));
+    }
+    text += '}';
   }
   text += ']';
   if (bpm) {

@@ -19,7 +19,7 @@ namespace dp {
 // Plain data: any thread.
 struct Records {
   // What one recording may cost. An event the recorder writes takes about 60
-  // bytes (at most kMaxEventBytes), so a take of a million strikes is some
+  // bytes, 75 with a strength (at most kMaxEventBytes), so a take of a million strikes is some
   // 60 MB. The recorder keeps at most kMaxEvents events, far more than a day
   // of drumming makes, and the reader refuses more as it parses, so a hostile
   // file of empty events cannot make more of them either: memory stays in
@@ -53,7 +53,8 @@ struct Records {
   // decimal that reads back as the same single-precision number.
   std::string ToJson() const;
   // Accepts the keys in any order; a missing or mistyped field is absent
-  // (empty text, 0, false). Text past the caps, text that is not a JSON
+  // (empty text, 0, false; a full strength), and a strength out of 0 … 1 is
+  // the nearest that is in it. Text past the caps, text that is not a JSON
   // object, or an event that is not an object is refused, saying why.
   // The events are read straight into the recording, never through a
   // document tree, and refused as soon as there are more than maxEvents.

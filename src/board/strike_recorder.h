@@ -16,8 +16,9 @@ class StrikeRecorder {
   virtual bool IsTakeRunning() const = 0;
   virtual void StartRecord() = 0;
   virtual void StopRecording() = 0;
-  // Both are kept only while a take runs.
-  virtual void AddDrumTouched(const std::string& id, bool isLoop) = 0;
+  // Both are kept only while a take runs. strength: the touch's, 0 … 1 (1
+  // for a group switch).
+  virtual void AddDrumTouched(const std::string& id, bool isLoop, float strength) = 0;
   virtual void AddStopDrum(const std::string& id) = 0;
   // The take saved under id, for playback by message.
   virtual Result<Records> ReadTake(const std::string& id) const = 0;

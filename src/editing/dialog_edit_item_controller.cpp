@@ -10,6 +10,7 @@
 #include "board/json_data_ext.h"
 #include "board/logic_drum_audio.h"
 #include "board/native_audio_android.h"
+#include "editing/pad_layers_panel.h"
 #include "editing/pad_midi_learn.h"
 #include "editing/pad_shaping_panel.h"
 #include "editing/pad_sound_replacer.h"
@@ -113,6 +114,7 @@ void DialogEditItemController::ShowPad(DrumItem& pad) {
     const std::string path = kits ? kits->GetClipDrumKitActive(pad.idWithGroup()).value_or("") : "";
     shaping->Show(entry ? *entry : JsonItemPad{}, path);
   }
+  if (PadLayersPanel* layers = layersPanel.Get(); layers && KitInUse()) layers->ShowPadOf(*KitInUse(), pad);
 }
 
 void DialogEditItemController::Refresh() {
@@ -151,6 +153,7 @@ void DialogEditItemController::ApplyToKit() {
       entry->text = text;
       entry->loop = isLoop;
       if (const PadShapingPanel* shaping = shapingPanel.Get()) shaping->ApplyTo(*entry);
+      if (const PadLayersPanel* layers = layersPanel.Get()) layers->ApplyTo(*entry);
       if (LogicDrumAudio* audio = logicDrumAudio.Get()) audio->SetShaping(pad->idWithGroup(), *entry);
       pad->choke = entry->choke;
     }
@@ -197,7 +200,12 @@ void DialogEditItemController::OnClickPlay() {
     StartTask(PlayAfterReload());
     return;
   }
-  pad->PlaySound();
+  pad->PlaySound(PreviewStrength());
+}
+
+float DialogEditItemController::PreviewStrength() const {
+  const PadLayersPanel* layers = layersPanel.Get();
+  return layers ? layers->PreviewStrength() : 1.0f;
 }
 
 void DialogEditItemController::StopTestLoop() {
@@ -213,9 +221,10 @@ bool DialogEditItemController::ReloadShapedForPreview(DrumItem& pad) {
   LogicDrumAudio* audio = logicDrumAudio.Get();
   std::optional<JsonData> document = kit ? kit->GetDataKitJson() : std::nullopt;
   const JsonItemPad* entry = document ? JsonDataExt::GetPad(*document, pad.id(), pad.idGroup) : nullptr;
-  if (!shaping || !kits || !audio || !entry) return false;
+  if ((!shaping && !layersPanel) || !kits || !audio || !entry) return false;
   JsonItemPad shaped = *entry;
-  shaping->ApplyTo(shaped);
+  if (shaping) shaping->ApplyTo(shaped);
+  if (const PadLayersPanel* layers = layersPanel.Get()) layers->ApplyTo(shaped);
   // The pad as loaded: its last preview, or else the document's entry.
   if (shaped == previewed_.value_or(*entry)) return false;
   previewed_ = shaped;
@@ -228,7 +237,7 @@ bool DialogEditItemController::ReloadShapedForPreview(DrumItem& pad) {
 
 Task DialogEditItemController::PlayAfterReload() {
   co_await WaitSeconds(kPreviewReloadSeconds);
-  if (DrumItem* pad = EditedPad()) pad->PlaySound();
+  if (DrumItem* pad = EditedPad()) pad->PlaySound(PreviewStrength());
 }
 
 void DialogEditItemController::OnClickLoadFromFolder() {

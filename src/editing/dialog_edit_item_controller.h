@@ -17,6 +17,7 @@ class ItemKit;
 class KitController;
 class LogicDrumAudio;
 class Node;
+class PadLayersPanel;
 class PadMidiLearn;
 class PadShapingPanel;
 class PadSoundReplacer;
@@ -45,6 +46,8 @@ class DialogEditItemController : public Component {
   // The pad's shaping controls; their values reach the kit document and the
   // player as the dialog closes.
   WeakHandle<PadShapingPanel> shapingPanel;
+  // The pad's layers, likewise; PLAY strikes at its preview strength.
+  WeakHandle<PadLayersPanel> layersPanel;
   // LEARN and the pad's MIDI notes; learning stops as the dialog closes.
   WeakHandle<PadMidiLearn> midiLearn;
   WeakHandle<Slider> slideVolume;
@@ -91,6 +94,7 @@ class DialogEditItemController : public Component {
   void ShowPad(DrumItem& pad);
   void OnPicked(const std::string& path);
   void StopTestLoop();
+  float PreviewStrength() const;
 
   // A loop pad played with PLAY loops until it is stopped, and the dialog
   // hides the pad's STOP: the dialog stops it when it closes.

@@ -58,8 +58,8 @@ const char* DecoderName(AudioClip::Type type) {
 // The kit folder a pad sound lies in, as the kit names it (with its "/").
 std::string KitFolderOf(const std::string& padSound) { return padSound.substr(0, padSound.rfind('/') + 1); }
 
-KitHistory::Change BeginSoundChange(const std::string& padSound, const std::string& idDrum) {
-  return KitHistory::Current().Begin(KitFolderOf(padSound), {padSound}, "sound of " + idDrum);
+KitHistory::Change BeginSoundChange(const std::string& sound, const std::string& what) {
+  return KitHistory::Current().Begin(KitFolderOf(sound), {sound}, what);
 }
 
 }  // namespace
@@ -69,20 +69,38 @@ LogicDrumAudio* PadSoundReplacer::Audio() const { return logicDrumAudio.Get(); }
 void PadSoundReplacer::Replace(const std::string& source) {
   const BoardEditMode* board = boardEditMode.Get();
   DrumItem* pad = board ? board->drumEdit.Get() : nullptr;
+  if (pad) Replace(source, *pad);
+}
+
+void PadSoundReplacer::Replace(const std::string& source, DrumItem& pad) {
   KitController* kits = kitController.Get();
   ItemKit* kit = kits ? kits->GetKitInUse() : nullptr;
-  if (!pad || !kit) return;
-  const std::string idDrum = pad->idWithGroup();
+  if (!kit) return;
+  const std::string idDrum = pad.idWithGroup();
   const std::string target = kit->GetAudioClipPath(idDrum);
+  ConvertTo(source, target, "sound of " + idDrum, ReloadPad(idDrum, target, pad.loop()));
+}
+
+void PadSoundReplacer::ConvertTo(const std::string& source, const std::string& target, const std::string& what,
+                                 std::function<void()> onWritten) {
   if (Device::Instance().TotalMemoryMB() <= kMaxMemoryForReencodeMB) {
-    Reencode(source, target, idDrum, pad->loop());
+    Reencode(source, target, what, std::move(onWritten));
   } else {
-    Convert(source, target, idDrum, pad->loop());
+    Convert(source, target, what, std::move(onWritten));
   }
 }
 
-void PadSoundReplacer::Reencode(const std::string& source, const std::string& target, const std::string& idDrum,
-                                bool isLoop) {
+PadSoundReplacer::Written PadSoundReplacer::ReloadPad(const std::string& idDrum, const std::string& path, bool isLoop) {
+  WeakHandle<PadSoundReplacer> self(this);
+  return [self, idDrum, path, isLoop] {
+    PadSoundReplacer* replacer = self.Get();
+    LogicDrumAudio* audio = replacer ? replacer->Audio() : nullptr;
+    if (audio && audio->LoadAudio(path, idDrum, isLoop)) NativeAudioAndroid::RestartAudioStream();
+  };
+}
+
+void PadSoundReplacer::Reencode(const std::string& source, const std::string& target, const std::string& what,
+                                Written onWritten) {
   const std::string extension = LowerExtension(source);
   AudioClip::Type type = AudioClip::Type::Any;
   if (extension == ".wav") {
@@ -95,11 +113,10 @@ void PadSoundReplacer::Reencode(const std::string& source, const std::string& ta
     Toast::Show("Audio not support");
     return;
   }
-  WeakHandle<PadSoundReplacer> self(this);
   StartTask(LoadSound(
       source,
-      [self, idDrum, target, isLoop](std::shared_ptr<const AudioClip> clip) {
-        if (PadSoundReplacer* replacer = self.Get()) replacer->SaveAudioToWav(clip, idDrum, target, isLoop);
+      [target, what, onWritten = std::move(onWritten)](std::shared_ptr<const AudioClip> clip) {
+        if (WriteWav(clip, target, what) && onWritten) onWritten();
       },
       type));
 }
@@ -117,50 +134,55 @@ Task PadSoundReplacer::LoadSound(std::string path, std::function<void(std::share
   if (*clip && onDone) onDone(std::move(*clip));
 }
 
-void PadSoundReplacer::SaveAudioToWav(const std::shared_ptr<const AudioClip>& clip, const std::string& idDrum,
-                                      const std::string& pathAudio, bool isLoop) {
+bool PadSoundReplacer::WriteWav(const std::shared_ptr<const AudioClip>& clip, const std::string& path,
+                                const std::string& what) {
   if (!clip || (clip->channels() != 1 && clip->channels() != 2)) {
     Toast::ShowText("Clip not supported!!");
-    return;
+    return false;
   }
-  KitHistory::Change change = BeginSoundChange(pathAudio, idDrum);
-  const Status written = WavEncoder::Write(*clip, pathAudio);
+  KitHistory::Change change = BeginSoundChange(path, what);
+  const Status written = WavEncoder::Write(*clip, path);
   if (!written) {
-    Log::Error("Save audio " + pathAudio + ": " + written.error().message);
+    Log::Error("Save audio " + path + ": " + written.error().message);
     Toast::ShowText("Error!! " + written.error().message);
-    return;
+    return false;
   }
   KitHistory::Current().Record(std::move(change));
+  return true;
+}
+
+void PadSoundReplacer::SaveAudioToWav(const std::shared_ptr<const AudioClip>& clip, const std::string& idDrum,
+                                      const std::string& pathAudio, bool isLoop) {
+  if (!WriteWav(clip, pathAudio, "sound of " + idDrum)) return;
   LogicDrumAudio* audio = Audio();
   if (audio && audio->LoadAudio(pathAudio, idDrum, isLoop)) NativeAudioAndroid::RestartAudioStream();
 }
 
-void PadSoundReplacer::Convert(const std::string& source, const std::string& target, const std::string& idDrum,
-                               bool isLoop) {
+void PadSoundReplacer::Convert(const std::string& source, const std::string& target, const std::string& what,
+                               Written onWritten) {
   if (Device::Instance().IsPreview()) {
-    KitHistory::Change change = BeginSoundChange(target, idDrum);
+    KitHistory::Change change = BeginSoundChange(target, what);
     if (!UtilFile::Copy(source, target)) {
       Log::Error("Copy File Error " + source);
       TellNotConverted(source, "cannot copy it to " + target);
       return;
     }
     KitHistory::Current().Record(std::move(change));
-    if (LogicDrumAudio* audio = Audio()) audio->LoadAudio(target, idDrum, isLoop);
+    if (onWritten) onWritten();
     return;
   }
   const std::string temporary = (std::filesystem::path(target).parent_path() / kTemporaryFile).string();
   UtilFile::DeleteIfExits(temporary);
-  WeakHandle<PadSoundReplacer> self(this);
   FFMpegWrapper::Mp3ToWavMono(
       source, temporary,
-      [self, source, temporary, target, idDrum, isLoop](const std::string& text) {
+      [source, temporary, target, what, onWritten = std::move(onWritten)](const std::string& text) {
         if (text != "OK") {
           UtilFile::DeleteIfExits(temporary);
           // A conversion the user cancelled needs no word.
           if (text != "CANCEL") TellNotConverted(source, text);
           return;
         }
-        KitHistory::Change change = BeginSoundChange(target, idDrum);
+        KitHistory::Change change = BeginSoundChange(target, what);
         if (const Status moved = Files::Move(temporary, target); !moved) {
           Log::Error("Replace pad sound " + target + ": " + moved.error().message);
           UtilFile::DeleteIfExits(temporary);
@@ -168,11 +190,7 @@ void PadSoundReplacer::Convert(const std::string& source, const std::string& tar
           return;
         }
         KitHistory::Current().Record(std::move(change));
-        PadSoundReplacer* replacer = self.Get();
-        LogicDrumAudio* audio = replacer ? replacer->Audio() : nullptr;
-        if (!audio) return;
-        audio->LoadAudio(target, idDrum, isLoop);
-        NativeAudioAndroid::RestartAudioStream();
+        if (onWritten) onWritten();
       },
       [source, temporary](const std::string& why) {
         UtilFile::DeleteIfExits(temporary);

@@ -12,6 +12,7 @@
 namespace dp {
 
 class BoardEditMode;
+class DrumItem;
 class KitController;
 class LogicDrumAudio;
 
@@ -43,6 +44,14 @@ class PadSoundReplacer : public Component {
   // Replaces the edited pad's sound from source; without an edited pad or a
   // kit in use nothing happens.
   void Replace(const std::string& source);
+  // The same for a pad of the board, edited or not (a sound dropped onto it).
+  void Replace(const std::string& source, DrumItem& pad);
+  // Makes source a sound of the kit at target the same way, without loading
+  // it under a pad (a pad's layer), as a step of the kit's history called
+  // what; onWritten runs once target holds it whole. On failure the user is
+  // told, target is left as it was and onWritten never runs.
+  void ConvertTo(const std::string& source, const std::string& target, const std::string& what,
+                 std::function<void()> onWritten);
 
   // Decodes path as type and hands the clip to onDone when it loaded whole;
   // a file that does not decode is logged and onDone never runs.
@@ -53,8 +62,14 @@ class PadSoundReplacer : public Component {
                       const std::string& pathAudio, bool isLoop);
 
  private:
-  void Reencode(const std::string& source, const std::string& target, const std::string& idDrum, bool isLoop);
-  void Convert(const std::string& source, const std::string& target, const std::string& idDrum, bool isLoop);
+  using Written = std::function<void()>;
+  void Reencode(const std::string& source, const std::string& target, const std::string& what, Written onWritten);
+  void Convert(const std::string& source, const std::string& target, const std::string& what, Written onWritten);
+  // The clip as a 16-bit PCM WAV at path, replaced only when whole, a step of
+  // the kit's history; false, with the user told, when it cannot be.
+  static bool WriteWav(const std::shared_ptr<const AudioClip>& clip, const std::string& path, const std::string& what);
+  // What a replaced pad sound does once written: the pad is reloaded.
+  Written ReloadPad(const std::string& idDrum, const std::string& path, bool isLoop);
   LogicDrumAudio* Audio() const;
 };
 

@@ -40,9 +40,11 @@ Status Replace(const std::string& staged, const std::string& folder) {
 }
 
 AwaitRequest<Status> UnpackInto(std::shared_ptr<std::vector<std::uint8_t>> bytes, std::string archivePath,
-                                std::string folder, KitArchive::Check check) {
+                                std::string folder, KitArchive::Check check,
+                                std::shared_ptr<ImportProgress> progress = nullptr) {
   return AwaitRequest<Status>([bytes = std::move(bytes), archivePath = std::move(archivePath),
-                               folder = WithoutTrailingSlash(std::move(folder)), check = std::move(check)](auto done) {
+                               folder = WithoutTrailingSlash(std::move(folder)), check = std::move(check),
+                               progress = std::move(progress)](auto done) {
     std::string parent = std::filesystem::path(folder).parent_path().string();
     if (auto created = Files::CreateFolders(parent); !created) return done(created);
     // A name of its own beside the target: no kit folder can be in its way,
@@ -52,7 +54,13 @@ AwaitRequest<Status> UnpackInto(std::shared_ptr<std::vector<std::uint8_t>> bytes
       return done(Fail("Cannot create a folder beside " + folder + ": " + std::strerror(errno)));
     }
     std::string staged = pattern;
-    auto onUnpacked = [staged, folder, check = std::move(check), done = std::move(done)](Status unpacked) {
+    UnpackLimits limits = KitController::GetKitArchiveLimits();
+    if (progress) {
+      limits.progress = &progress->fraction;
+      limits.cancel = &progress->cancelled;
+    }
+    // The progress is kept alive by the answer, which the job holds until it has unpacked.
+    auto onUnpacked = [staged, folder, check = std::move(check), done = std::move(done), progress](Status unpacked) {
       if (unpacked && check) unpacked = check(staged + "/");
       if (!unpacked) {
         (void)Files::DeleteRecursive(staged);
@@ -63,18 +71,18 @@ AwaitRequest<Status> UnpackInto(std::shared_ptr<std::vector<std::uint8_t>> bytes
       done(replaced);
     };
     if (bytes) {
-      ZipUnpackJob::StartFromBytes(std::move(*bytes), archivePath, staged, KitController::GetKitArchiveLimits(),
-                                   std::move(onUnpacked));
+      ZipUnpackJob::StartFromBytes(std::move(*bytes), archivePath, staged, limits, std::move(onUnpacked));
     } else {
-      ZipUnpackJob::Start(archivePath, staged, KitController::GetKitArchiveLimits(), std::move(onUnpacked));
+      ZipUnpackJob::Start(archivePath, staged, limits, std::move(onUnpacked));
     }
   });
 }
 
 }  // namespace
 
-AwaitRequest<Status> KitArchive::UnpackReplacing(std::string archivePath, std::string folder) {
-  return UnpackInto(nullptr, std::move(archivePath), std::move(folder), nullptr);
+AwaitRequest<Status> KitArchive::UnpackReplacing(std::string archivePath, std::string folder,
+                                                 std::shared_ptr<ImportProgress> progress) {
+  return UnpackInto(nullptr, std::move(archivePath), std::move(folder), nullptr, std::move(progress));
 }
 
 AwaitRequest<Status> KitArchive::UnpackReplacing(std::vector<std::uint8_t> bytes, std::string archivePath,

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "kits/foreign_kit.h"
 #include "services/engine/await_request.h"
 #include "services/result.h"
 
@@ -21,7 +23,10 @@ namespace dp {
 class KitArchive {
  public:
   // co_await the result: ok, or why the archive was refused.
-  static AwaitRequest<Status> UnpackReplacing(std::string archivePath, std::string folder);
+  // progress (none: not watched) follows the bytes unpacked, and its cancel
+  // refuses the archive as a broken one is refused.
+  static AwaitRequest<Status> UnpackReplacing(std::string archivePath, std::string folder,
+                                              std::shared_ptr<ImportProgress> progress = nullptr);
   // Looks at the unpacked folder (its path ends with "/") before it replaces
   // the target; a failure refuses the archive.
   using Check = std::function<Status(const std::string& unpacked)>;

@@ -100,6 +100,10 @@ void SetShown(const WeakHandle<Node>& node, bool shown) {
   if (Node* found = node.Get()) found->SetActive(shown);
 }
 
+// The mirrors the stored server list was fetched from (absent: from a run
+// that did not record them, taken as the mirrors in use).
+constexpr const char* kKeyListMirror = "ListKitURLMirror";
+
 constexpr float kFirstRowY = -118;
 constexpr float kRowStep = 233;
 constexpr float kBaseHeight = 700;
@@ -232,7 +236,13 @@ void KitController::LoadStoredLists() {
     }
   }
   hasStoredUrlList_ = false;
-  if (store.Has("ListKitURLContent")) {
+  // A list fetched from a mirror that is no longer in use names addresses
+  // there: it waits for the refresh instead of offering downloads from them.
+  const std::string mirrors = MirrorsInUse();
+  if (store.Has("ListKitURLContent") && store.Has(kKeyListMirror) && store.GetText(kKeyListMirror) != mirrors) {
+    Log::Info("Server kit list came from " + store.GetText(kKeyListMirror) + ", the mirror is now " + mirrors +
+              ": it is fetched again before its kits are listed");
+  } else if (store.Has("ListKitURLContent")) {
     auto list = ListKitDefault::Parse(store.GetText("ListKitURLContent"));
     if (list) {
       hasStoredUrlList_ = true;
@@ -467,6 +477,12 @@ Task KitController::GenerateNewKit(KitUser def) { return Users().GenerateNewKit(
 
 void KitController::OnClickDeleteKit(const std::string& id) { Users().OnClickDeleteKit(id); }
 
+std::string KitController::MirrorsInUse() const {
+  std::string text;
+  for (const std::string& base : urlServerKit) text += (text.empty() ? "" : " ") + base;
+  return text;
+}
+
 int KitController::NextMirror() {
   int count = static_cast<int>(urlServerKit.size());
   std::uniform_int_distribution<int> draw(0, count - 1);
@@ -524,6 +540,7 @@ bool KitController::ApplyServerList(const std::string& text) {
   }
   SettingsStore& store = Prefs::Current();
   store.SetText("ListKitURLContent", kept.ToJson());
+  store.SetText(kKeyListMirror, MirrorsInUse());
   if (GetDailyLimit() == DailyLimit::OncePerDay) store.SetText("DateUpdate", Today());
   if (auto flushed = store.Flush(); !flushed) Log::Error("Save ListKitURLContent: " + flushed.error().message);
   hasStoredUrlList_ = true;

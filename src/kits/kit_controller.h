@@ -184,6 +184,8 @@ class KitController : public Component, public BoardKit {
   Node& UrlContent();
   void LoadStoredLists();
   int NextMirror();
+  // The mirror bases in use, as the stored list records where it came from.
+  std::string MirrorsInUse() const;
   std::string MirrorPrefixed(const std::string& address);
   bool ApplyServerList(const std::string& text);
   bool IsUsableServerKit(const KitDef& kit);

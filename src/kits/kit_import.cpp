@@ -10,6 +10,7 @@
 #include "kits/item_kit.h"
 #include "kits/kit_archive.h"
 #include "kits/kit_controller.h"
+#include "kits/sfz_reader.h"
 #include "kits/util_file.h"
 #include "platform/prefs.h"
 #include "platform/toast.h"
@@ -56,7 +57,14 @@ void KitImport::OnPicked(std::optional<std::string> path) {
     Log::Warning("Import kit: an import is still running, " + *path + " is left");
     return;
   }
+  progress_ = std::make_shared<ImportProgress>();
   running_ = kits_.StartTask(ImportKit(std::move(*path)));
+}
+
+void KitImport::Cancel() {
+  if (!IsBusy() || !progress_) return;
+  Log::Info("Import kit: cancelled");
+  progress_->cancelled = true;
 }
 
 namespace {
@@ -78,18 +86,65 @@ class ScratchCleaner {
 
 }  // namespace
 
+namespace {
+
+// The files directly inside folder (not its sub-folders) copied into scratch.
+Status CopyFolderFiles(const std::string& folder, const std::string& scratch) {
+  auto files = Files::ListFiles(folder);
+  if (!files) return std::unexpected(files.error());
+  for (const std::string& file : *files) {
+    if (Status copied = Files::Copy(file, scratch + std::filesystem::path(file).filename().string()); !copied)
+      return copied;
+  }
+  return {};
+}
+
+std::string LowerName(const std::string& path) {
+  std::string name = std::filesystem::path(path).filename().string();
+  std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return name;
+}
+
+bool IsInstrumentName(const std::string& name) { return LowerName(name).ends_with(".sfz"); }
+
+// An instrument file, or the folder it is in (an unpacked archive's root,
+// whose other folders its samples may use).
+Result<ForeignKit> ReadInstrument(const std::string& at) {
+  if (Files::IsFile(at)) return SfzReader::Read(at);
+  auto found = SfzReader::FindInstrument(at);
+  if (!found) return std::unexpected(found.error());
+  return SfzReader::Read(*found, at);
+}
+
+// What an unpacked archive of another program holds: an instrument, or else
+// a drumkit.
+Result<ForeignKit> ReadUnpacked(const std::string& folder) {
+  if (SfzReader::FindInstrument(folder)) return ReadInstrument(folder);
+  return HydrogenDrumkitReader::Read(folder);
+}
+
+}  // namespace
+
 std::optional<KitImport::ForeignImport> KitImport::ForeignReaderFor(const std::string& path) {
   const auto readDrumkit = [](const std::string& at) { return HydrogenDrumkitReader::Read(at); };
+  const std::string name = LowerName(path);
   if (Files::Extension(path) == ".h2drumkit") return ForeignImport{true, readDrumkit};
+  if (name.ends_with(".tar.gz") || name.ends_with(".tgz") || name.ends_with(".tar"))
+    return ForeignImport{true, ReadUnpacked};
   const bool isDrumkitFile =
       std::filesystem::path(path).filename() == HydrogenDrumkitReader::kDocumentName && Files::IsFile(path);
   if (isDrumkitFile || Files::IsFile(Files::Join(path, HydrogenDrumkitReader::kDocumentName)))
     return ForeignImport{false, readDrumkit};
+  if (IsInstrumentName(path) && Files::IsFile(path)) return ForeignImport{false, ReadInstrument};
+  if (Files::IsFolder(path) && !Files::IsFile(Files::Join(path, "kit.txt")) && SfzReader::FindInstrument(path))
+    return ForeignImport{false, ReadInstrument};
+  // A zip of an instrument rather than of a kit of ours.
+  if (Files::Extension(path) == ".zip" && Files::IsFile(path)) {
+    if (auto names = ZipArchive::ListEntries(path);
+        names && std::ranges::find(*names, "kit.txt") == names->end() && std::ranges::any_of(*names, IsInstrumentName))
+      return ForeignImport{true, ReadInstrument, true};
+  }
   return std::nullopt;
-}
-
-void KitImport::Cancel() {
-  if (progress_ && IsBusy()) progress_->cancelled.store(true);
 }
 
 Task KitImport::ImportKit(std::string path) {
@@ -102,31 +157,41 @@ Task KitImport::ImportKit(std::string path) {
   UtilFile::DeleteAllFilesInDirectory(scratch);
   UtilFile::CreateDir(scratch);
   ScratchCleaner cleaner(scratch);
-  if (Files::Extension(path) != ".zip") {
-    Toast::Show("File not support");
-    co_return;
-  }
-  // A file that is no archive at all was picked by mistake: it is not
-  // supported, rather than broken.
-  if (Files::IsFile(path) && !ZipArchive::IsZipArchive(path)) {
-    Log::Error("Import kit: " + path + " is not a zip archive");
-    Toast::Show("File not support");
-    co_return;
-  }
-
-  // An archive without a kit at its root is refused before it is unpacked:
-  // a small archive of large entries never fills the disk for nothing.
-  if (auto names = ZipArchive::ListEntries(path); names && std::ranges::find(*names, "kit.txt") == names->end()) {
-    Log::Error("Import kit: " + path + " holds no kit.txt at its root");
-    Toast::Show("File not support");
-    co_return;
-  }
-
-  Status unpacked = co_await KitArchive::UnpackReplacing(path, scratch);
-  if (!unpacked) {
-    Log::Error("Import kit: " + unpacked.error().message);
-    Toast::ShowText(Term("File error") + " " + unpacked.error().message);
-    co_return;
+  if (Files::IsFolder(path) && Files::IsFile(Files::Join(path, "kit.txt"))) {
+    // A kit folder of ours (dropped from the desktop): its files, as an
+    // archive of it would hold them.
+    if (Status copied = CopyFolderFiles(path, scratch); !copied) {
+      Log::Error("Import kit: " + copied.error().message);
+      Toast::ShowText(Term("File error") + " " + copied.error().message);
+      co_return;
+    }
+  } else {
+    if (Files::Extension(path) != ".zip") {
+      Toast::Show("File not support");
+      co_return;
+    }
+    // A file that is no archive at all was picked by mistake: it is not
+    // supported, rather than broken.
+    if (Files::IsFile(path) && !ZipArchive::IsZipArchive(path)) {
+      Log::Error("Import kit: " + path + " is not a zip archive");
+      Toast::Show("File not support");
+      co_return;
+    }
+    // An archive without a kit at its root is refused before it is unpacked:
+    // a small archive of large entries never fills the disk for nothing.
+    if (auto names = ZipArchive::ListEntries(path); names && std::ranges::find(*names, "kit.txt") == names->end()) {
+      Log::Error("Import kit: " + path + " holds no kit.txt at its root");
+      Toast::Show("File not support");
+      co_return;
+    }
+    Status unpacked = co_await KitArchive::UnpackReplacing(path, scratch, progress_);
+    // A cancelled import says nothing more: the user asked for it.
+    if (IsCancelled()) co_return;
+    if (!unpacked) {
+      Log::Error("Import kit: " + unpacked.error().message);
+      Toast::ShowText(Term("File error") + " " + unpacked.error().message);
+      co_return;
+    }
   }
 
   const std::string documentPath = scratch + "kit.txt";
@@ -165,8 +230,10 @@ AwaitRequest<Result<ForeignKit>> ReadForeignKit(std::string path, KitImport::For
     WorkerPool::Instance().Run<Result<ForeignKit>>(
         [path, reader, unpacked, progress]() -> Result<ForeignKit> {
           if (!reader.isArchive) return reader.read(path);
-          Status opened =
-              TarArchive::Unpack(path, unpacked, KitController::GetKitArchiveLimits(), &progress->cancelled);
+          UnpackLimits limits = KitController::GetKitArchiveLimits();
+          limits.cancel = &progress->cancelled;
+          Status opened = reader.isZip ? ZipArchive::Unpack(path, unpacked, limits)
+                                       : TarArchive::Unpack(path, unpacked, limits, &progress->cancelled);
           if (!opened) return std::unexpected(opened.error());
           return reader.read(unpacked + "/");
         },

@@ -38,7 +38,11 @@ class KitController;
 // the forms): a drumkit archive (".h2drumkit", a tar.gz of one folder with
 // its "drumkit.xml") is unpacked off the main thread below the scratch
 // folder under the caps of our own archives; a picked "drumkit.xml", or a
-// folder holding one, is read where it is. The kit read is converted into
+// folder holding one, is read where it is. So is a sample-mapped
+// instrument (".sfz", or a folder holding one); a zip or tar.gz of one is
+// unpacked first, its samples held to the same path rules. A kit folder of
+// ours (holding "kit.txt", dropped from the desktop) is taken as an archive
+// of it would be. The kit read is converted into
 // the scratch folder (ForeignKitWriter, on worker threads, following
 // Progress()) and becomes a user kit numbered, listed and left inactive as
 // above, with a toast naming it and what was left out (each piece also
@@ -53,7 +57,7 @@ class KitImport {
   static constexpr const char* kCountKey = "countKiTFromDevice";
   static constexpr const char* kIdPrefix = "FromDevice";
   // The file types the picker offers, blank-separated extensions.
-  static constexpr const char* kPickedTypes = "zip h2drumkit xml";
+  static constexpr const char* kPickedTypes = "zip h2drumkit xml sfz tgz gz";
 
   // How a picked path that is no kit archive of ours is read: unpacked into
   // a folder first (archives of other programs) or read where it is, then
@@ -62,6 +66,7 @@ class KitImport {
   struct ForeignImport {
     bool isArchive = false;
     std::function<Result<ForeignKit>(const std::string& path)> read;
+    bool isZip = false;  // an archive of zip form rather than tar
   };
   // The reader of path, or nothing when path is no kit of another program.
   static std::optional<ForeignImport> ForeignReaderFor(const std::string& path);
@@ -77,15 +82,17 @@ class KitImport {
   Status CopyKitFromDevice(ItemKit& kit, std::optional<JsonData> dataKit);
   // An archive is being unpacked or copied.
   bool IsBusy() const { return running_.IsRunning(); }
-  // How the running import of a kit of another program is going; null when
-  // none runs.
+  // How the running import is going (the unpack of an archive of ours, the
+  // reading and conversion of a kit of another program); null while none runs.
   std::shared_ptr<const ImportProgress> Progress() const { return IsBusy() ? progress_ : nullptr; }
-  // Stops that import; it then leaves nothing behind.
+  // Stops the running import; it then leaves nothing behind: no entry, no
+  // kit folder, no scratch.
   void Cancel();
 
  private:
   Task ImportKit(std::string path);
   Task ImportForeignKit(std::string path, ForeignImport reader);
+  bool IsCancelled() const { return progress_ && progress_->cancelled.load(); }
   // The next free "FromDevice" + N, the stored count moved to it.
   std::string NextId();
   // A new user entry id for document, its folder filled from the scratch
@@ -94,6 +101,7 @@ class KitImport {
 
   KitController& kits_;
   TaskHandle running_;
+  // Shared with the workers of the running import.
   std::shared_ptr<ImportProgress> progress_;
 };
 

@@ -1,6 +1,7 @@
 #include "recording/record_controller.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <exception>
 #include <limits>
@@ -218,7 +219,7 @@ bool RecordController::WriteTakes() {
   return unsaved_.empty();
 }
 
-void RecordController::AddDrumTouched(const std::string& id, bool isLoop) {
+void RecordController::AddDrumTouched(const std::string& id, bool isLoop, float strength) {
   if (!isRecording) return;
   if (listItemRecord.size() >= Records::kMaxEvents) {
     // More would make a file that no reader takes.
@@ -226,7 +227,11 @@ void RecordController::AddDrumTouched(const std::string& id, bool isLoop) {
     isEventCapLogged_ = true;
     return;
   }
-  listItemRecord.push_back({timeRecording, id, isLoop, true});
+  // Kept to a thousandth: finer than any touch or note tells strikes apart,
+  // and a tap at a pad's centre stays a full strike that the file holds no
+  // strength for.
+  const float kept = std::isfinite(strength) ? std::round(std::clamp(strength, 0.0f, 1.0f) * 1000) / 1000 : 1.0f;
+  listItemRecord.push_back({timeRecording, id, isLoop, true, kept});
 }
 
 void RecordController::AddStopDrum(const std::string& id) {

@@ -89,7 +89,7 @@ class RecordController : public Component, public StrikeRecorder {
   // runs.
   void StopRecording() override;
   // Both are kept only while recording.
-  void AddDrumTouched(const std::string& id, bool isLoop) override;
+  void AddDrumTouched(const std::string& id, bool isLoop, float strength) override;
   void AddStopDrum(const std::string& id) override;
   bool IsTakeRunning() const override { return isRecording; }
   Result<Records> ReadTake(const std::string& id) const override { return ReadRecord(id); }

@@ -1,6 +1,7 @@
 #include "recording/shaped_mix_inputs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -89,15 +90,17 @@ std::vector<ffmpeg_command::MixInput> ShapedMixInputs::Build(const std::vector<S
     const Strike& strike = strikes[i];
     const std::string delay = ffmpeg_command::FormatMilliseconds(static_cast<double>(strike.seconds) * 1000.0);
     const JsonItemPad* pad = entryOf(strike.id);
+    // The strike is as loud as it was struck, as live.
+    const float strength = std::isfinite(strike.strength) ? std::clamp(strike.strength, 0.0f, 1.0f) : 1.0f;
     if (!pad) {
-      inputs.push_back({strike.file, ffmpeg_command::FormatNumber(strike.volume), delay});
+      inputs.push_back({strike.file, ffmpeg_command::FormatNumber(strike.volume * strength), delay});
       continue;
     }
     std::string source = strike.file;
     float gain = 1;
     int chosen = -1;
     for (int l = static_cast<int>(pad->layers.size()) - 1; l >= 0 && chosen < 0; --l) {
-      if (pad->layers[l].max >= 1.0) chosen = l;
+      if (strength >= pad->layers[l].min && strength <= pad->layers[l].max) chosen = l;
     }
     if (chosen >= 0) {
       std::vector<int> same;
@@ -105,7 +108,8 @@ std::vector<ffmpeg_command::MixInput> ShapedMixInputs::Build(const std::vector<S
         if (pad->layers[l].min == pad->layers[chosen].min && pad->layers[l].max == pad->layers[chosen].max)
           same.push_back(l);
       }
-      const std::string key = strike.id + "|" + std::to_string(pad->layers[chosen].min);
+      // One count a range, as the pad player keeps it.
+      const std::string key = strike.id + "|" + std::to_string(same.front());
       const JsonPadLayer& layer = pad->layers[same[turns[key]++ % same.size()]];
       if (JsonItemPad::IsPlainFileName(layer.sound) && Files::IsFile(Files::Join(Folder(strike.file), layer.sound))) {
         source = Files::Join(Folder(strike.file), layer.sound);
@@ -140,7 +144,7 @@ std::vector<ffmpeg_command::MixInput> ShapedMixInputs::Build(const std::vector<S
         continue;
       }
     }
-    inputs.push_back({file->second, ffmpeg_command::FormatNumber(strike.volume * gain), delay});
+    inputs.push_back({file->second, ffmpeg_command::FormatNumber(strike.volume * strength * gain), delay});
   }
   return inputs;
 }

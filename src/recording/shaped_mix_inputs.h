@@ -12,9 +12,11 @@ namespace dp {
 // shaped, so the exported take sounds like it was played. A pad without
 // shaping is mixed from its own file as it always was. A shaped pad's sound
 // is worked once per sound file (pitch, start, end and decay, see
-// ClipShaper) into a mono 16-bit WAV in the scratch folder; a take's strike
-// has no strength on record, so a layered pad plays its full-strength layers,
-// in turn; and a strike of a pad with a choke number ends the sounding strike
+// ClipShaper) into a mono 16-bit WAV in the scratch folder; a strike plays at
+// the strength the take recorded, which scales its level and chooses a
+// layered pad's layer as live playback does (the last layer whose range holds
+// it, the layers of one range in turn, the pad's own sound when none does);
+// and a strike of a pad with a choke number ends the sounding strike
 // of another pad of that number (a short fade, in a copy of its sound made
 // for that strike). The export is mono: pan is not heard in it.
 //
@@ -26,6 +28,7 @@ class ShapedMixInputs {
     std::string file;  // the pad's own sound
     float volume = 1;  // the mix volume of the pad
     float seconds = 0;
+    float strength = 1;  // 0 … 1, as recorded
   };
 
   // document: the kit's, or nullptr (no shaping); folder: where the shaped

@@ -316,7 +316,7 @@ void TabRecordController::Export(const Records& recording) {
       pad = pads.emplace(event.idDrum, PadInput{std::move(file), volume}).first;
     }
     if (pad->second.file.empty()) continue;
-    strikes.push_back({event.idDrum, pad->second.file, pad->second.volume, event.time});
+    strikes.push_back({event.idDrum, pad->second.file, pad->second.volume, event.time, event.strength});
   }
   if (strikes.empty()) {
     encoderBusy = false;

@@ -1,5 +1,7 @@
 #include "recording/take_midi.h"
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "services/midi/standard_midi_file.h"
@@ -10,6 +12,11 @@ namespace {
 bool IsStrike(const Record& event) { return event.Play && event.idDrum != "PADS_1" && event.idDrum != "PADS_2"; }
 
 }  // namespace
+
+int TakeMidi::Velocity(float strength) {
+  if (!std::isfinite(strength)) return 127;
+  return std::clamp(static_cast<int>(std::lround(strength * 127.0f)), 1, 127);
+}
 
 std::map<std::string, int> TakeMidi::PadNotes(const Records& take, const MidiNoteMap* map) {
   std::map<std::string, int> notes;
@@ -39,7 +46,7 @@ std::vector<std::uint8_t> TakeMidi::ToFile(const Records& take, const MidiNoteMa
   std::vector<MidiStrike> strikes;
   for (const Record& event : take.itemRecord) {
     if (!IsStrike(event)) continue;
-    strikes.push_back({static_cast<double>(event.time), notes.at(event.idDrum), kVelocity});
+    strikes.push_back({static_cast<double>(event.time), notes.at(event.idDrum), Velocity(event.strength)});
   }
   return StandardMidiFile::WriteDrums(strikes, take.BpmOrDefault());
 }

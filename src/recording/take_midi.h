@@ -5,7 +5,8 @@
 // note the controller map gives it, so the file plays the same pads when it
 // comes back through the map; a pad the map does not name gets the next
 // note from 35 up that the map leaves free. Group switches and stops are no
-// notes. Takes hold no strength yet, so every note is at full velocity.
+// notes. A note's velocity is its strike's strength, as a note's velocity
+// is a strike's strength when a controller plays the board.
 // Plain data: any thread.
 
 #include <cstdint>
@@ -21,7 +22,8 @@ namespace dp {
 class TakeMidi {
  public:
   static constexpr int kFirstFreeNote = 35;
-  static constexpr int kVelocity = 127;
+  // 1 … 127 for a strength of 0 … 1; a note of velocity 0 would be no note.
+  static int Velocity(float strength);
 
   // The note of each pad the take touches; map may be null (no map read).
   static std::map<std::string, int> PadNotes(const Records& take, const MidiNoteMap* map);

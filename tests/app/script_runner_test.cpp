@@ -43,6 +43,9 @@ TEST(AutomationScript, RefusesBadLinesNamingTheLine) {
       {"window wide 540\n", "run.txt:1: \"window\" wants a width and a height"},
       {"click 10\n", "run.txt:1: \"click\" wants a point X Y of the window"},
       {"click -1 10\n", "run.txt:1: \"click\" wants a point"},
+      {"drop\n", "run.txt:1: \"drop\" wants a path and, if given, a node"},
+      {"drop \"/tmp/my kit.zip\n", "run.txt:1: \"drop\" wants a path, in \"double quotes\""},
+      {"drop \"\" Groups/Pads1/a0\n", "run.txt:1: \"drop\" wants a path and, if given, a node"},
   };
   for (const auto& [text, message] : cases) {
     auto script = AutomationScript::Parse(text, "run.txt");
@@ -82,6 +85,27 @@ TEST(AutomationScript, ReadsEveryStepWithItsArguments) {
   EXPECT_EQ(script->steps[7].node, "Packs/EDM Drum");
   EXPECT_EQ(script->steps[7].dx, 12.5f);
   EXPECT_EQ(script->steps[7].dy, -300);
+}
+
+TEST(AutomationScript, DropTakesAPathQuotedWhenItHoldsBlanksAndAnOptionalNode) {
+  const struct {
+    const char* line;
+    const char* path;
+    const char* node;
+  } cases[] = {
+      {"drop /tmp/kick.wav Groups/Pads1/a0", "/tmp/kick.wav", "Groups/Pads1/a0"},
+      {"drop /tmp/kit.sfz", "/tmp/kit.sfz", ""},
+      {"drop \"/tmp/my kit.zip\"", "/tmp/my kit.zip", ""},
+      {"drop \"/tmp/my kick.wav\"  Groups/Pads2/c4", "/tmp/my kick.wav", "Groups/Pads2/c4"},
+  };
+  for (const auto& c : cases) {
+    auto script = AutomationScript::Parse(c.line, "s");
+    ASSERT_TRUE(script) << c.line << ": " << script.error().message;
+    ASSERT_EQ(script->steps.size(), 1u);
+    EXPECT_EQ(script->steps[0].kind, ScriptStep::Kind::Drop);
+    EXPECT_EQ(script->steps[0].text, c.path) << c.line;
+    EXPECT_EQ(script->steps[0].node, c.node) << c.line;
+  }
 }
 
 TEST(AutomationScript, TapAndDownTakeAPointInsideTheNode) {

@@ -15,8 +15,16 @@
 #include "board_fixture.h"
 #include "kits/kit_controller.h"
 #include "kits/kit_history.h"
+#include "platform/ads_sampler_controller.h"
+#include "platform/banner_sizer.h"
+#include "platform/cross_promo_controller.h"
 #include "services/audio/mixer.h"
 #include "services/files/files.h"
+#include "services/image/image.h"
+#include "services/l10n/localization.h"
+#include "services/ui/button.h"
+#include "services/ui/canvas_rect.h"
+#include "services/ui/image_view.h"
 #include "services/ui/text_label.h"
 #include "services/ui/ui_input.h"
 
@@ -43,6 +51,128 @@ TEST_F(BoardScreen, FillsTheLandscapeScreenWithFifteenPadsAGroup) {
   EXPECT_GT(c4.y + c4.height, 1040);
   EXPECT_GT(a0.width, 300);
   EXPECT_GT(a0.height, 250);
+}
+
+bool Overlap(const CanvasRect& a, const CanvasRect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+void CollectButtons(const Node& node, std::vector<const Node*>& found) {
+  if (node.Get<Button>()) found.push_back(&node);
+  for (std::size_t i = 0; i < node.ChildCount(); ++i) CollectButtons(node.Child(i), found);
+}
+
+// The installer asks for a banner at the top right. Whatever the screen, the
+// banner the Java side draws there (320 x 50 scaled by whole steps, in screen
+// pixels) and the preview's placeholder leave every control of the top bar
+// and the promotion panel uncovered.
+TEST_F(BoardScreen, TheBannerAtTheTopRightCoversNoControlOfTheTopBarOnAnyScreen) {
+  std::vector<const Node*> controls;
+  CollectButtons(*engine->Screen().FindChild("TopBar"), controls);
+  ASSERT_GE(controls.size(), 10u) << "kit info, f, YT, two groups, kits, play, stop, rec, edit, menu";
+  controls.push_back(engine->Screen().FindChild("CPMini"));
+  const std::vector<std::pair<int, int>> screens = {{1920, 1080}, {2400, 1080}, {1280, 720},  {1366, 768},
+                                                    {1200, 800},  {2560, 1440}, {3840, 2160}, {800, 480}};
+  for (const auto& [width, height] : screens) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    DeviceFacts facts = Device::Instance().Facts();
+    facts.screenWidth = width;
+    facts.screenHeight = height;
+    Device::Instance().SetFacts(facts);
+    const auto centre = BannerSizer::PositionInScreen(BannerPosition::ATAS_KANAN, width, height);
+    ASSERT_TRUE(centre);
+    const float w = static_cast<float>(BannerSizer::GetWidthInScreen(320)) * kCanvasWidth / static_cast<float>(width);
+    const float h = static_cast<float>(BannerSizer::GetHeightInScreen(50)) * kCanvasHeight / static_cast<float>(height);
+    const CanvasRect device{kCanvasWidth / 2 + centre->x * kCanvasWidth / static_cast<float>(width) - w / 2,
+                            kCanvasHeight / 2 - centre->y * kCanvasHeight / static_cast<float>(height) - h / 2, w, h};
+    Node& placeholder = engine->Screen().AddChild(AdsSamplerController::BuildTemplate(
+        AdsSamplerController::BannerTemplateName(TypeBanner::BANNER, BannerPosition::ATAS_KANAN)));
+    placeholder.Get<BannerSizer>()->SetPosition();
+    const CanvasRect preview = RectTransform::CanvasRectOf(placeholder.Child(0));
+    for (const Node* control : controls) {
+      const CanvasRect rect = RectTransform::CanvasRectOf(*control);
+      EXPECT_FALSE(Overlap(device, rect)) << control->FullPath();
+      EXPECT_FALSE(Overlap(preview, rect)) << control->FullPath();
+    }
+    placeholder.Destroy();
+    Step();
+  }
+}
+
+// The promotion panel of the board starts hidden; once a record is pending on
+// a later launch it shows its picture and title, and a click opens the app.
+TEST_F(BoardScreen, ThePromotionPanelShowsThePendingRecordAndOpensIt) {
+  Node& panel = *engine->Screen().FindChild("CPMini");
+  EXPECT_FALSE(panel.IsActiveSelf()) << "hidden while nothing is promoted";
+  const std::string picture = dataDir + "/promo.png";
+  ASSERT_TRUE(Files::WriteBytes(picture, *EncodePng(Image::Blank(8, 8, {0, 1, 0, 1}))));
+  CrossPromoController::SetStoredIntReader([](const std::string&, int) { return 3; });
+  ApiAds::cusBanner(CustomBanner{"1", "https://example.org/app", "Other App", "", picture});
+  auto* promo = panel.Get<CrossPromoController>();
+  ASSERT_NE(promo, nullptr);
+  promo->Show();
+  CrossPromoController::SetStoredIntReader({});
+  EXPECT_TRUE(panel.IsActiveSelf());
+  EXPECT_EQ(panel.FindChild("Title")->Get<TextLabel>()->text, "Other App");
+  ASSERT_NE(panel.FindChild("Picture")->Get<ImageView>()->image, nullptr);
+  panel.Get<Button>()->Click();
+  EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/app"});
+}
+
+// The board as the program builds it: the localization table loaded, the
+// screen built while the language is still English (the installer sets the
+// system's language only once its copy is done).
+class BoardScreenInIndonesian : public BoardTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(
+        Localization::Instance().LoadFile(std::string(DRUMPADS_BINARY_DIR) + "/content/Localization/terms.json"));
+    Localization::Instance().SetLanguage(std::string(Localization::kEnglish));
+    WriteKit(MakeKit());
+    BuildBoardScreen(engine->Screen());
+    Step(3);
+    Localization::Instance().SetLanguage(std::string(Localization::kIndonesian));
+  }
+  void TearDown() override {
+    Localization::Instance().SetLanguage(std::string(Localization::kEnglish));
+    ASSERT_TRUE(Localization::Instance().LoadText("{}", "test"));
+  }
+  std::string Shown(const std::string& path) {
+    Node* node = engine->Screen().Find(path);
+    EXPECT_NE(node, nullptr) << path;
+    const TextLabel* label = node ? node->Get<TextLabel>() : nullptr;
+    return label ? label->Shown() : "<no label>";
+  }
+};
+
+TEST_F(BoardScreenInIndonesian, CaptionsThatAreTermsReadTheTranslationAndTheOthersStayAsTheyAre) {
+  const std::string dialog = "KitDialog/Panel/Inner/";
+  const std::string row = dialog + "UserList/Content/DefaultKit/";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"TopBar/btnKits/Label", "KIT"},
+      {dialog + "btnUserKits/Label", "KIT SAYA"},
+      {row + "Use/Label", "PAKAI"},
+      {row + "Share/Label", "BAGIKAN"},
+      {row + "Delete/Label", "HAPUS"},
+      // No term: as written.
+      {"TopBar/btnEdit/Label", "EDIT"},
+      {"TopBar/btnRecord/Label", "REC"},
+      {dialog + "btnServerKits/Label", "SERVER KITS"},
+  };
+  for (const auto& [path, shown] : cases) EXPECT_EQ(Shown(path), shown) << path;
+
+  // Data is never a caption: a kit named like a term keeps its name.
+  auto* title = engine->Screen().Find(row + "Title")->Get<TextLabel>();
+  title->text = "Share";
+  EXPECT_EQ(title->Shown(), "Share");
+  // A caption a controller changes follows too.
+  auto* use = engine->Screen().Find(row + "Use/Label")->Get<TextLabel>();
+  use->text = "IN USE";
+  EXPECT_EQ(use->Shown(), "IN USE");
+  use->text = "USE";
+  EXPECT_EQ(use->Shown(), "PAKAI");
+  Localization::Instance().SetLanguage(std::string(Localization::kEnglish));
+  EXPECT_EQ(use->Shown(), "USE");
 }
 
 TEST_F(BoardScreen, KeysPlayThePadsOfTheShownGroup) {

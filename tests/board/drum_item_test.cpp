@@ -134,7 +134,7 @@ TEST_F(Pads, ATouchFromARecordingUsesTheLoopFlagOfToday) {
 
   pad.SendTouchRec(false);
   ASSERT_EQ(bridge->CallsOf("PlayLoop").size(), 1u);
-  // A take holds no strength: its strikes play at the pad's own gain.
+  // A strike of a take without a strength plays at the pad's own gain.
   EXPECT_FLOAT_EQ(GainOf(bridge->CallsOf("PlayLoop")[0]), pad.GetVolume());
   EXPECT_TRUE(pad.isSoundLoop);
   EXPECT_TRUE(pad.GetNode().Get<Animator>()->GetBool("Touch"));

@@ -55,13 +55,51 @@ TEST(RecordingFile, KeepsAnOptionalTempoAfterTheEvents) {
   EXPECT_EQ(zero->BpmOrDefault(), 120);
 }
 
+// A strike's strength is an optional key after an event's four: a take of
+// full strikes, as every take was before, reads and writes to the byte; a
+// softer strike keeps its strength; a stored value no strike has is read as
+// the nearest that is, a mistyped one as full.
+TEST(RecordingFile, KeepsAStrikesStrengthOnlyWhenItIsLessThanFull) {
+  const std::string old =
+      R"({"name":"Record 2026-12-23_22-41","id":"UserRecord_3","timeLength":0.08,"kitId":"DefaultKit",)"
+      R"("kitName":"Belvaro \"B\"","itemRecord":[{"time":0.0,"idDrum":"PADS_1","isLoop":false,"Play":true},)"
+      R"({"time":0.02,"idDrum":"pads_1_c4","isLoop":true,"Play":true},)"
+      R"({"time":0.06,"idDrum":"pads_1_c4","isLoop":false,"Play":false}],"bpm":92.5})";
+  auto read = Records::Parse(old);
+  ASSERT_TRUE(read) << read.error().message;
+  for (const Record& event : read->itemRecord) EXPECT_EQ(event.strength, 1.0f);
+  EXPECT_EQ(read->ToJson(), old);
+
+  Records take = TakeOfThree();
+  take.itemRecord[1].strength = 0.252f;
+  take.itemRecord.push_back({0.07f, "pads_2_a0", false, true, 0});
+  const std::string text = take.ToJson();
+  EXPECT_TRUE(text.contains(R"({"time":0.02,"idDrum":"pads_1_c4","isLoop":true,"Play":true,"strength":0.252})"))
+      << text;
+  EXPECT_TRUE(text.contains(R"("Play":true,"strength":0.0}])")) << text;
+  auto back = Records::Parse(text);
+  ASSERT_TRUE(back) << back.error().message;
+  EXPECT_EQ(*back, take);
+
+  const std::vector<std::pair<std::string, float>> stored = {
+      {R"("strength":0.5)", 0.5f},    {R"("strength":1.5)", 1.0f},  {R"("strength":-2)", 0.0f},
+      {R"("strength":"loud")", 1.0f}, {R"("strength":null)", 1.0f}, {R"("strength":[0.5])", 1.0f},
+  };
+  for (const auto& [field, strength] : stored) {
+    auto event = Records::Parse(R"({"itemRecord":[{)" + field + R"(,"time":1,"idDrum":"pads_1_a0","Play":true}]})");
+    ASSERT_TRUE(event) << field;
+    EXPECT_EQ(event->itemRecord.at(0).strength, strength) << field;
+  }
+}
+
 TEST(RecordingFile, ReadsBackWhatItWroteToTheLastBitOfEveryTime) {
   Records take = TakeOfThree();
   // Frame times summed in single precision are not short decimals.
   float time = 0;
   for (int frame = 0; frame < 1000; ++frame) {
     time += 0.02f;
-    take.itemRecord.push_back({time, "pads_2_a" + std::to_string(frame % 5), frame % 3 == 0, frame % 2 == 0});
+    take.itemRecord.push_back({time, "pads_2_a" + std::to_string(frame % 5), frame % 3 == 0, frame % 2 == 0,
+                               frame % 4 == 0 ? 1.0f : static_cast<float>(frame % 1000) / 1000});
   }
   take.timeLength = time;
   auto back = Records::Parse(take.ToJson());
@@ -120,7 +158,8 @@ TEST(RecordingFile, AMillionStrikesAreWrittenAndReadBackWhole) {
   take.itemRecord.reserve(kStrikes);
   for (int i = 0; i < kStrikes; ++i) {
     take.itemRecord.push_back({static_cast<float>(i / 50) * 0.02f + 1000.0f,
-                               (i % 2 ? "pads_2_c" : "pads_1_b") + std::to_string(i % 5), i % 7 == 0, i % 3 != 0});
+                               (i % 2 ? "pads_2_c" : "pads_1_b") + std::to_string(i % 5), i % 7 == 0, i % 3 != 0,
+                               i % 2 ? 1.0f : static_cast<float>(i % 997) / 1000});
   }
   take.timeLength = take.itemRecord.back().time + 0.02f;
   const std::string path = folder.At("UserRecord_3.txt");

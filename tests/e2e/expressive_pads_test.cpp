@@ -105,6 +105,7 @@ class ExpressivePadsTest : public ProgramTest {
                                 WriteScript("wait 6\nexpect lblKitName text Belvaro\n" + script) + "'");
     EXPECT_EQ(outcome.code, 0) << outcome.output;
     EXPECT_EQ(outcome.output.find("Sound not found"), std::string::npos) << outcome.output;
+    last = outcome;
     std::vector<long> arrivals;
     const std::regex line(pattern);
     for (std::sregex_iterator it(outcome.output.begin(), outcome.output.end(), line), end; it != end; ++it)
@@ -116,6 +117,7 @@ class ExpressivePadsTest : public ProgramTest {
   }
 
   std::vector<std::vector<float>> channels;
+  Outcome last;
 };
 
 TEST_F(ExpressivePadsTest, ChokePitchPanAndStartAreHeard) {
@@ -189,6 +191,110 @@ TEST_F(ExpressivePadsTest, StrengthChoosesTheLayerAndLayersOfOneRangeTakeTurns) 
     SCOPED_TRACE("strike " + std::to_string(i));
     EXPECT_NEAR(FrequencyAt(channels[0], arrivals[i] + 20 * kMs, 200 * kMs), expected[i], 10);
   }
+}
+
+// The first sample at or after from that is clearly not silence; -1 for none.
+long FirstSound(const std::vector<float>& samples, long from) {
+  for (long i = std::max(0L, from); i < static_cast<long>(samples.size()); ++i)
+    if (std::abs(samples[static_cast<std::size_t>(i)]) > 1e-3f) return i;
+  return -1;
+}
+
+// A take of a soft and a hard strike on a layered pad plays back, and
+// exports, each strike from the layer it was played with.
+TEST_F(ExpressivePadsTest, ATakeReplaysAndExportsTheLayerEachStrikeWasPlayedWith) {
+  MakeKit(
+      {{"pads_1_b1",
+        Sine(250),
+        0.3,
+        {{"layers",
+          {{{"sound", "soft.wav"}, {"min", 0}, {"max", 0.5}}, {{"sound", "hard.wav"}, {"min", 0.5}, {"max", 1}}}}}}},
+      {{"soft.wav", Sine(500), 0.3}, {"hard.wav", Sine(1000), 0.3}});
+  const std::string panel = "PlayDialog/Panel/Inner/";
+  Play(
+      "tap btnRecord\nwait 0.5\n"
+      "midi on 38 32\nwait 0.1\nmidi off 38\nwait 0.9\nmidi on 38 127\nwait 0.1\nmidi off 38\nwait 0.9\n"
+      "tap btnStop\nwait 1\nsend DrumManager PlayItemRecorded UserRecord_1\nwait 2.2\ntap btnStop\nwait 0.5\n"
+      "tap TopBar/btnPlay\nwait 0.5\ntap " +
+          panel + "TAB left/Recorded\nwait 0.5\nshare " + Path("take.wav") + "\ntap " + panel +
+          "TabRecord/RecordList/Content/UserRecord_1/Share\nwait 3\nexpect " + panel +
+          "TabRecord/Loading active false\n",
+      R"(send DrumManager PlayItemRecorded at ([0-9.]+) s)");
+  std::ifstream in(Path("data/UserRecord/UserRecord_1.txt"));
+  const std::string take((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(take.contains(R"("strength":0.252})")) << take;
+
+  const std::regex sent(R"(send DrumManager PlayItemRecorded at ([0-9.]+) s)");
+  const Outcome& outcome = last;
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(outcome.output, match, sent)) << outcome.output;
+  const long playback = std::lround(std::stod(match[1]) * kRate);
+  const std::vector<float> exported = ReadChannels(Path("take.wav")).at(0);
+  ASSERT_FALSE(exported.empty()) << outcome.output;
+  const struct {
+    const char* what;
+    const std::vector<float>& samples;
+    long from;
+  } heard[] = {{"played back", channels[0], playback}, {"exported", exported, 0}};
+  for (const auto& [what, samples, from] : heard) {
+    SCOPED_TRACE(what);
+    const long soft = FirstSound(samples, from);
+    ASSERT_GE(soft, 0);
+    const long hard = FirstSound(samples, soft + 500 * kMs);
+    ASSERT_GE(hard, 0);
+    EXPECT_NEAR(static_cast<double>(hard - soft), 1.0 * kRate, 30 * kMs);
+    EXPECT_NEAR(FrequencyAt(samples, soft + 20 * kMs, 200 * kMs), 500, 10);
+    EXPECT_NEAR(FrequencyAt(samples, hard + 20 * kMs, 200 * kMs), 1000, 10);
+    // The soft strike is as soft as it was played: 32 of 127, some 12 dB under.
+    EXPECT_NEAR(LevelDb(samples, soft + 20 * kMs, 200 * kMs) - LevelDb(samples, hard + 20 * kMs, 200 * kMs),
+                20 * std::log10(32.0 / 127.0), 1.5);
+  }
+}
+
+// Layers made in the pad dialog (the converter given time to end each):
+// two files from the device added as the soft and the hard layer of a pad,
+// PLAY heard from the soft one at a low strength and from the hard one at
+// full, and both in the kit document.
+TEST_F(ExpressivePadsTest, ThePadDialogAddsLayersThatPlayPreviewsAtTheChosenStrength) {
+  MakeKit({{"pads_1_a0", Sine(250), 0.3, nlohmann::json::object()}});
+  ASSERT_TRUE(WriteWav(Path("soft.wav"), 0.3, Sine(500)));
+  ASSERT_TRUE(WriteWav(Path("hard.wav"), 0.3, Sine(1000)));
+  const std::string dialog = "PadEditDialog/Panel/Inner/";
+  const std::string layers = dialog + "PanelLayers/";
+  const auto arrivals =
+      Play("wait 2\ntap btnEdit\nwait 0.5\nkey 1\nwait 0.5\ntap " + dialog +
+               "btnLayers\nwait 0.3\n"
+               "pick " +
+               Path("soft.wav") + "\ntap " + layers + "btnLayerAdd\nwait 8\ntap " + layers +
+               "SliderLayerMax 0.5 0.5\npick " + Path("hard.wav") + "\ntap " + layers + "btnLayerAdd\nwait 8\ntap " +
+               layers + "SliderLayerMin 0.5 0.5\ntap " + layers + "SliderPreviewStrength 0.3 0.5\nwait 0.3\ntap " +
+               dialog + "btnPlayPad\nwait 1\ntap " + layers + "SliderPreviewStrength 0.995 0.5\nwait 0.3\ntap " +
+               dialog + "btnPlayPad\nwait 1\ntap " + dialog + "btnClose\nwait 0.5\n",
+           R"(tap PadEditDialog/Panel/Inner/btnPlayPad at ([0-9.]+) s)");
+  ASSERT_EQ(arrivals.size(), 2u);
+  EXPECT_NE(last.output.find("Layer pads_1_a0_layer2.wav added"), std::string::npos) << last.output;
+  std::ifstream in(Path("data/KitDefault/kit.txt"));
+  const auto document = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_TRUE(document.is_object());
+  const nlohmann::json& saved = document["pads_1"]["a0"]["layers"];
+  ASSERT_EQ(saved.size(), 2u) << saved;
+  EXPECT_EQ(saved[0]["sound"], "pads_1_a0_layer1.wav");
+  EXPECT_NEAR(saved[0]["max"].get<double>(), 0.5, 0.05);
+  EXPECT_EQ(saved[1]["sound"], "pads_1_a0_layer2.wav");
+  EXPECT_NEAR(saved[1]["min"].get<double>(), 0.5, 0.05);
+  EXPECT_EQ(saved[1]["max"], 1);
+  const double expected[] = {500, 1000};
+  double levels[2] = {};
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE("PLAY " + std::to_string(i));
+    // The first PLAY loads the pad as the panel stands before it plays.
+    const long onset = FirstSound(channels[0], arrivals[i]);
+    ASSERT_GE(onset, 0);
+    EXPECT_LT(onset - arrivals[i], 300 * kMs);
+    EXPECT_NEAR(FrequencyAt(channels[0], onset + 20 * kMs, 200 * kMs), expected[i], 10);
+    levels[i] = LevelDb(channels[0], onset + 20 * kMs, 200 * kMs);
+  }
+  EXPECT_NEAR(levels[0] - levels[1], 20 * std::log10(0.3), 2.0) << "PLAY strikes at the chosen strength";
 }
 
 std::string ReadBytes(const std::string& path) {

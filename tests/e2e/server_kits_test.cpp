@@ -213,6 +213,53 @@ TEST_F(ServerKitsTest, WithNoMirrorConfiguredEveryServerKitIsListedAndOneDownloa
   EXPECT_EQ(Sounds(kit).size(), 30u);
 }
 
+// The Mirror setting names a real mirror the user keeps; --mirror still comes
+// first, and a value the program cannot use is refused in the log and kept.
+TEST_F(ServerKitsTest, TheMirrorSettingNamesTheMirrorAndABadOneIsRefusedAndKept) {
+  FlakyKitServer server;
+  server.ServeBuiltList();
+  const auto setMirror = [this](const std::string& value) {
+    auto store = SettingsStore::Open(Path("settings.sqlite3"));
+    ASSERT_TRUE(store);
+    (*store)->SetText("Mirror", value);
+    ASSERT_TRUE((*store)->Flush());
+  };
+  const std::string row = kServerRows + kKit;
+  setMirror(server.Root());
+  Script fromSetting;
+  fromSetting.Wait(6)
+      .OpenKitsFirstTime()
+      .Tap(kDialog + "/btnServerKits")
+      .Wait(1)
+      .Tap(row + "/Download")
+      .Wait(3)
+      .Expect(row + "/Used", "active", "true");
+  const Outcome used = RunScript(fromSetting);
+  ASSERT_EQ(used.code, 0) << used.output;
+  EXPECT_NE(used.output.find("Mirror: " + server.Root() + " (setting Mirror)"), std::string::npos) << used.output;
+  EXPECT_EQ(server.Hits("Data_Kits_Tovrin2.txt"), 1);
+  EXPECT_EQ(server.Hits(std::string(kKit) + ".zip"), 1) << "downloaded from the mirror the setting names";
+
+  // --mirror first: the setting's mirror is not asked.
+  FlakyKitServer other;
+  other.ServeBuiltList();
+  const Outcome overridden = RunScript(Script().Wait(3), "--mirror " + other.Root());
+  ASSERT_EQ(overridden.code, 0) << overridden.output;
+  EXPECT_EQ(other.Hits("Data_Kits_Tovrin2.txt"), 1);
+  EXPECT_EQ(server.Hits("Data_Kits_Tovrin2.txt"), 1);
+
+  setMirror("ftp://mirror.example/drumpads/");
+  const Outcome refused = RunScript(Script().Wait(3));
+  ASSERT_EQ(refused.code, 0) << refused.output;
+  EXPECT_NE(refused.output.find("Setting Mirror in " + Path("settings.sqlite3") +
+                                " refused: it wants an http://, https:// or file:// address, not "
+                                "\"ftp://mirror.example/drumpads/\""),
+            std::string::npos)
+      << refused.output;
+  EXPECT_NE(refused.output.find("Mirror: the content tree shipped at "), std::string::npos) << refused.output;
+  EXPECT_EQ(StoredText("Mirror"), "ftp://mirror.example/drumpads/");
+}
+
 TEST_F(ServerKitsTest, AServerGoneMidDownloadLeavesNoHalfKitAndTheFourthAttemptIsNotRetried) {
   FlakyKitServer server;
   server.ServeBuiltList();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <thread>
 
+#include "kits/import_progress_panel.h"
 #include "kits/kit_import.h"
 #include "kits/kit_share.h"
 #include "platform/ads_settings.h"
@@ -12,6 +13,9 @@
 #include "services/device/recording_share_sheet.h"
 #include "services/device/scripted_file_picker.h"
 #include "services/log/log.h"
+#include "services/ui/button.h"
+#include "services/ui/rect_transform.h"
+#include "services/ui/text_label.h"
 #include "services/zip/zip_archive.h"
 #include "services/zip/zip_unpack_job.h"
 #include "support/hostile_archive.h"
@@ -323,6 +327,72 @@ TEST_F(KitImportTest, UnpackRunsOffTheMainThreadWhileTheFramesGoOn) {
     std::this_thread::yield();
   }
   EXPECT_TRUE(kits->listKitUser.Contains("FromDevice1"));
+}
+
+// A long import shows its bar after half a second; its cancel leaves no
+// entry, no kit folder and no scratch behind.
+TEST_F(KitImportTest, ALongImportShowsItsBarAndItsCancelLeavesNothingBehind) {
+  engine.reset();
+  engine = std::make_unique<Engine>(EngineOptions{.isHeadless = false, .targetFrameRate = 50});
+  StartCatalogue();
+  MakeUserKit();
+  kits->ShareKit("UserKit_1");
+  const std::string received = (root / "received.zip").string();
+  ASSERT_TRUE(Files::Copy(sheet->Requests().at(0).filePath, received));
+  const auto folders = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dataDir)) names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    return names;
+  };
+  const std::vector<std::string> before = folders();
+
+  Node& panelNode = engine->Screen().AddChild("ImportProgress");
+  Node& fill = panelNode.AddChild("Fill");
+  auto& progress = engine->Screen().AddChild("Progress").Add<ImportProgressPanel>();
+  progress.kits = kits;
+  progress.panel = &panelNode;
+  progress.fill = &RectTransform::Of(fill);
+  progress.fullWidth = 800;
+  progress.percent = &panelNode.Add<TextLabel>();
+  progress.cancel = &panelNode.AddChild("btnCancelImport").Add<Button>();
+
+  auto gate = std::make_shared<WorkerGate>();
+  struct OpenOnExit {
+    std::shared_ptr<WorkerGate> gate;
+    ~OpenOnExit() { gate->Open(); }
+  } openOnExit{gate};
+  ZipUnpackJob::SetWorkerGateForTests([gate] { gate->Hold(); });
+  picker->Answer(received);
+  kits->LoadKitFromDevice();
+  Step(2);
+  ASSERT_TRUE(gate->WaitUntilHeld());
+  Step(20);
+  EXPECT_FALSE(panelNode.IsActiveSelf()) << "an import under half a second shows no bar";
+  Step(10);
+  ASSERT_TRUE(panelNode.IsActiveSelf());
+  EXPECT_EQ(progress.percent->text, "Importing kit 0%");
+  EXPECT_EQ(RectTransform::Of(fill).size.x, 0);
+
+  LogCapture log;
+  progress.cancel->Click();
+  Step();
+  EXPECT_FALSE(progress.cancel->IsInteractable()) << "a cancel is asked once";
+  gate->Open();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (kits->Import().IsBusy() && std::chrono::steady_clock::now() < deadline) {
+    engine->Step(0.02);
+    std::this_thread::yield();
+  }
+  Step();
+  EXPECT_FALSE(panelNode.IsActiveSelf());
+  EXPECT_TRUE(log.Has("Import kit: cancelled"));
+  EXPECT_FALSE(kits->listKitUser.Contains("FromDevice1"));
+  EXPECT_FALSE(store->Has("countKiTFromDevice"));
+  // The share that made the archive says so; the cancelled import says nothing.
+  EXPECT_EQ(Toasts(), std::vector<std::string>{"Kit shared"});
+  EXPECT_EQ(folders(), before) << "no kit folder, no scratch, no unpack folder";
+  EXPECT_EQ(ImportProgressPanel::Caption(0.999), "Importing kit 99%");
 }
 
 TEST_F(KitImportTest, SingleFileShareAndShareFailures) {

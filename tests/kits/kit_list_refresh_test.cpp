@@ -271,5 +271,45 @@ TEST_F(KitListRefreshTest, AListPastTheCapIsCutOffWhileItDownloads) {
   EXPECT_TRUE(log.Has(LogLevel::Warning, "Cannot load data kits")) << "refused by the download, not the reader";
 }
 
+// The mirror moved (another host, or the shipped tree installed elsewhere):
+// the stored list names addresses of the old one, so none of its kits is
+// offered until the new mirror's list arrives, even on a day already fetched.
+TEST_F(KitListRefreshTest, AfterTheMirrorMovesTheStoredListIsFetchedAgainBeforeItsKitsAreListed) {
+  ContentMirrors::SetRoots({});
+  ContentMirrors::SetDefaultRoots(mirrors.Roots());
+  Reopen();
+  ASSERT_EQ(kits->listKitURL.Ids(), (std::vector<std::string>{"k1", "k2"}));
+  const std::string oldList = store->GetText("ListKitURLContent");
+
+  LoopbackMirrors moved;
+  moved.Serve(List({{"k3", "Three", "Cy", "Three", "three.zip", "", "", ""}}));
+  ContentMirrors::SetDefaultRoots(moved.Roots());
+  struct Case {
+    const char* what;
+    bool newMirrorAnswers;
+    std::vector<std::string> listedAfter;
+  };
+  for (const Case& step : {Case{"the new mirror is down", false, {}}, Case{"the new mirror answers", true, {"k3"}}}) {
+    SCOPED_TRACE(step.what);
+    moved.Fail(step.newMirrorAnswers ? std::set<std::string>{} : std::set<std::string>{"a", "b"});
+    const std::size_t oldHits = mirrors.Hits().size();
+    Restart();
+    EXPECT_EQ(kits->listKitURL.Count(), 0u) << "nothing of the old mirror's list before the refresh";
+    Step(20);
+    EXPECT_EQ(mirrors.Hits().size(), oldHits) << "the old mirror is not asked";
+    EXPECT_FALSE(moved.Hits().empty()) << "the same day, yet fetched";
+    EXPECT_EQ(kits->listKitURL.Ids(), step.listedAfter);
+    for (const auto& [id, kit] : kits->listKitURL.Entries()) {
+      EXPECT_TRUE(kit->url.starts_with(moved.Roots()[0]) || kit->url.starts_with(moved.Roots()[1])) << kit->url;
+    }
+    if (!step.newMirrorAnswers) EXPECT_EQ(store->GetText("ListKitURLContent"), oldList) << "kept until replaced";
+  }
+  // Fetched from the new mirror, the list is used again as stored.
+  const std::size_t hits = moved.Hits().size();
+  Reopen();
+  EXPECT_EQ(moved.Hits().size(), hits) << "once a day";
+  EXPECT_EQ(kits->listKitURL.Ids(), (std::vector<std::string>{"k3"}));
+}
+
 }  // namespace
 }  // namespace dp

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/board_fixture.h"
+#include "board/pad_touch.h"
 #include "board/records.h"
 #include "services/device/device.h"
 #include "services/files/files.h"
@@ -144,6 +145,41 @@ TEST_F(Recorder, StopSavesTheGroupTheTouchAndEveryPadsStopAtTheStopTime) {
   ASSERT_TRUE(text);
   EXPECT_EQ(*text, take.ToJson());
   EXPECT_TRUE(text->starts_with(R"({"name":"Record 2026-12-23_22-41-07","id":"UserRecord_1","timeLength":0.04,)"));
+}
+
+// A take keeps how hard each pad was struck, and its playback strikes as
+// hard again, so the pad player picks the layer that was heard.
+TEST_F(Recorder, ATouchIsSavedAtItsStrengthAndPlaysBackAtIt) {
+  Start();
+  board->btnStartRecorder();
+  const float struck[] = {0.33333f, 1.0f, 0.99996f, 0.0f};
+  for (const float strength : struck) {
+    Step();
+    PadOf("pads_1_a0").Strike({.source = PadTouch::Source::Pointer, .strength = strength});
+  }
+  // Playback takes a frame for the group event first: room for it.
+  Step(3);
+  board->btnClickStop();
+  const Records take = Saved("UserRecord_1");
+  std::vector<float> kept;
+  for (const Record& event : take.itemRecord)
+    if (event.idDrum == "pads_1_a0" && event.Play) kept.push_back(event.strength);
+  // To a thousandth: a tap a hair off the centre is a full strike.
+  EXPECT_EQ(kept, (std::vector<float>{0.333f, 1.0f, 1.0f, 0.0f}));
+  auto text = Files::ReadText(RecordController::FilePath("UserRecord_1"));
+  ASSERT_TRUE(text);
+  EXPECT_TRUE(text->contains(R"("strength":0.333})")) << *text;
+
+  board->PlayItemRecorded(take);
+  std::vector<float> played;
+  for (int frame = 0; frame < 20 && played.size() < kept.size(); ++frame) {
+    bridge->Clear();
+    Step();
+    // A full strike's call carries no strength, as it did before strengths.
+    for (const auto& call : bridge->CallsOf("Play"))
+      played.push_back(call.args.size() > 3 ? std::get<float>(call.args[3]) : 1.0f);
+  }
+  EXPECT_EQ(played, kept);
 }
 
 // The clock the takes are named after: to the second.

@@ -47,5 +47,54 @@ TEST(ShapedMixInputsTest, AChokedStrikeLastsUntilAnotherPadOfItsNumberIsStruck) 
   EXPECT_EQ(inputs[4].delay, "62.5");
 }
 
+// A strike is mixed from the layer its recorded strength chose, as the pad
+// player chooses it live: the last layer whose range holds it, the layers of
+// one range in turn, the pad's own sound where none does; and it is as loud
+// as it was struck.
+TEST(ShapedMixInputsTest, TheRecordedStrengthChoosesTheLayerAndItsLevel) {
+  test::TempFolder folder{"shaped_mix_layers"};
+  const std::string kit = folder.Path().string();
+  // Each file a constant level, so a mixed input tells which it came from.
+  const std::vector<std::pair<std::string, float>> files = {
+      {"pads_1_a0.wav", 0.1f}, {"soft.wav", 0.2f}, {"hard_1.wav", 0.3f}, {"hard_2.wav", 0.4f}, {"top.wav", 0.5f}};
+  for (const auto& [name, level] : files) {
+    const std::vector<float> samples(4410, level);
+    ASSERT_TRUE(WavEncoder::Write(samples.data(), std::ssize(samples), 1, 44100, kit + "/" + name));
+  }
+  JsonData document;
+  document.pads_1.emplace();
+  document.pads_1->a0 = JsonItemPad{.id = "a0",
+                                    .vol = 100,
+                                    .layers = {{"soft.wav", 0.1, 0.5, 1.0},
+                                               {"hard_1.wav", 0.5, 1.0, 0.5},
+                                               {"hard_2.wav", 0.5, 1.0, 0.5},
+                                               {"top.wav", 0.9, 1.0, 1.0}}};
+  struct Case {
+    float strength;
+    float level;  // of the file it mixes
+    const char* volume;
+  };
+  const Case cases[] = {
+      {0.3f, 0.2f, "0.15"},    // soft
+      {0.7f, 0.3f, "0.175"},   // hard, its first
+      {0.5f, 0.4f, "0.125"},   // both ranges hold it: the later, hard, its second
+      {0.6f, 0.3f, "0.15"},    // hard, round again
+      {0.95f, 0.5f, "0.475"},  // top, which comes after the hard ones
+      {0.05f, 0.1f, "0.025"},  // no range holds it: the pad's own sound
+  };
+  std::vector<ShapedMixInputs::Strike> strikes;
+  for (const Case& c : cases)
+    strikes.push_back({"pads_1_a0", kit + "/pads_1_a0.wav", 0.5f, static_cast<float>(strikes.size()), c.strength});
+  const auto inputs = ShapedMixInputs::Build(strikes, &document, kit);
+  ASSERT_EQ(inputs.size(), std::size(cases));
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    SCOPED_TRACE("strength " + std::to_string(cases[i].strength));
+    auto clip = AudioClip::Decode(inputs[i].file);
+    ASSERT_TRUE(clip) << inputs[i].file;
+    EXPECT_NEAR((*clip)->data()[2000], cases[i].level, 0.002);
+    EXPECT_EQ(inputs[i].volume, cases[i].volume);
+  }
+}
+
 }  // namespace
 }  // namespace dp

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/midi_hand_off.h"
@@ -30,12 +31,14 @@ TEST(TakeMidi, ThreeStrikesReadBackOnTheDrumChannelAtTheirTimes) {
     ASSERT_EQ(file.tempos.size(), 1u);
     EXPECT_NEAR(60e6 / file.tempos[0], bpm, 0.01) << bpm;
     ASSERT_EQ(file.noteOns.size(), 3u) << bpm;
-    const std::vector<std::pair<double, int>> expected = {{0.02, 36}, {0.52, 38}, {1.34, 37}};
+    // The strike's strength is its velocity (0.252 of 127 is 32), and the
+    // faintest strike is still a note.
+    const std::vector<std::tuple<double, int, int>> expected = {{0.02, 36, 127}, {0.52, 38, 32}, {1.34, 37, 1}};
     for (std::size_t i = 0; i < 3; ++i) {
       EXPECT_EQ(file.noteOns[i].channel, 10);
-      EXPECT_EQ(file.noteOns[i].velocity, 127);
-      EXPECT_EQ(file.noteOns[i].note, expected[i].second) << i;
-      EXPECT_NEAR(file.noteOns[i].seconds, expected[i].first, 0.001) << bpm << " strike " << i;
+      EXPECT_EQ(file.noteOns[i].velocity, std::get<2>(expected[i])) << i;
+      EXPECT_EQ(file.noteOns[i].note, std::get<1>(expected[i])) << i;
+      EXPECT_NEAR(file.noteOns[i].seconds, std::get<0>(expected[i]), 0.001) << bpm << " strike " << i;
     }
   }
 }
@@ -51,6 +54,17 @@ TEST(TakeMidi, PadsTakeTheirFirstMappedNoteOrTheNextFreeOne) {
   EXPECT_EQ(notes,
             (std::map<std::string, int>{{"pads_1_a0", 37}, {"pads_1_a1", 50}, {"pads_1_a2", 38}, {"pads_1_a3", 39}}));
   EXPECT_EQ(TakeMidi::PadNotes(take, nullptr).at("pads_1_a3"), 38);
+}
+
+// A controller's note recorded and exported comes out at its own velocity.
+TEST(TakeMidi, EveryVelocityComesBackAsItWasPlayed) {
+  for (int velocity = 1; velocity <= 127; ++velocity) {
+    // As the recorder keeps a strength: to a thousandth.
+    const float strength = std::round(static_cast<float>(velocity) / 127.0f * 1000) / 1000;
+    EXPECT_EQ(TakeMidi::Velocity(strength), velocity);
+  }
+  EXPECT_EQ(TakeMidi::Velocity(0), 1);
+  EXPECT_EQ(TakeMidi::Velocity(NAN), 127);
 }
 
 TEST(TakeMidi, ATakeWithoutStrikesIsAFileWithoutNotes) {

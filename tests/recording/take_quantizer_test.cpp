@@ -48,6 +48,8 @@ TEST(TakeQuantizer, MovesEveryEventToTheNearestLineOfTheGrid) {
       // The nearest line, not just any.
       EXPECT_LE(std::abs(time - take.itemRecord[i].time), c.line / 2 + 0.001) << c.name << " event " << i;
       if (i > 0) EXPECT_GE(time, moved.itemRecord[i - 1].time);
+      // The events stay in their order here, each with the strength it was struck at.
+      EXPECT_EQ(moved.itemRecord[i].strength, take.itemRecord[i].strength) << c.name << " event " << i;
     }
     // Every touch still sounds before the take starts over.
     for (const Record& event : moved.itemRecord)

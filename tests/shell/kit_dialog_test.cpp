@@ -113,7 +113,7 @@ TEST_F(KitDialog, ImportAsksThePickerForAKitArchive) {
   FilePicker::SetCurrent(picker);
   bridge->Clear();
   kitDialog->LoadKitFromDevice();
-  EXPECT_EQ(picker->Requests(), std::vector<std::string>{"zip h2drumkit xml"});
+  EXPECT_EQ(picker->Requests(), std::vector<std::string>{"zip h2drumkit xml sfz tgz gz"});
   EXPECT_TRUE(Toasts().empty());
   FilePicker::SetCurrent(nullptr);
 }

@@ -10,6 +10,8 @@
 #include "app/key_input.h"
 #include "app/kit_undo_keys.h"
 #include "app/screen_layout.h"
+#include "app/screens/cross_promo_panel.h"
+#include "app/screens/import_progress_view.h"
 #include "app/screens/kit_dialog.h"
 #include "app/screens/kit_edit_panel.h"
 #include "app/screens/menu_dialog.h"
@@ -27,6 +29,7 @@
 #include "board/logic_drum_audio.h"
 #include "board/pad.h"
 #include "editing/dialog_edit_item_controller.h"
+#include "editing/file_drop.h"
 #include "editing/kit_undo_controller.h"
 #include "editing/pad_sound_replacer.h"
 #include "kits/kit_controller.h"
@@ -55,12 +58,20 @@ namespace {
 // The landscape canvas, centre at the origin, y up.
 constexpr float kScreenWidth = 1920;
 constexpr float kScreenHeight = 1080;
-// Five columns and three rows of large pads under a slim top bar.
+// Five columns and three rows of large pads under a slim top bar. Over the
+// bar a strip keeps the cross-promotion panel on the left and, on the right,
+// the banner's slot: the banner the installer asks for at the top right is
+// up to 150 canvas units high (a 320 x 50 banner scaled by whole steps onto
+// a 720-pixel screen) and up to 1024 wide, and the bar's controls start
+// below that.
 constexpr float kPadWidth = 356;
-constexpr float kPadHeight = 292;
+constexpr float kPadHeight = 254;
 constexpr float kPadGap = 16;
-constexpr float kPadAreaCentreY = -66;
-constexpr float kTopBarY = 470;
+constexpr float kPadAreaCentreY = -135;
+constexpr float kTopBarY = 345;
+constexpr float kTopBarControlsY = -5;
+constexpr float kStripY = 478;
+constexpr float kPromoX = -640;
 constexpr double kGroupSlide = 0.18;
 
 // Three rows of five keys, a0 … c4, the rows as the pads lie.
@@ -316,8 +327,9 @@ void BuildBoardScreen(Node& root) {
   // record and edit.
   Node& bar = AddBox(root, "TopBar", {0, kTopBarY}, {kScreenWidth, 140});
   bar.Add<ImageView>().color = Color::FromBytes(26, 28, 42);
+  BuildCrossPromoPanel(root, {kPromoX, kStripY});
 
-  Node& info = AddBox(bar, "KitInfo", {-700, 0}, {520, 130});
+  Node& info = AddBox(bar, "KitInfo", {-700, kTopBarControlsY}, {520, 130});
   Node& icon = AddBox(info, "iconKit", {-200, 0}, {110, 110});
   ImageView& iconImage = icon.Add<ImageView>();
   iconImage.preserveAspect = true;
@@ -332,7 +344,7 @@ void BuildBoardScreen(Node& root) {
   youtube.GetNode().SetParent(info);
 
   auto groupButton = [&bar](const char* name, float x, const char* caption) -> Button& {
-    Node& node = AddBox(bar, name, {x, 0}, {200, 100});
+    Node& node = AddBox(bar, name, {x, kTopBarControlsY}, {200, 100});
     node.Add<ImageView>().color = {0, 0, 0, 1};
     AddBox(node, "icon", {0, -38}, {120, 8}).Add<ImageView>();
     AddLabel(AddBox(node, "Label", {0, 6}, {200, 60}), caption, 34, {1, 1, 1, 1}, true);
@@ -343,13 +355,16 @@ void BuildBoardScreen(Node& root) {
   pads1.onClick.AddListener([&board] { board.SetPadsToGroup_1(); });
   pads2.onClick.AddListener([&board] { board.SetPadsToGroup_2(); });
 
-  Button& kitsButton = AddButton(bar, "btnKits", {245, 0}, {170, 100}, "KITS", Color::FromBytes(230, 90, 60));
-  Button& play = AddButton(bar, "btnPlay", {430, 0}, {170, 100}, "PLAY", Color::FromBytes(40, 150, 80));
-  Button& stop = AddButton(bar, "btnStop", {430, 0}, {170, 100}, "STOP", Color::FromBytes(190, 50, 50));
+  Button& kitsButton =
+      AddButton(bar, "btnKits", {245, kTopBarControlsY}, {170, 100}, "KITS", Color::FromBytes(230, 90, 60));
+  Button& play = AddButton(bar, "btnPlay", {430, kTopBarControlsY}, {170, 100}, "PLAY", Color::FromBytes(40, 150, 80));
+  Button& stop = AddButton(bar, "btnStop", {430, kTopBarControlsY}, {170, 100}, "STOP", Color::FromBytes(190, 50, 50));
   stop.GetNode().SetActive(false);
-  Button& record = AddButton(bar, "btnRecord", {610, 0}, {170, 100}, "REC", Color::FromBytes(150, 30, 40));
-  Button& edit = AddButton(bar, "btnEdit", {785, 0}, {160, 100}, "EDIT", Color::FromBytes(70, 80, 120));
-  Button& menuButton = AddButton(bar, "btnMenu", {912, 0}, {80, 100}, "\u2261", Color::FromBytes(50, 54, 78));
+  Button& record =
+      AddButton(bar, "btnRecord", {610, kTopBarControlsY}, {170, 100}, "REC", Color::FromBytes(150, 30, 40));
+  Button& edit = AddButton(bar, "btnEdit", {785, kTopBarControlsY}, {160, 100}, "EDIT", Color::FromBytes(70, 80, 120));
+  Button& menuButton =
+      AddButton(bar, "btnMenu", {912, kTopBarControlsY}, {80, 100}, "\u2261", Color::FromBytes(50, 54, 78));
   // The recorder blinks this dot red and white while a take runs.
   Node& recordIcon = AddBox(record.GetNode(), "iconRecord", {-60, 0}, {28, 28});
   recorder.iconRecord = &recordIcon.Add<ImageView>();
@@ -388,6 +403,8 @@ void BuildBoardScreen(Node& root) {
   Node& newKit = BuildNewKitPopup(root, kits);
   auto& menu = BuildMenuDialog(root, dialogs);
   auto& volume = BuildVolumeDialog(root, dialogs, board.editMode);
+  // A long import covers everything else.
+  BuildImportProgressView(root, controllers, kits);
   dialogs.menu = &menu;
   dialogs.changeVolumeSetting = &volume;
   dialogs.kitDialogController = &kitDialog;
@@ -428,6 +445,9 @@ void BuildBoardScreen(Node& root) {
   replacer.boardEditMode = &board.editMode;
   replacer.kitController = &kits;
   replacer.logicDrumAudio = &audio;
+  auto& drop = controllers.Add<FileDrop>();
+  drop.kitController = &kits;
+  drop.padSoundReplacer = &replacer;
 
   // A kit switch in the catalogue rebuilds the board; the board outlives
   // nothing it is asked to do here, both belong to this screen.

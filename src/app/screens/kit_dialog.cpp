@@ -146,7 +146,8 @@ std::unique_ptr<Node> BuildUserRow() {
   AddNameAndAuthor(*row, parts);
   AddLinks(*row, parts, row->Add<ItemKit>());
   parts.btnUse = &AddTextButton(*row, "Use", {290, 0}, {160, 110}, "USE", look::kGreen, 30);
-  parts.btnShare = &AddTextButton(*row, "Share", {460, 0}, {160, 110}, "SHARE", look::kBlue, 30);
+  // A little smaller: the caption is longer in some languages ("BAGIKAN").
+  parts.btnShare = &AddTextButton(*row, "Share", {460, 0}, {160, 110}, "SHARE", look::kBlue, 26);
   parts.btnDelete = &AddTextButton(*row, "Delete", {630, 0}, {160, 110}, "DELETE", look::kRed, 30);
   row->Add<UseCaption>();
   return row;

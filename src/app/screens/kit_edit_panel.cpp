@@ -18,7 +18,8 @@
 namespace dp {
 namespace {
 
-constexpr float kPanelHeight = 190;
+// Over the board's top strip and its top bar, which edit mode replaces.
+constexpr float kPanelHeight = 265;
 constexpr float kPanelY = kCanvasHeight / 2 - kPanelHeight / 2;
 constexpr std::size_t kNameLimit = 24;
 const Color kEditBackground = Color::FromBytes(54, 44, 22);

@@ -5,12 +5,14 @@
 
 #include "app/screen_layout.h"
 #include "app/screens/dialog_layout.h"
+#include "app/screens/pad_layers_view.h"
 #include "app/screens/undo_buttons.h"
 #include "board/board_edit_mode.h"
 #include "board/board_pads.h"
 #include "board/logic_drum_audio.h"
 #include "editing/cut_point_drag.h"
 #include "editing/dialog_edit_item_controller.h"
+#include "editing/pad_layers_panel.h"
 #include "editing/pad_midi_learn.h"
 #include "editing/pad_shaping_panel.h"
 #include "editing/pad_sound_replacer.h"
@@ -102,9 +104,6 @@ PadShapingPanel& BuildShapingPanel(Node& panel) {
     shaping.sliders[row.control] = &ShapingRow(shape, row.name, row.caption, y, shaping.values[row.control]);
     y -= 58;
   }
-  TextLabel& layers = AddLabel(AddBox(shape, "Layers", {0, -270}, {600, 110}), "", 26, look::kDimText);
-  layers.alignment = TextAlignment::Left;
-  shaping.layersText = &layers;
   auto& drag = wave.Add<CutPointDrag>();
   drag.start = shaping.sliders[PadShapingPanel::Start];
   drag.end = shaping.sliders[PadShapingPanel::End];
@@ -219,11 +218,23 @@ DialogEditItemController& BuildPadEditDialog(Node& root, BoardPads& pads, BoardE
   PadShapingPanel& shaping = BuildShapingPanel(panel);
   controller.shapingPanel = &shaping;
   Node& shapeNode = shaping.GetNode();
+  // And the layers panel while LAYERS is on: one of the three at a time.
+  PadLayersPanel& layers = BuildPadLayersPanel(panel, replacer);
+  controller.layersPanel = &layers;
+  Node& layersNode = layers.GetNode();
   AddTextButton(panel, "btnShape", {360, 350}, {220, 80}, "SHAPE", look::kBlue, 34)
-      .onClick.AddListener([&right, &shapeNode] {
+      .onClick.AddListener([&right, &shapeNode, &layersNode] {
         const bool showShape = !shapeNode.IsActiveSelf();
         shapeNode.SetActive(showShape);
+        layersNode.SetActive(false);
         right.SetActive(!showShape);
+      });
+  AddTextButton(panel, "btnLayers", {-200, 350}, {220, 80}, "LAYERS", look::kBlue, 34)
+      .onClick.AddListener([&right, &shapeNode, &layersNode] {
+        const bool showLayers = !layersNode.IsActiveSelf();
+        layersNode.SetActive(showLayers);
+        shapeNode.SetActive(false);
+        right.SetActive(!showLayers);
       });
 
   dialogs.dialogEditItemController = {[&controller] { controller.Open(); }, [&controller] { controller.Close(); },

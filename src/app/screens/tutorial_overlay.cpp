@@ -10,9 +10,9 @@ namespace dp {
 namespace {
 
 // Between the top bar and the centres of the top row of pads.
-constexpr float kUnderBarY = 300;
+constexpr float kUnderBarY = 215;
 // Between the centres of the top and the middle row.
-constexpr float kBetweenRowsY = 160;
+constexpr float kBetweenRowsY = 0;
 
 struct Balloon {
   const char* name;

@@ -1,5 +1,6 @@
 #include "services/l10n/localization.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -8,6 +9,20 @@
 #include "services/log/log.h"
 
 namespace dp {
+namespace {
+
+bool IsAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// Letters of other scripts stay as they are: the terms are English.
+std::string LowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+}  // namespace
 
 Localization& Localization::Instance() {
   static Localization localization;
@@ -46,7 +61,31 @@ Status Localization::LoadText(std::string_view json, const std::string& source) 
   }
   table_ = std::move(table);
   warned_.clear();
+  byLowerCase_.clear();
+  for (const auto& [term, texts] : table_) byLowerCase_.emplace(LowerCase(term), term);
+  ++revision_;
   return {};
+}
+
+std::optional<std::string> Localization::Caption(std::string_view caption) const {
+  std::size_t start = 0;
+  while (start < caption.size() && !IsAsciiAlnum(caption[start])) ++start;
+  const std::string_view words = caption.substr(start);
+  if (words.empty()) return std::nullopt;
+  const auto term = byLowerCase_.find(LowerCase(words));
+  if (term == byLowerCase_.end()) return std::nullopt;
+  const auto& texts = table_.at(term->second);
+  auto text = texts.find(language_);
+  if (text == texts.end()) text = texts.find(kEnglish);
+  if (text == texts.end()) return std::nullopt;
+  std::string shown = text->second;
+  const bool hasLower = std::any_of(words.begin(), words.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  if (!hasLower) {
+    for (char& c : shown) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return std::string(caption.substr(0, start)) + shown;
 }
 
 std::string Localization::Get(const std::string& term) {

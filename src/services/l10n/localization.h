@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -28,7 +30,10 @@ class Localization {
   Status LoadFile(const std::string& path);
   Status LoadText(std::string_view json, const std::string& source);
 
-  void SetLanguage(std::string language) { language_ = std::move(language); }
+  void SetLanguage(std::string language) {
+    language_ = std::move(language);
+    ++revision_;
+  }
   const std::string& Language() const { return language_; }
 
   // The text of term in the current language; a term without one falls back
@@ -37,10 +42,22 @@ class Localization {
   std::string Get(const std::string& term);
   bool Has(const std::string& term) const { return table_.contains(term); }
 
+  // A caption of the screens in the current language when it is a term,
+  // compared without regard to letter case and after any leading marks
+  // ("+ NEW KIT"): the translation keeps the marks and, for a caption in
+  // capitals, is written in capitals too. Nothing when it is no term.
+  std::optional<std::string> Caption(std::string_view caption) const;
+  // Changes whenever the table or the language does, so a caption shown in
+  // one language knows to look again.
+  std::uint64_t Revision() const { return revision_; }
+
  private:
   std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>> table_;
   std::string language_{kEnglish};
   std::set<std::string, std::less<>> warned_;
+  // Each term under its lower-case spelling, for captions.
+  std::map<std::string, std::string, std::less<>> byLowerCase_;
+  std::uint64_t revision_ = 0;
 };
 
 }  // namespace dp

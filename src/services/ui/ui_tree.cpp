@@ -26,6 +26,7 @@ nlohmann::json DumpNode(const Node& node, const Node& root) {
     entry["text"] = input->Text();
   } else if (const auto* label = node.Get<TextLabel>()) {
     entry["text"] = label->text;
+    if (label->Shown() != label->text) entry["shown"] = label->Shown();
   }
   if (const auto* target = node.Get<PointerTarget>()) entry["interactable"] = target->IsInteractable();
   if (const auto* image = node.Get<ImageView>()) {

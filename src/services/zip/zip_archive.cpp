@@ -221,7 +221,7 @@ Result<std::vector<UnpackEntry>> CheckArchive(zip_t* archive, const std::string&
 }
 
 Status ExtractFile(zip_t* archive, const UnpackEntry& entry, const fs::path& dest, const UnpackLimits& limits,
-                   std::uint64_t& total) {
+                   std::uint64_t& total, std::uint64_t claimed) {
   ZipFileHandle file(zip_fopen_index(archive, entry.index, 0));
   if (!file) return Fail("Cannot open entry \"" + entry.name + "\": " + zip_strerror(archive));
   int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -246,6 +246,9 @@ Status ExtractFile(zip_t* archive, const UnpackEntry& entry, const fs::path& des
       return Fail("Archive inflates past " + std::to_string(limits.maxTotalBytes) + " bytes at entry \"" + entry.name +
                   "\"");
     }
+    if (limits.cancel != nullptr && limits.cancel->load()) return Fail("cancelled at entry \"" + entry.name + "\"");
+    if (limits.progress != nullptr && claimed > 0)
+      limits.progress->store(std::min(1.0, static_cast<double>(total) / static_cast<double>(claimed)));
     const char* data = buffer;
     std::size_t left = static_cast<std::size_t>(got);
     while (left > 0) {
@@ -411,15 +414,21 @@ Status MergeInto(const fs::path& scratch, const fs::path& target, const std::vec
 
 // The free space of the target's file system must hold everything the
 // archive says it unpacks to, before anything is written.
-Status CheckFreeSpace(zip_t* archive, const std::vector<UnpackEntry>& entries, const fs::path& folder) {
-  std::uint64_t needed = 0;
+// What the entries say they inflate to: a claim, good for a free-space check
+// and a share done, never for a cap.
+std::uint64_t ClaimedBytes(zip_t* archive, const std::vector<UnpackEntry>& entries) {
+  std::uint64_t claimed = 0;
   for (const auto& entry : entries) {
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (!entry.isFolder && zip_stat_index(archive, entry.index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) {
-      needed += stat.size;
+      claimed += stat.size;
     }
   }
+  return claimed;
+}
+
+Status CheckFreeSpace(std::uint64_t needed, const fs::path& folder) {
   std::error_code error;
   fs::space_info space = fs::space(folder, error);
   if (error) return {};  // a file system that cannot say is left to the writes
@@ -469,7 +478,8 @@ Status ZipArchive::Unpack(const std::string& archivePath, const std::string& tar
   fs::path parent = target.parent_path();
   if (parent.empty()) parent = ".";
   if (auto created = Files::CreateFolders(parent.string()); !created) return created;
-  if (auto space = CheckFreeSpace(archive->get(), *entries, parent); !space) return space;
+  const std::uint64_t claimed = ClaimedBytes(archive->get(), *entries);
+  if (auto space = CheckFreeSpace(claimed, parent); !space) return space;
 
   // The scratch folder sits beside the target, on the same file system, so
   // moving files in is a rename.
@@ -488,7 +498,7 @@ Status ZipArchive::Unpack(const std::string& archivePath, const std::string& tar
     auto created = Files::CreateFolders((entry.isFolder ? dest : dest.parent_path()).string());
     if (!created) return Fail("Unpack " + archivePath + ": " + created.error().message);
     if (entry.isFolder) continue;
-    if (auto extracted = ExtractFile(archive->get(), entry, dest, limits, total); !extracted) {
+    if (auto extracted = ExtractFile(archive->get(), entry, dest, limits, total, claimed); !extracted) {
       return Fail("Unpack " + archivePath + ": " + extracted.error().message);
     }
   }

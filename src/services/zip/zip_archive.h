@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +17,11 @@ struct UnpackLimits {
   std::uint64_t maxEntryBytes = 64ull << 20;
   std::uint64_t maxTotalBytes = 512ull << 20;
   std::size_t maxEntries = 4096;
+  // Watched while the entries come out (null: not watched): the share of the
+  // archive's bytes written so far, and a request to stop, which refuses the
+  // archive like any other failure, so the target folder stays as it was.
+  std::atomic<double>* progress = nullptr;
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // Zip archives of kit folders, sound packs and MIDI packs (libzip). Blocking:

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "services/log/log.h"
 
@@ -60,6 +63,25 @@ TEST(Localization, BadTableIsRefusedAndTheOldOneStays) {
   };
   for (const auto& c : cases) EXPECT_FALSE(table.LoadText(c.json, c.name)) << c.name;
   EXPECT_EQ(table.Get("File not support"), "File not supported");
+}
+
+// Captions of the screens are written in capitals or as a title, sometimes
+// behind a mark; a term matches whatever its letter case.
+TEST(Localization, CaptionsThatAreTermsAreTranslatedInTheirOwnLetterCase) {
+  Localization table;
+  ASSERT_TRUE(table.LoadText(R"({"My Kits": {"English": "My Kits", "Indonesian": "Kit Saya"},
+                                 "New Kit": {"English": "New Kit", "Indonesian": "Kit Baru"},
+                                 "Only English": {"English": "Just this"}})",
+                             "test"));
+  const auto before = table.Revision();
+  table.SetLanguage("Indonesian");
+  EXPECT_NE(table.Revision(), before) << "a caption shown in English looks again";
+  const std::vector<std::pair<const char*, std::optional<std::string>>> cases = {
+      {"MY KITS", "KIT SAYA"},       {"My Kits", "Kit Saya"},    {"my kits", "Kit Saya"},  {"+ NEW KIT", "+ KIT BARU"},
+      {"ONLY ENGLISH", "JUST THIS"}, {"MY KITS!", std::nullopt}, {"IN USE", std::nullopt}, {"", std::nullopt},
+      {"+ ", std::nullopt},
+  };
+  for (const auto& [caption, shown] : cases) EXPECT_EQ(table.Caption(caption), shown) << caption;
 }
 
 }  // namespace

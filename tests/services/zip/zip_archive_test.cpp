@@ -261,6 +261,31 @@ TEST(ZipArchiveTest, UnpackOverAKitFolderReplacesTheArchivesFilesAndKeepsTheOthe
                                                                   {"skins/SkinPad_2.png", "other skin"}}));
 }
 
+// The watch of a long unpack: its share written grows to the whole, and a
+// cancel refuses the archive with the target as it was.
+TEST(ZipArchiveTest, UnpackTellsTheShareWrittenAndStopsWhenCancelled) {
+  TempFolder root{"zip_test"};
+  const fs::path archive = root.Path() / "kit.zip";
+  MakeArchive(archive, {{"a.wav", std::string(300'000, 'a')}, {"b.wav", std::string(100'000, 'b')}});
+  std::atomic<double> progress{0};
+  std::atomic<bool> cancel{false};
+  UnpackLimits limits;
+  limits.progress = &progress;
+  limits.cancel = &cancel;
+  ASSERT_TRUE(ZipArchive::Unpack(archive.string(), (root.Path() / "whole").string(), limits));
+  EXPECT_DOUBLE_EQ(progress.load(), 1.0);
+
+  const fs::path target = root.Path() / "target";
+  Write(target / "a.wav", "old");
+  cancel = true;
+  auto unpacked = ZipArchive::Unpack(archive.string(), target.string(), limits);
+  ASSERT_FALSE(unpacked);
+  EXPECT_NE(unpacked.error().message.find("cancelled at entry \"a.wav\""), std::string::npos)
+      << unpacked.error().message;
+  EXPECT_EQ(Snapshot(target), (std::map<std::string, std::string>{{"a.wav", "old"}}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(root.Path()), fs::directory_iterator()), 3) << "no scratch left";
+}
+
 TEST(ZipArchiveTest, UnpackRefusesToWriteThroughALinkInTheTarget) {
   TempFolder root{"zip_test"};
   fs::path source = root.Path() / "source";

@@ -1,0 +1,123 @@
+// Files dropped on the real program from the desktop, through the script's
+// drop step (the road of the window system's drop from the point on): a
+// sound onto a pad becomes its sound and plays, a kit archive onto the window
+// or a pad is imported, and what is neither is refused with a toast.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/program_fixture.h"
+#include "services/audio/master_bus.h"
+#include "services/zip/zip_archive.h"
+#include "support/sfz_fixture.h"
+#include "support/wav_file.h"
+
+namespace dp {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr int kRate = 44100;
+constexpr long kFixedDelay = 256 + MasterBus::kLookAheadFrames;
+
+double FrequencyAt(const std::vector<float>& samples, long from, long length) {
+  long first = -1, last = -1;
+  int crossings = 0;
+  for (long i = std::max(from, 1L); i < from + length && i < static_cast<long>(samples.size()); ++i) {
+    const float a = samples[static_cast<std::size_t>(i - 1)];
+    const float b = samples[static_cast<std::size_t>(i)];
+    if ((a < 0) == (b < 0) || std::abs(a - b) < 1e-4f) continue;
+    if (first < 0) first = i;
+    last = i;
+    ++crossings;
+  }
+  if (crossings < 3) return 0;
+  return (crossings - 1) / 2.0 / (double(last - first) / kRate);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class FileDropTest : public ProgramTest {
+ protected:
+  void Install() {
+    const Outcome installed = Run("--start-screen SplashLoader --script '" + WriteScript("wait 6\n") + "'");
+    ASSERT_EQ(installed.code, 0) << installed.output;
+  }
+  Outcome Board(const std::string& script, const std::string& flags = "") {
+    return Run("--start-screen SplashLoader " + flags + " --script '" + WriteScript("wait 6\n" + script) + "'");
+  }
+  std::vector<std::string> KitFolders() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Path("data")))
+      if (entry.is_directory() && entry.path().filename().string().starts_with("FromDevice"))
+        names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    return names;
+  }
+};
+
+TEST_F(FileDropTest, ASoundDroppedOntoAPadBecomesItsSoundAndPlays) {
+  Install();
+  // Stereo at 48 kHz, a name with a blank: the drop converts it as FROM DEVICE does.
+  const std::string tone = Path("my tone.wav");
+  ASSERT_TRUE(test::WriteSine(tone, 700, 0.6, 48000));
+  const std::string before = Path("data/KitDefault/pads_1_b2.wav");
+  const auto oldSize = fs::file_size(before);
+  // A drop is a change of the kit like any other: undo takes it back.
+  const std::string undone = Path("data/KitDefault/pads_1_b3.wav");
+  const std::string undoneBytes = ReadAll(undone);
+  const Outcome outcome =
+      Board("drop \"" + tone + "\" Groups/Pads1/b2\nwait 1\ntap Groups/Pads1/b2\nwait 1\n" + "drop \"" + tone +
+                "\"\nwait 0.5\ndrop \"" + tone + "\" Groups/Pads1/b3\nwait 1\nkey Ctrl+z\nwait 0.5\n",
+            "--audio-capture '" + Path("capture.wav") + "'");
+  ASSERT_EQ(outcome.code, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("Drop " + tone + " onto pad pads_1_b2"), std::string::npos) << outcome.output;
+  EXPECT_NE(fs::file_size(before), oldSize);
+  const auto sound = ReadChannels(before);
+  ASSERT_EQ(sound.size(), 1u) << "the converter writes the pad's sound mono";
+  EXPECT_NEAR(static_cast<double>(sound[0].size()) / kRate, 0.6, 0.01) << "at 44.1 kHz";
+
+  std::smatch tap;
+  ASSERT_TRUE(std::regex_search(outcome.output, tap, std::regex(R"(tap Groups/Pads1/b2 at ([0-9.]+) s)")));
+  const long at = std::lround(std::stod(tap[1]) * kRate) + kFixedDelay;
+  const auto captured = ReadChannels(Path("capture.wav"));
+  ASSERT_EQ(captured.size(), 2u);
+  EXPECT_NEAR(FrequencyAt(captured[0], at + 2000, 8000), 700, 5) << "the pad plays the dropped sound";
+
+  // Beside the pads a sound has nowhere to go.
+  EXPECT_NE(outcome.output.find("Toast: Drop the sound onto a pad"), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find("Drop " + tone + " onto pad pads_1_b3"), std::string::npos);
+  EXPECT_TRUE(ReadAll(undone) == undoneBytes) << "undo gave pads_1_b3 its sound back";
+}
+
+TEST_F(FileDropTest, AKitArchiveOrFolderDroppedOntoTheWindowOrAPadIsImportedAndAnythingElseRefused) {
+  Install();
+  const std::string archive = Path("Shared Kit.zip");
+  ASSERT_TRUE(ZipArchive::PackFolder(Path("data/KitDefault"), archive));
+  std::ofstream(Path("notes.txt")) << "no kit";
+  fs::copy(Path("data/KitDefault"), Path("My Kit"));
+  const Outcome outcome = Board("drop \"" + archive + "\"\nwait 1\ndrop \"" + archive + "\" Groups/Pads1/a0\nwait 1\n" +
+                                "drop \"" + Path("My Kit") + "\"\nwait 1\ndrop " + Path("notes.txt") +
+                                "\nwait 0.5\ndrop " + Path("gone.zip") + "\nwait 0.5\n");
+  ASSERT_EQ(outcome.code, 0) << outcome.output;
+  EXPECT_EQ(KitFolders(), (std::vector<std::string>{"FromDevice1", "FromDevice2", "FromDevice3"}));
+  EXPECT_TRUE(fs::exists(Path("data/FromDevice3/pads_1_a0.wav"))) << "a kit folder is taken as its archive";
+  EXPECT_TRUE(fs::exists(Path("data/FromDevice2/kit.txt")));
+  EXPECT_NE(outcome.output.find("Import kit " + archive), std::string::npos);
+  std::size_t refusals = 0;
+  for (std::size_t at = outcome.output.find("Toast: File not support"); at != std::string::npos;
+       at = outcome.output.find("Toast: File not support", at + 1))
+    ++refusals;
+  EXPECT_EQ(refusals, 2u) << outcome.output;
+}
+
+}  // namespace
+}  // namespace dp

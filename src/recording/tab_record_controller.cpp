@@ -390,6 +390,7 @@ void TabRecordController::ShareFile(const std::string& output, const std::string
   };
   ShareSheet::Current().Share(request, [](ShareResult result) {
     Log::Info(std::string("Share result: ") + ShareOutcomeName(result.outcome) + ", selected app: " + result.targetApp);
+    if (result.outcome == ShareOutcome::Shared) Toast::Show("Record exported");
   });
 }
 

@@ -91,6 +91,8 @@ void DialogController::OnBackPressed() {
   // asks to be finished first instead of opening the menu.
   if (volume && volume->isShow) {
     volume->Close();
+  } else if (metronomeDialog.IsShow()) {
+    Close(metronomeDialog);
   } else if (menuDialog && menuDialog->isShow) {
     menuDialog->Close();
   } else if (IsNewNameKitShown()) {
@@ -129,6 +131,7 @@ void DialogController::CloseAllDialog() {
   Close(dialogEditItemController);
   Close(changePadsSkinController);
   Close(changeSoundDialogController);
+  Close(metronomeDialog);
   HideNewNameKit();
 }
 

@@ -39,7 +39,8 @@ float PeakBetween(const AudioClip& clip, double from, double to) {
 // The engine time a script line takes.
 double TimeOf(const std::string& line) {
   if (line.starts_with("wait ")) return std::stod(line.substr(5));
-  if (line.starts_with("tap ") || line.starts_with("key ")) return kFrame;
+  if (line.starts_with("tap ") || line.starts_with("key ") || line.starts_with("down ") || line.starts_with("up "))
+    return kFrame;
   return 0;
 }
 
@@ -88,6 +89,9 @@ TEST_F(DialogKeysTest, DialogsAndTextFieldsKeepThePadKeysEscapeClosesTheTopOneAn
         "key Escape",
         "wait 0.5",
         "expect KitDialog active false"}},
+      {"Escape closes the metronome's dialog",
+       {"down btnMetronome", "wait 0.7", "up btnMetronome", "wait 0.5", "expect MetronomeDialog active true",
+        "key Escape", "wait 0.5", "expect MetronomeDialog active false", "expect btnMetronome isOn false"}},
       {"Escape in edit mode closes the pad's dialog, then only asks to finish",
        {"tap TopBar/btnEdit", "wait 0.5", "key 1", "wait 0.5", "expect PadEditDialog active true", "key 2", "wait 0.3",
         "expect PadEditDialog active true", "key Escape", "wait 0.5", "expect PadEditDialog active false",

@@ -278,15 +278,15 @@ void BuildHelp(Node& root, Node*& helpOut) {
   help.Add<ImageView>().color = Color::FromBytes(10, 12, 20, 235);
   Node& title = AddBox(help, "Title", {0, 300}, {1000, 70});
   AddLabel(title, "Keyboard", 54, {1, 1, 1, 1}, true);
-  const char* rows[] = {"1  2  3  4  5      top row",       "Q  W  E  R  T      middle row",
-                        "A  S  D  F  G      bottom row",    "Shift + key      soft (-6 dB)",
-                        "Tab      switch pad group",        "F5 record    F6 play    Space stop",
-                        "F7 metronome (hold CLICK: tempo)", "F1 / H      this help"};
-  float y = 200;
+  const char* rows[] = {
+      "1  2  3  4  5      top row",       "Q  W  E  R  T      middle row", "A  S  D  F  G      bottom row",
+      "Shift + key      soft (-6 dB)",    "Tab      switch pad group",     "F5 record    F6 play    Space stop",
+      "F7 metronome (hold CLICK: tempo)", "Ctrl+Z undo    Ctrl+Y redo",    "F1 / H      this help"};
+  float y = 215;
   for (const char* row : rows) {
     Node& line = AddBox(help, "Line", {0, y}, {1000, 70});
     AddLabel(line, row, 40, Color::FromBytes(210, 215, 235));
-    y -= 70;
+    y -= 64;
   }
   help.SetActive(false);
   helpOut = &help;
@@ -417,7 +417,11 @@ void BuildBoardScreen(Node& root) {
   Node& newKit = BuildNewKitPopup(root, kits);
   auto& menu = BuildMenuDialog(root, dialogs);
   auto& volume = BuildVolumeDialog(root, dialogs, board.editMode);
-  AddMetronomeToggle(bar, {115, kTopBarControlsY}, {120, 100}, metronome, BuildMetronomeDialog(root, metronome));
+  Node& metronomeDialog = BuildMetronomeDialog(root, metronome);
+  AddMetronomeToggle(bar, {115, kTopBarControlsY}, {120, 100}, metronome, metronomeDialog);
+  dialogs.metronomeDialog = {[&metronomeDialog] { OpenMetronomeDialog(metronomeDialog); },
+                             [&metronomeDialog] { CloseMetronomeDialog(metronomeDialog); },
+                             [&metronomeDialog] { return metronomeDialog.IsActiveSelf(); }};
   // A long import covers everything else.
   BuildImportProgressView(root, controllers, kits);
   dialogs.menu = &menu;

@@ -101,9 +101,7 @@ Node& BuildMetronomeDialog(Node& root, Metronome& metronome) {
   auto& view = dialog.Add<MetronomeDialogView>();
   view.metronome = &metronome;
   Node& dialogNode = dialog;
-  AddDialogHeader(panel, "Metronome").onClick.AddListener([&dialogNode] {
-    if (Animator* animator = dialogNode.Get<Animator>()) animator->SetTrigger("Close");
-  });
+  AddDialogHeader(panel, "Metronome").onClick.AddListener([&dialogNode] { CloseMetronomeDialog(dialogNode); });
   WeakHandle<Metronome> clicks(&metronome);
 
   AddCaption(panel, "Tempo", 200);
@@ -157,6 +155,11 @@ Node& BuildMetronomeDialog(Node& root, Metronome& metronome) {
 void OpenMetronomeDialog(Node& dialog) {
   dialog.SetActive(true);
   if (Animator* animator = dialog.Get<Animator>()) animator->SetTrigger("Open");
+}
+
+void CloseMetronomeDialog(Node& dialog) {
+  if (!dialog.IsActiveSelf()) return;
+  if (Animator* animator = dialog.Get<Animator>()) animator->SetTrigger("Close");
 }
 
 Toggle& AddMetronomeToggle(Node& bar, Vec2 position, Vec2 size, Metronome& metronome, Node& dialog) {

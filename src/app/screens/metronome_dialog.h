@@ -17,6 +17,7 @@ class Toggle;
 // Main thread only.
 Node& BuildMetronomeDialog(Node& root, Metronome& metronome);
 void OpenMetronomeDialog(Node& dialog);
+void CloseMetronomeDialog(Node& dialog);
 
 // The top bar's toggle "btnMetronome" at position on bar: a click turns the
 // clicks on and off, a long press opens dialog. It shows the tempo.

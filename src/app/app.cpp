@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "app/script_runner.h"
 #include "app/signal_exit.h"
 #include "app/window.h"
+#include "app/window_scale.h"
 #include "board/drum_item.h"
 #include "editing/file_drop.h"
 #include "host/media_player/desktop_media_player.h"
@@ -70,6 +73,21 @@ constexpr double kTimeSlack = 5e-7;
 std::string EnvOr(const char* name, const std::string& fallback) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' ? std::string(value) : fallback;
+}
+
+// The stored window scale as the user wrote it: a float, an int or a text
+// of a number; NaN for a value that is none of them (refused later).
+std::optional<double> StoredScale(const SettingsStore& store) {
+  const std::string key = WindowScale::kSettingKey;
+  if (!store.Has(key)) return {};
+  const float asFloat = store.GetFloat(key, std::numeric_limits<float>::quiet_NaN());
+  if (!std::isnan(asFloat)) return asFloat;
+  constexpr int kNone = std::numeric_limits<int>::min();
+  if (const int asInt = store.GetInt(key, kNone); asInt != kNone) return asInt;
+  const std::string text = store.GetText(key);
+  char* end = nullptr;
+  const double parsed = std::strtod(text.c_str(), &end);
+  return !text.empty() && end == text.c_str() + text.size() ? parsed : std::numeric_limits<double>::quiet_NaN();
 }
 
 std::string ProgramFolder() {
@@ -150,9 +168,12 @@ Status App::Setup() {
   for (const std::string& folder : mirrors.LocalFolders()) readable.push_back(folder);
   WebClient::Instance().SetAllowedRoots(readable);
 
+  WindowScale::Sources scale;
+  scale.flag = options_.scale;
+  scale.stored = StoredScale(*store_);
   auto window =
       Window::Create(options_.headless, paths_.contentDir, options_.windowSize ? options_.windowSize->first : 0,
-                     options_.windowSize ? options_.windowSize->second : 0, options_.renderer);
+                     options_.windowSize ? options_.windowSize->second : 0, options_.renderer, scale);
   if (!window) {
     return Fail(window.error().message + (options_.headless ? "" : " (without a display, run with --headless)"));
   }
@@ -254,6 +275,25 @@ Status App::Setup() {
       // logged on it, so what another client records can be set beside them.
       host.soundClock = [this](std::int64_t mixerNs) { return mixer_->DeviceSecondsAt(mixerNs); };
     }
+    host.resize = [this](int width, int height) -> Status {
+      window_->Resize(width, height);
+      // The router follows at once, so a click right after lands where the new size puts it.
+      int pointsWide = 0;
+      int pointsHigh = 0;
+      window_->PointSize(pointsWide, pointsHigh);
+      router_->SetWindowSize(pointsWide, pointsHigh);
+      return {};
+    };
+    host.mouse = [this](float x, float y, bool isDown) -> Status {
+      SDL_Event event{};
+      event.type = isDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      event.button.button = SDL_BUTTON_LEFT;
+      event.button.state = isDown ? SDL_PRESSED : SDL_RELEASED;
+      event.button.x = static_cast<int>(std::lround(x));
+      event.button.y = static_cast<int>(std::lround(y));
+      router_->Dispatch(event);
+      return {};
+    };
     host.drop = [this](const std::string& path, std::optional<Vec2> point) -> Status {
       HandleDrop(path, point);
       return {};
@@ -408,7 +448,10 @@ Result<bool> App::AfterFrame() {
 
 Status App::RunHeadless() {
   HeadlessLoop loop(*engine_, *mixer_);
-  router_->SetWindowSize(static_cast<int>(kCanvasWidth), static_cast<int>(kCanvasHeight));
+  int width = 0;
+  int height = 0;
+  window_->PointSize(width, height);
+  router_->SetWindowSize(width, height);
   for (bool isRunning = true; isRunning;) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(&event, isRunning);

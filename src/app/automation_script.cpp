@@ -107,6 +107,23 @@ Result<ScriptStep> ParseStep(const std::string& word, const std::string& rest) {
     step.isCancel = (step.kind == Kind::Pick || step.kind == Kind::Share) && rest == "cancel";
     return step;
   }
+  if (word == "window" || word == "click") {
+    auto [first, second] = SplitWord(rest);
+    float values[2] = {-1, -1};
+    const std::string texts[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+      auto [end, error] = std::from_chars(texts[i].data(), texts[i].data() + texts[i].size(), values[i]);
+      if (texts[i].empty() || error != std::errc() || end != texts[i].data() + texts[i].size() ||
+          !std::isfinite(values[i]) || values[i] < 0)
+        return wants(word == "window" ? "a width and a height in points" : "a point X Y of the window");
+    }
+    if (word == "window" && (values[0] < 320 || values[1] < 180 || values[0] > 7680 || values[1] > 4320))
+      return wants("a width and a height in points (320x180 up to 7680x4320)");
+    step.kind = word == "window" ? Kind::Window : Kind::Click;
+    step.dx = values[0];
+    step.dy = values[1];
+    return step;
+  }
   if (word == "redraw") {
     if (!rest.empty()) return wants("nothing after it");
     step.kind = Kind::Redraw;

@@ -26,13 +26,16 @@ struct ScriptStep {
     Send,
     Midi,
     Redraw,
+    Window,
+    Click,
     Drop
   };
   int line = 0;
   Kind kind = Kind::Wait;
   double seconds = 0;     // wait
   std::string node;       // tap, down, up, drag, expect, drop (empty: the window); send: the object
-  float dx = 0, dy = 0;   // drag: canvas pixels, right and down
+  float dx = 0, dy = 0;   // drag: canvas pixels, right and down; window: its
+                          // width and height; click: window points
   float fx = 0.5f;        // tap, down: where in the node's box, 0 … 1 from
   float fy = 0.5f;        // its left and top edge (the centre unless given)
   std::string text;       // key name, typed text, picked or dropped path, file, expected value
@@ -62,6 +65,9 @@ struct ScriptStep {
 //                                  in a window the picture on screen, brought
 //                                  up to date the way the window loop draws
 //   redraw                         the window draws everything afresh
+//   window WIDTH HEIGHT            the window resized to that many points
+//   click X Y                      the mouse pressed and released at a
+//                                  point of the window (not of the canvas)
 //   expect NODE PROPERTY VALUE     active, activeInHierarchy, text,
 //                                  interactable, tint, isOn or value
 //   send OBJECT METHOD [TEXT]      a message to the live object of that name,

@@ -10,6 +10,9 @@
 #include "app/sdl_backend.h"
 #include "services/audio/mixer.h"
 #include "services/device/back_key.h"
+#include "services/ui/button.h"
+#include "services/ui/image_view.h"
+#include "services/ui/rect_transform.h"
 #include "services/ui/text_input.h"
 
 namespace dp {
@@ -20,7 +23,57 @@ constexpr float kWheelStep = 60;
 
 bool IsBack(SDL_Keycode key) { return key == SDLK_ESCAPE || key == SDLK_AC_BACK; }
 
+// A dialog's backdrop: an image over the whole canvas that takes every press.
+bool IsBackdrop(const Node& node) {
+  const auto* image = node.Get<ImageView>();
+  if (image == nullptr || !image->blocksPointer) return false;
+  const CanvasRect box = RectTransform::CanvasRectOf(node);
+  constexpr float kSlack = 1;
+  return box.x <= kSlack && box.y <= kSlack && box.x + box.width >= kCanvasWidth - kSlack &&
+         box.y + box.height >= kCanvasHeight - kSlack;
+}
+
+// The last active button in drawing order that confirms on Enter: the one on top.
+Button* TopConfirmingButton(Node& node) {
+  if (!node.IsActiveSelf()) return nullptr;
+  for (std::size_t i = node.ChildCount(); i-- > 0;) {
+    if (Button* found = TopConfirmingButton(node.Child(i))) return found;
+  }
+  auto* button = node.Get<Button>();
+  return button != nullptr && button->confirmsOnEnter ? button : nullptr;
+}
+
 }  // namespace
+
+InputRouter::InputRouter(UiInput& ui, KeyInput& keys) : ui_(ui), keys_(keys) {
+  keys_.SetKeeper([this] { return KeepsKeys(); });
+}
+
+InputRouter::~InputRouter() { keys_.SetKeeper({}); }
+
+KeyInput::Kept InputRouter::KeepsKeys() const {
+  if (const TextInput* typing = ui_.FocusedInput(); typing && typing->AcceptsPointer())
+    return KeyInput::Kept::TextField;
+  // A press at the middle of the canvas that lands in a dialog: the keys are
+  // the dialog's as well.
+  for (const Node* hit = ui_.HitTest({kCanvasWidth / 2, kCanvasHeight / 2}); hit != nullptr; hit = hit->Parent()) {
+    if (IsBackdrop(*hit)) return KeyInput::Kept::Dialog;
+  }
+  return KeyInput::Kept::None;
+}
+
+void InputRouter::ConfirmTopPopup() {
+  const std::vector<Node*> roots = ui_.Roots();
+  for (auto root = roots.rbegin(); root != roots.rend(); ++root) {
+    Button* button = *root != nullptr ? TopConfirmingButton(**root) : nullptr;
+    if (button == nullptr) continue;
+    // A popup under another dialog is not confirmed from behind it.
+    const CanvasRect box = RectTransform::CanvasRectOf(button->GetNode());
+    const Node* hit = ui_.HitTest({box.x + box.width / 2, box.y + box.height / 2});
+    if (hit != nullptr && (hit == &button->GetNode() || hit->IsDescendantOf(button->GetNode()))) button->Click();
+    return;
+  }
+}
 
 std::int64_t InputRouter::NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -116,10 +169,12 @@ void InputRouter::OnKey(const SDL_KeyboardEvent& key, bool isDown) {
   if (isDown) {
     // Editing keys repeat while held, as in any text field.
     if (code == SDLK_BACKSPACE) ui_.Backspace();
-    if ((code == SDLK_RETURN || code == SDLK_KP_ENTER) && key.repeat == 0) ui_.Enter();
-    // Letters typed into a text field are not pad keys as well.
-    const TextInput* typing = ui_.FocusedInput();
-    if (key.repeat == 0 && !(typing && typing->AcceptsPointer())) keys_.KeyDown(KeyName(code));
+    if ((code == SDLK_RETURN || code == SDLK_KP_ENTER) && key.repeat == 0) {
+      ui_.Enter();
+      ConfirmTopPopup();
+    }
+    // KeyInput holds the press back from the board while a field or a dialog keeps it.
+    if (key.repeat == 0) keys_.KeyDown(KeyName(code));
   } else {
     keys_.KeyUp(KeyName(code));
   }

@@ -6,12 +6,11 @@
 #include <string>
 
 #include "app/canvas_view.h"
+#include "app/key_input.h"
 #include "app/sdl_handles.h"
 #include "services/ui/ui_input.h"
 
 namespace dp {
-
-class KeyInput;
 
 // Hands every SDL input event to the UI the moment it is taken off the queue:
 // fingers and the mouse to UiInput as canvas points (the mouse is pointer 0,
@@ -19,6 +18,12 @@ class KeyInput;
 // focused text input, keys to KeyInput, Escape and the Android back key to
 // BackKey. Mouse events that SDL makes up from touches are dropped, since the
 // finger itself already arrived.
+//
+// Dialogs keep the keys to themselves: while a text field has the focus or a
+// dialog's backdrop covers the canvas, KeyInput's board listeners hear no
+// press (see KeyInput::Reach). Escape is the back key whatever is open, and Enter
+// ends the edit of the focused field and then presses the confirming button
+// (Button::confirmsOnEnter) of the popup on top.
 //
 // A finger's press carries the pressure the device measured.
 //
@@ -44,7 +49,13 @@ class InputRouter {
   // The SDL event type of pushed touches.
   static std::uint32_t TouchEventType();
 
-  InputRouter(UiInput& ui, KeyInput& keys) : ui_(ui), keys_(keys) {}
+  InputRouter(UiInput& ui, KeyInput& keys);
+  ~InputRouter();
+  InputRouter(const InputRouter&) = delete;
+  InputRouter& operator=(const InputRouter&) = delete;
+
+  // A text field has the focus, or a dialog covers the canvas, or neither.
+  KeyInput::Kept KeepsKeys() const;
 
   // The window's size in the points its mouse events use.
   void SetWindowSize(int width, int height);
@@ -62,6 +73,8 @@ class InputRouter {
   Vec2 FromWindow(float x, float y) const { return view_.ToCanvas({x, y}); }
   void OnKey(const KeyEvent& key, bool isDown);
   void OnPushedTouch(const UserEvent& touch);
+  // Presses the confirming button of the popup on top, if one is reachable.
+  void ConfirmTopPopup();
   int FingerPointer(FingerId finger, bool allocate);
 
   UiInput& ui_;

@@ -9,8 +9,8 @@ KeyInput& KeyInput::Instance() {
   return instance;
 }
 
-KeyInput::ListenerId KeyInput::OnKeyDown(Listener listener) {
-  listeners_.push_back({nextId_, true, std::move(listener)});
+KeyInput::ListenerId KeyInput::OnKeyDown(Listener listener, Reach reach) {
+  listeners_.push_back({nextId_, true, std::move(listener), reach});
   return nextId_++;
 }
 
@@ -26,7 +26,7 @@ void KeyInput::RemoveListener(ListenerId id) {
 void KeyInput::KeyDown(const std::string& key) {
   if (IsDown(key)) return;
   held_.push_back(key);
-  Notify(true, key);
+  Notify(true, key, KeptBy());
 }
 
 void KeyInput::KeyUp(const std::string& key) {
@@ -37,11 +37,13 @@ void KeyInput::KeyUp(const std::string& key) {
 
 bool KeyInput::IsDown(std::string_view key) const { return std::ranges::find(held_, key) != held_.end(); }
 
-void KeyInput::Notify(bool isDown, const std::string& key) {
+void KeyInput::Notify(bool isDown, const std::string& key, Kept kept) {
   // A copy, so that a listener may add or remove listeners.
   const auto listeners = listeners_;
   for (const auto& entry : listeners) {
-    if (entry.isDown == isDown) entry.listener(key);
+    if (entry.isDown != isDown) continue;
+    const bool hears = kept == Kept::None || (kept == Kept::Dialog && entry.reach == Reach::OverDialogs);
+    if (hears) entry.listener(key);
   }
 }
 

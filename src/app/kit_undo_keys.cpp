@@ -6,7 +6,10 @@ namespace dp {
 
 void KitUndoKeys::OnEnable() {
   if (listener_ != 0) return;
-  listener_ = KeyInput::Instance().OnKeyDown([this](const std::string& key) { OnKeyDown(key); });
+  // Undo works over the pad edit dialog too, which has its own UNDO; a text
+  // field keeps its keys.
+  listener_ =
+      KeyInput::Instance().OnKeyDown([this](const std::string& key) { OnKeyDown(key); }, KeyInput::Reach::OverDialogs);
 }
 
 void KitUndoKeys::RemoveListener() {

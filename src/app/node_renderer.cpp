@@ -9,6 +9,7 @@
 #include "services/ui/pointer_target.h"
 #include "services/ui/rect_transform.h"
 #include "services/ui/scroll_list.h"
+#include "services/ui/text_input.h"
 #include "services/ui/text_label.h"
 
 namespace dp {
@@ -71,6 +72,17 @@ FRect Place(const CanvasRect& rect, float width, float height, TextAlignment ali
   return {std::round(x), std::round(y), width, height};
 }
 
+// The scroll thumb and the caret, in canvas units.
+constexpr float kThumbWidth = 10;
+constexpr float kThumbInset = 6;
+constexpr float kThumbMinHeight = 48;
+constexpr float kCaretWidth = 4;
+const ByteColor kThumbColor{255, 255, 255, 110};
+
+// Items that are no node's own picture or text take their component's
+// address as identity, so they never collide with the node's own items.
+const Node* IdentityOf(const void* component) { return static_cast<const Node*>(component); }
+
 std::int64_t SteadyNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -121,6 +133,58 @@ void NodeRenderer::AddNode(const Node& node, DrawList& list, const Rect& clip) {
                          ? Intersect(clip, ToPixels(view_.ToOutput(RectTransform::CanvasRectOf(node))))
                          : clip;
   for (std::size_t i = 0; i < node.ChildCount(); ++i) AddNode(node.Child(i), list, inner);
+  if (const auto* scroll = node.Get<ScrollList>()) AddScrollBar(node, *scroll, list, inner);
+  if (const auto* input = node.Get<TextInput>(); input && input->IsFocused()) AddCaret(node, *input, list, clip);
+}
+
+void NodeRenderer::AddScrollBar(const Node& node, const ScrollList& scroll, DrawList& list, const Rect& clip) {
+  const float viewport = scroll.ViewportHeight();
+  const float range = scroll.MaxScroll();
+  if (range < 0.5f || viewport <= 0) return;
+  const CanvasRect box = RectTransform::CanvasRectOf(node);
+  const float thumb = std::max(kThumbMinHeight, viewport * viewport / (viewport + range));
+  const float top = box.y + (viewport - thumb) * std::clamp(scroll.ScrollPosition() / range, 0.0f, 1.0f);
+  const CanvasRect out =
+      view_.ToOutput(CanvasRect{box.x + box.width - kThumbInset - kThumbWidth, top, kThumbWidth, thumb});
+  DrawItem item;
+  item.kind = DrawItem::Kind::Fill;
+  item.node = IdentityOf(&scroll);
+  item.clip = clip;
+  item.color = kThumbColor;
+  item.destination = {out.x, out.y, out.width, out.height};
+  item.bounds = Intersect(Reach(item.destination, 0, {}), clip);
+  if (item.bounds.w > 0 && item.bounds.h > 0) list.items.push_back(std::move(item));
+}
+
+void NodeRenderer::AddCaret(const Node& node, const TextInput& input, DrawList& list, const Rect& clip) {
+  const Node* labelNode = input.TextLabelNode();
+  const TextLabel* label = labelNode != nullptr ? labelNode->Get<TextLabel>() : nullptr;
+  if (label == nullptr || !labelNode->IsActiveInHierarchy()) return;
+  const CanvasRect field = view_.ToOutput(RectTransform::CanvasRectOf(node));
+  const CanvasRect box = view_.ToOutput(RectTransform::CanvasRectOf(*labelNode));
+  const float lineHeight = label->fontSize * std::abs(RectTransform::CanvasScaleOf(*labelNode).y) * view_.scale * 1.15f;
+  // Typing goes at the end of the text: the caret stands right after it.
+  const int column = static_cast<int>(label->alignment) % 3;
+  float x = column == 0 ? box.x : column == 1 ? box.x + box.width / 2 : box.x + box.width;
+  float y = box.y + (box.height - lineHeight) / 2;
+  float height = lineHeight;
+  for (auto item = list.items.rbegin(); item != list.items.rend(); ++item) {
+    if (item->node != labelNode || item->kind != DrawItem::Kind::Text) continue;
+    x = item->destination.x + item->destination.w;
+    y = item->destination.y;
+    height = item->destination.h;
+    break;
+  }
+  const float width = std::max(2.0f, std::round(kCaretWidth / 2 * view_.scale) * 2);
+  x = std::min(x, box.x + box.width - width);
+  DrawItem item;
+  item.kind = DrawItem::Kind::Fill;
+  item.node = IdentityOf(&input);
+  item.clip = Intersect(clip, ToPixels(field));
+  item.color = ToColor(label->color);
+  item.destination = {std::round(x + width / 2), std::round(y), width, std::round(height)};
+  item.bounds = Intersect(Reach(item.destination, 0, {}), item.clip);
+  if (item.bounds.w > 0 && item.bounds.h > 0 && item.color.a > 0) list.items.push_back(std::move(item));
 }
 
 void NodeRenderer::AddImage(const Node& node, const ImageView& view, DrawList& list, const Rect& clip) {

@@ -16,6 +16,8 @@
 namespace dp {
 
 class ImageView;
+class ScrollList;
+class TextInput;
 class TextLabel;
 
 // Draws the live node tree with an SDL renderer: the roots in order (the
@@ -23,7 +25,9 @@ class TextLabel;
 // and earlier siblings before later ones. Images are multiplied by their tint
 // and by the pressed / disabled tint of the element, turned about their pivot;
 // texts are laid out in their rectangle; the rows of a scroll list are cut to
-// the list's rectangle.
+// the list's rectangle, and a list longer than its rectangle shows a thumb
+// at its right edge for where it is; a focused text field shows its caret
+// after its text, where typing goes.
 //
 // The tree is first turned into a draw list (what each node shows, placed in
 // output pixels), so a frame can be compared with the last one and only the
@@ -69,6 +73,8 @@ class NodeRenderer {
   void AddNode(const Node& node, DrawList& list, const Rect& clip);
   void AddImage(const Node& node, const ImageView& view, DrawList& list, const Rect& clip);
   void AddText(const Node& node, const TextLabel& label, DrawList& list, const Rect& clip);
+  void AddScrollBar(const Node& node, const ScrollList& scroll, DrawList& list, const Rect& clip);
+  void AddCaret(const Node& node, const TextInput& input, DrawList& list, const Rect& clip);
   void DrawItemIn(const DrawItem& item, const Rect& area);
   void DrawBands(const DrawList& list, const Rect& area, const std::function<void()>& betweenPieces, Surface& output);
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/window_scale.h"
 #include "kits/mirror_setting.h"
 #include "services/audio/audio_drivers.h"
 #include "services/audio/audio_format.h"
@@ -37,6 +38,14 @@ Result<std::pair<int, int>> ParseWindowSize(const std::string& text) {
     return bad();
   if (width < 320 || height < 180 || width > 7680 || height > 4320) return bad();
   return std::pair{width, height};
+}
+
+Result<double> ParseScale(const std::string& text) {
+  auto scale = WindowScale::Parse(text);
+  if (!scale) {
+    return Fail("--scale wants a number from " + WindowScale::RangeText() + " (pixels a point), not \"" + text + "\"");
+  }
+  return *scale;
 }
 
 Result<int> ParseBuffer(const std::string& text) {
@@ -99,6 +108,12 @@ Result<ProgramOptions> ProgramOptions::Parse(const std::vector<std::string>& arg
       auto size = ParseWindowSize(*got);
       if (!size) return std::unexpected(size.error());
       options.windowSize = *size;
+    } else if (flag == "--scale") {
+      auto got = value();
+      if (!got) return std::unexpected(got.error());
+      auto scale = ParseScale(*got);
+      if (!scale) return std::unexpected(scale.error());
+      options.scale = *scale;
     } else if (flag == "--renderer") {
       auto got = value();
       if (!got) return std::unexpected(got.error());
@@ -165,6 +180,10 @@ std::string ProgramOptions::Usage() {
          "  --headless             no window; fixed 20 ms frames as fast as possible\n"
          "  --seconds S            quit after S seconds of engine time\n"
          "  --window WxH           the window's size in points (default: fits the screen)\n"
+         "  --scale S              pixels a point, 0.5 to 4 (default: the setting WindowScale,\n"
+         "                         else the desktop's: GDK_SCALE, QT_SCALE_FACTOR or the\n"
+         "                         display's density); headless, the picture's size is\n"
+         "                         1920x1080 times S\n"
          "  --renderer WHICH       auto, opengl or software (default auto: OpenGL unless it is a\n"
          "                         software rasteriser such as llvmpipe, where SDL's software\n"
          "                         renderer animates the board at 10 strikes a second for about\n"
@@ -203,6 +222,7 @@ std::string ProgramOptions::Usage() {
          "  tap NODE FX FY | down NODE FX FY   (at fractions 0..1 of the node's box from its\n"
          "                                     left and top edge; without them its centre)\n"
          "  key NAME (Escape, Back, q, Tab, F1...)\n"
+         "  window WIDTH HEIGHT (resize, in points) | click X Y (the mouse at a window point)\n"
          "  midi on NOTE VELOCITY | midi off NOTE   (a note as if a controller sent it)\n"
          "  type TEXT | pick PATH | pick cancel | share PATH | share cancel\n"
          "  screenshot FILE | dump FILE | send OBJECT METHOD [TEXT]   (a message to a named object)\n"

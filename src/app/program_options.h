@@ -21,6 +21,8 @@ struct ProgramOptions {
   std::optional<double> seconds;
   // The window's width and height in points.
   std::optional<std::pair<int, int>> windowSize;
+  // Pixels a point (WindowScale); none: the stored setting, then the desktop's.
+  std::optional<double> scale;
   // "auto", "opengl" or "software" (see Usage).
   std::string renderer = "auto";
   std::optional<std::string> audioCapture;

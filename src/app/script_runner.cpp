@@ -198,6 +198,21 @@ Result<bool> ScriptRunner::Run(const ScriptStep& step) {
       }
       if (auto released = host_.key(step.text, false); !released) return Fail("key: " + released.error().message);
       return true;
+    case Kind::Window:
+      if (!host_.resize) return Fail("window: no window in this run");
+      if (auto resized = host_.resize(static_cast<int>(step.dx), static_cast<int>(step.dy)); !resized)
+        return Fail("window: " + resized.error().message);
+      return true;
+    case Kind::Click:
+      // As a tap: pressed now, released after the next frame.
+      if (!host_.mouse) return Fail("click: no mouse in this run");
+      if (auto clicked = host_.mouse(step.dx, step.dy, !isStarted_); !clicked)
+        return Fail("click: " + clicked.error().message);
+      if (!isStarted_) {
+        isStarted_ = true;
+        return false;
+      }
+      return true;
     case Kind::Type:
       if (ui_.FocusedInput() == nullptr) return Fail("type: no text field has the focus");
       ui_.TypeText(step.text);

@@ -28,6 +28,10 @@ struct ScriptHost {
   // A time on the mixer's clock as seconds from the first captured sample;
   // none: engine time is that clock (headless).
   std::function<double(std::int64_t mixerNs)> soundClock;
+  // The window resized to width × height points; the mouse pressed or
+  // released at a point of the window. None: no window in this run.
+  std::function<Status(int width, int height)> resize;
+  std::function<Status(float x, float y, bool isDown)> mouse;
   // A MIDI note as if a controller sent it (velocity 0: note-off).
   std::function<Status(int note, int velocity)> midi;
   // A file dropped from the desktop at a canvas point, or onto the window

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "app/sdl_backend.h"
@@ -12,9 +15,6 @@
 
 namespace dp {
 namespace {
-
-constexpr int kCanvasPixelsWide = static_cast<int>(kCanvasWidth);
-constexpr int kCanvasPixelsHigh = static_cast<int>(kCanvasHeight);
 
 Window::PresentObserver presentObserver = nullptr;
 
@@ -46,7 +46,8 @@ bool IsSoftwareRasteriser(const std::string& glRenderer) {
 }  // namespace
 
 Result<std::unique_ptr<Window>> Window::Create(bool isHeadless, const std::string& contentDir, int wantedWidth,
-                                               int wantedHeight, const std::string& renderer) {
+                                               int wantedHeight, const std::string& renderer,
+                                               WindowScale::Sources scaleSources) {
   std::unique_ptr<Window> window(new Window(isHeadless));
   if (isHeadless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -56,29 +57,47 @@ Result<std::unique_ptr<Window>> Window::Create(bool isHeadless, const std::strin
   if (TTF_Init() != 0) return Fail(std::string("SDL_ttf did not start: ") + TTF_GetError());
   window->isTtfStarted_ = true;
 
-  int width = kCanvasPixelsWide;
-  int height = kCanvasPixelsHigh;
+  scaleSources.isHeadless = isHeadless;
+  if (!isHeadless) {
+    const char* video = SDL_GetCurrentVideoDriver();
+    // These window systems give a window more pixels than points themselves.
+    scaleSources.isDesktopScaling =
+        video != nullptr && (SDL_strcmp(video, "wayland") == 0 || SDL_strcmp(video, "cocoa") == 0);
+    scaleSources.environment = [](const char* name) -> const char* { return std::getenv(name); };
+    float horizontalDpi = 0;
+    if (SDL_GetDisplayDPI(0, nullptr, &horizontalDpi, nullptr) == 0) scaleSources.displayDpi = horizontalDpi;
+  }
+  const WindowScale::Choice scale = WindowScale::Choose(scaleSources);
+  if (!scale.refused.empty()) Log::Warning("Window scale: " + scale.refused);
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%g", scale.scale);
+  Log::Info(std::string("Window scale ") + shown + " (" + scale.source + ")");
+  window->scale_ = scale.scale;
+  const auto scaled = [&scale](double points) { return static_cast<int>(std::lround(points * scale.scale)); };
+
+  int width = scaled(kCanvasWidth);
+  int height = scaled(kCanvasHeight);
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (!isHeadless) {
-    // Start at a size that fits the screen, in the canvas's proportions.
-    SDL_Rect usable{0, 0, 1280, 720};
-    SDL_GetDisplayUsableBounds(0, &usable);
-    const float fit = std::min(0.9f * static_cast<float>(usable.w) / kCanvasWidth,
-                               0.9f * static_cast<float>(usable.h) / kCanvasHeight);
-    if (fit > 0 && fit < 1) {
-      width = static_cast<int>(kCanvasWidth * fit);
-      height = static_cast<int>(kCanvasHeight * fit);
-    }
     flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (wantedWidth > 0 && wantedHeight > 0) {
-      width = wantedWidth;
-      height = wantedHeight;
+      width = scaled(wantedWidth);
+      height = scaled(wantedHeight);
+    } else {
+      // Start at a size that fits the screen, in the canvas's proportions.
+      SDL_Rect usable{0, 0, 1280, 720};
+      SDL_GetDisplayUsableBounds(0, &usable);
+      const double fit = std::min(0.9 * usable.w / width, 0.9 * usable.h / height);
+      if (fit > 0 && fit < 1) {
+        width = static_cast<int>(width * fit);
+        height = static_cast<int>(height * fit);
+      }
     }
   }
   window->window_.reset(
       SDL_CreateWindow("drumpads", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags));
   if (!window->window_) return Fail(std::string("No window: ") + SDL_GetError());
-  if (!isHeadless) SDL_SetWindowMinimumSize(window->window_.get(), 320, 180);
+  if (!isHeadless) SDL_SetWindowMinimumSize(window->window_.get(), scaled(320), scaled(180));
 
   // The software renderer draws into the window's own surface and shows only
   // the areas it drew. Left to itself SDL may put that surface in a texture
@@ -143,6 +162,20 @@ Window::~Window() {
 }
 
 void Window::PointSize(int& width, int& height) const { SDL_GetWindowSize(window_.get(), &width, &height); }
+
+void Window::Resize(int width, int height) {
+  SDL_SetWindowSize(window_.get(), width, height);
+  Invalidate();
+}
+
+double Window::PixelDensity() const {
+  int points = 0;
+  int pixels = 0;
+  int height = 0;
+  SDL_GetWindowSize(window_.get(), &points, &height);
+  SDL_GetRendererOutputSize(renderer_.get(), &pixels, &height);
+  return points > 0 && pixels > points ? static_cast<double>(pixels) / points : 1.0;
+}
 
 void Window::PointerPosition(float& x, float& y) const {
   int globalX = 0;
@@ -304,14 +337,19 @@ Result<Image> Window::ReadOutput() {
 }
 
 Status Window::SaveScreenshot(const std::vector<Node*>& roots, const std::string& path) {
-  SdlTexture target(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET,
-                                      kCanvasPixelsWide, kCanvasPixelsHigh));
+  // At the window's pixels a point, so a picture at 2x shows text drawn at
+  // twice the size, not the 1x picture stretched.
+  const double pixelsPerPoint = scale_ * PixelDensity();
+  const int width = static_cast<int>(std::lround(kCanvasWidth * pixelsPerPoint));
+  const int height = static_cast<int>(std::lround(kCanvasHeight * pixelsPerPoint));
+  SdlTexture target(
+      SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, width, height));
   if (!target) return Fail(std::string("Screenshot ") + path + ": no render target: " + SDL_GetError());
   SDL_SetRenderTarget(renderer_.get(), target.get());
-  nodes_->Draw(roots, CanvasView{});
-  Image image = Image::Blank(kCanvasPixelsWide, kCanvasPixelsHigh);
-  const int read = SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_ABGR8888, image.rgba.data(),
-                                        kCanvasPixelsWide * 4);
+  nodes_->Draw(roots, CanvasView::Fit(static_cast<float>(width), static_cast<float>(height)));
+  Image image = Image::Blank(width, height);
+  const int read =
+      SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_ABGR8888, image.rgba.data(), width * 4);
   SDL_SetRenderTarget(renderer_.get(), nullptr);
   if (read != 0) return Fail(std::string("Screenshot ") + path + ": " + SDL_GetError());
   // The canvas is opaque; the target's alpha says nothing.

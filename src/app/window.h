@@ -8,6 +8,7 @@
 
 #include "app/node_renderer.h"
 #include "app/sdl_handles.h"
+#include "app/window_scale.h"
 #include "services/engine/node.h"
 #include "services/image/image.h"
 #include "services/result.h"
@@ -16,9 +17,10 @@ namespace dp {
 
 // The program's one window and its renderer. On a desktop: landscape,
 // resizable, high-density aware, the canvas scaled into it with bars where its
-// proportions differ. Headless: SDL's offscreen driver, a 1920 × 1080 window
-// and the software renderer, so the same tree gives the same pixels on every
-// machine. SDL video and SDL_ttf are started here and stopped when it goes.
+// proportions differ, at the desktop's scale (WindowScale). Headless: SDL's
+// offscreen driver, a window of 1920 × 1080 times the scale and the software
+// renderer, so the same tree gives the same pixels on every machine. SDL
+// video and SDL_ttf are started here and stopped when it goes.
 // Main thread only.
 class Window {
  public:
@@ -27,8 +29,10 @@ class Window {
   // unless its OpenGL is a software rasteriser (llvmpipe, softpipe, ...),
   // which costs a core to animate the board, where SDL's software renderer
   // draws only what changed. The choice and its reason are logged.
+  // scale: the flag and the setting; the desktop's part is looked up here.
   static Result<std::unique_ptr<Window>> Create(bool isHeadless, const std::string& contentDir, int width = 0,
-                                                int height = 0, const std::string& renderer = "auto");
+                                                int height = 0, const std::string& renderer = "auto",
+                                                WindowScale::Sources scale = {});
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -51,16 +55,24 @@ class Window {
   static void SetPresentObserver(PresentObserver observer);
   // "software" or the name of the accelerated renderer.
   std::string RendererName() const;
-  // The roots drawn on a canvas of exactly 1920 × 1080 pixels, as a PNG file.
+  // The roots drawn on a canvas of 1920 × 1080 times the window's scale in
+  // pixels (exactly 1920 × 1080 at 1), as a PNG file.
   Status SaveScreenshot(const std::vector<Node*>& roots, const std::string& path);
 
   // The size that mouse and finger positions are given in.
   void PointSize(int& width, int& height) const;
+  // The window becomes width × height points, as a user's drag of its edge
+  // would make it; the next Present draws it whole.
+  void Resize(int width, int height);
   // Where the pointer is over the window, in those points. Asked of the
   // window system, not taken from the last motion event: while a file is
   // dragged in from the desktop the window gets none.
   void PointerPosition(float& x, float& y) const;
   bool IsHeadless() const { return isHeadless_; }
+  // Pixels a point the window was made for, and how many pixels the window
+  // system gives a point itself (1 but on Wayland or macOS at high density).
+  double Scale() const { return scale_; }
+  double PixelDensity() const;
 
  private:
   Window(bool isHeadless) : isHeadless_(isHeadless) {}
@@ -69,6 +81,7 @@ class Window {
   bool PrepareCanvas(int width, int height);
 
   bool isHeadless_;
+  double scale_ = 1;
   bool isSdlStarted_ = false;
   bool isTtfStarted_ = false;
   SdlWindow window_;

@@ -217,6 +217,7 @@ Task KitImport::ImportKit(std::string path) {
   const std::string id = NextId();
   if (!AddKit(id, std::move(*document))) co_return;
   if (kits_.onShowUserKit) kits_.onShowUserKit(id);
+  Toast::Show("Kit imported");
 }
 
 namespace {

@@ -48,6 +48,7 @@ void TellNotShared() { Toast::Show("The kit cannot be shared"); }
 void Open(const ShareRequest& request) {
   ShareSheet::Current().Share(request, [](ShareResult result) {
     Log::Info(std::string("Share result: ") + ShareOutcomeName(result.outcome) + ", selected app: " + result.targetApp);
+    if (result.outcome == ShareOutcome::Shared) Toast::Show("Kit shared");
   });
 }
 

@@ -14,12 +14,15 @@
 #include "platform/ask_ads.h"
 #include "platform/prefs.h"
 #include "platform/toast.h"
+#include "recording/metronome.h"
 #include "services/device/device.h"
 #include "services/engine/engine.h"
+#include "services/engine/node.h"
 #include "services/files/files.h"
 #include "services/log/log.h"
 #include "services/store/settings_store.h"
 #include "services/ui/image_view.h"
+#include "services/ui/text_label.h"
 
 namespace dp {
 namespace {
@@ -98,6 +101,7 @@ void RecordController::OnDestroy() {
 }
 
 void RecordController::Update() {
+  if (isCountingIn_) FollowCountIn();
   if (!isRecording) return;
   const auto frame = static_cast<float>(Engine::Current().DeltaTime());
   timeRecording += frame;
@@ -110,7 +114,47 @@ void RecordController::Update() {
 }
 
 void RecordController::StartRecord() {
-  if (isRecording) return;
+  if (isRecording || isCountingIn_) return;
+  takeBpm_.reset();
+  groupAtStart_.clear();
+  Metronome* clicks = metronome.Get();
+  if (clicks && clicks->IsOn()) {
+    isCountingIn_ = true;
+    countInStartNs_ = Metronome::NowNs();
+    downbeatNs_ = clicks->CountIn();
+    takeBpm_ = static_cast<float>(clicks->bpm());
+    if (Node* view = countInView.Get()) view->SetActive(true);
+    FollowCountIn();
+    return;
+  }
+  BeginRecording();
+}
+
+void RecordController::FollowCountIn() {
+  const std::int64_t now = Metronome::NowNs();
+  if (now >= downbeatNs_) {
+    EndCountIn();
+    BeginRecording();
+    // The take counts from the downbeat, not from the frame that saw it.
+    timeRecording = static_cast<float>(static_cast<double>(now - downbeatNs_) / 1e9);
+    if (!groupAtStart_.empty()) listItemRecord.push_back({0, groupAtStart_, false, true});
+    return;
+  }
+  const Metronome* clicks = metronome.Get();
+  const std::int64_t beatNs = clicks ? clicks->BeatsNs(1) : 1;
+  const auto beat = static_cast<int>((now - countInStartNs_) / std::max<std::int64_t>(beatNs, 1)) + 1;
+  if (TextLabel* label = countInBeat.Get()) {
+    std::string shown = std::to_string(beat);
+    if (label->text != shown) label->text = std::move(shown);
+  }
+}
+
+void RecordController::EndCountIn() {
+  isCountingIn_ = false;
+  if (Node* view = countInView.Get()) view->SetActive(false);
+}
+
+void RecordController::BeginRecording() {
   isRecording = true;
   timeRecording = 0;
   timeChangeIcon = 0;
@@ -128,6 +172,11 @@ void RecordController::StartRecord() {
 }
 
 void RecordController::StopRecording() {
+  if (isCountingIn_) {
+    EndCountIn();
+    Toast::ShowText(kEmptyToast);
+    return;
+  }
   if (!isRecording) return;
   const bool isEmpty = !HoldsStrike(listItemRecord);
   EndTake();
@@ -138,6 +187,7 @@ void RecordController::StopRecording() {
 }
 
 bool RecordController::SaveBeforeExit() {
+  if (isCountingIn_) EndCountIn();
   if (isRecording) EndTake();
   if (unsaved_.empty()) return true;
   const bool isSaved = WriteTakes();
@@ -187,6 +237,7 @@ Records RecordController::BuildTake() {
                    [](const Record& a, const Record& b) { return a.time < b.time; });
   take.kitId = startKitId_;
   take.kitName = startKitName_;
+  take.bpm = takeBpm_;
   if (KitController* kits = kitController.Get()) {
     if (ItemKit* kit = kits->GetKitInUse()) {
       take.kitId = kit->id;
@@ -220,6 +271,12 @@ bool RecordController::WriteTakes() {
 }
 
 void RecordController::AddDrumTouched(const std::string& id, bool isLoop, float strength) {
+  if (isCountingIn_) FollowCountIn();
+  if (isCountingIn_) {
+    // A strike of the count-in is practice; the shown group is the take's start.
+    if (id == "PADS_1" || id == "PADS_2") groupAtStart_ = id;
+    return;
+  }
   if (!isRecording) return;
   if (listItemRecord.size() >= Records::kMaxEvents) {
     // More would make a file that no reader takes.
@@ -235,6 +292,7 @@ void RecordController::AddDrumTouched(const std::string& id, bool isLoop, float 
 }
 
 void RecordController::AddStopDrum(const std::string& id) {
+  if (isCountingIn_) FollowCountIn();
   if (!isRecording) return;
   if (listItemRecord.size() >= Records::kMaxEvents) return;
   listItemRecord.push_back({timeRecording, id, false, false});

@@ -17,9 +17,17 @@
 // STOP. A take whose file cannot be written (a full or read-only disk) is
 // said to be unsaved and kept, and every later save writes it first.
 //
+// With the metronome on, REC counts one bar in first: the clicks restart at
+// once, the beat of the bar is shown on the count-in view, and the take begins
+// on the next downbeat, its times counted from there and its tempo kept with
+// it. What is played during the count-in is not in the take; STOP during it
+// ends it with nothing recorded.
+//
 // Main thread only.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +42,9 @@ namespace dp {
 
 class ImageView;
 class KitController;
+class Metronome;
+class Node;
+class TextLabel;
 
 class RecordController : public Component, public StrikeRecorder {
  public:
@@ -50,6 +61,10 @@ class RecordController : public Component, public StrikeRecorder {
   // --- links set up with the screen
   WeakHandle<ImageView> iconRecord;
   WeakHandle<KitController> kitController;
+  WeakHandle<Metronome> metronome;
+  // Shown during a count-in, its label showing the beat of the bar (1, 2, …).
+  WeakHandle<Node> countInView;
+  WeakHandle<TextLabel> countInBeat;
 
   // --- state
   bool isRecording = false;
@@ -91,7 +106,9 @@ class RecordController : public Component, public StrikeRecorder {
   // Both are kept only while recording.
   void AddDrumTouched(const std::string& id, bool isLoop, float strength) override;
   void AddStopDrum(const std::string& id) override;
-  bool IsTakeRunning() const override { return isRecording; }
+  // Counting in counts: REC again does nothing, STOP ends it.
+  bool IsTakeRunning() const override { return isRecording || isCountingIn_; }
+  bool IsCountingIn() const { return isCountingIn_; }
   Result<Records> ReadTake(const std::string& id) const override { return ReadRecord(id); }
   // Ends a running take and saves it, and writes the takes an earlier save
   // could not, without a toast or an ad: the app is on its way out. True when
@@ -108,6 +125,10 @@ class RecordController : public Component, public StrikeRecorder {
   // Writes every take waiting to be written; true when none is left.
   bool WriteTakes();
   void PaintIcon(bool red);
+  void BeginRecording();
+  // Begins the take once the downbeat has come; shows the beat until then.
+  void FollowCountIn();
+  void EndCountIn();
 
   std::vector<Records> unsaved_;
   // Why the last write failed, for the toast.
@@ -118,6 +139,12 @@ class RecordController : public Component, public StrikeRecorder {
   std::string startKitName_;
   bool isEventCapLogged_ = false;
   int quitListener_ = 0;
+  bool isCountingIn_ = false;
+  std::int64_t countInStartNs_ = 0;
+  std::int64_t downbeatNs_ = 0;
+  // The group shown when the take begins, as the board reported it at REC.
+  std::string groupAtStart_;
+  std::optional<float> takeBpm_;
 };
 
 }  // namespace dp

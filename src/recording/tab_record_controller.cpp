@@ -15,7 +15,10 @@
 #include "kits/util_file.h"
 #include "platform/ads_settings.h"
 #include "platform/list_row.h"
+#include "platform/prefs.h"
 #include "platform/toast.h"
+#include "recording/click_mix_inputs.h"
+#include "recording/metronome.h"
 #include "recording/record_controller.h"
 #include "recording/shaped_mix_inputs.h"
 #include "recording/take_midi.h"
@@ -326,8 +329,9 @@ void TabRecordController::Export(const Records& recording) {
   UtilFile::DeleteAllFilesInDirectory(folder);
   UtilFile::CreateDir(folder);
   // Shaped pads are mixed from sounds made for the export, in the same folder.
-  const std::vector<ffmpeg_command::MixInput> inputs =
+  std::vector<ffmpeg_command::MixInput> inputs =
       ShapedMixInputs::Build(strikes, document ? &*document : nullptr, folder);
+  AddClick(recording, folder, inputs);
   if (inputs.empty()) {
     encoderBusy = false;
     return;
@@ -355,6 +359,22 @@ void TabRecordController::Export(const Records& recording) {
       nullptr);
 }
 
+void TabRecordController::AddClick(const Records& recording, const std::string& folder,
+                                   std::vector<ffmpeg_command::MixInput>& inputs) {
+  // Only a take played to the click has a beat to put it on.
+  if (inputs.empty() || !recording.bpm || !Prefs::HasCurrent()) return;
+  const SettingsStore& store = Prefs::Current();
+  if (store.GetInt(Metronome::kInExportKey, 0) == 0) return;
+  auto clicks = ClickMixInputs::Build(recording, store.GetInt(Metronome::kBeatsKey, Metronome::kDefaultBeats),
+                                      store.GetFloat(Metronome::kVolumeKey, Metronome::kDefaultVolume), folder);
+  if (!clicks) {
+    // The strikes still go out; the log says why the click is not with them.
+    Log::Error(clicks.error().message);
+    return;
+  }
+  inputs.insert(inputs.end(), clicks->begin(), clicks->end());
+}
+
 void TabRecordController::OnExported(const Records& recording, const std::string& output, const std::string& report) {
   encoderBusy = false;
   if (report != "OK" || !Files::IsFile(output)) return;
@@ -370,6 +390,7 @@ void TabRecordController::ShareFile(const std::string& output, const std::string
   };
   ShareSheet::Current().Share(request, [](ShareResult result) {
     Log::Info(std::string("Share result: ") + ShareOutcomeName(result.outcome) + ", selected app: " + result.targetApp);
+    if (result.outcome == ShareOutcome::Shared) Toast::Show("Record exported");
   });
 }
 

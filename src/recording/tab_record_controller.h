@@ -20,6 +20,7 @@
 
 #include "board/json_data.h"
 #include "board/records.h"
+#include "editing/ffmpeg_command.h"
 #include "recording/take_quantizer.h"
 #include "services/engine/component.h"
 #include "services/engine/node_template.h"
@@ -76,6 +77,10 @@ class TabRecordController : public Component {
   void Share(const std::string& id);
   // The take as a MIDI file, through the same share sheet as the WAV.
   void ExportMidi(const std::string& id);
+  // The metronome's click under a take played to it, when the player asked
+  // for it in the export.
+  static void AddClick(const Records& recording, const std::string& folder,
+                       std::vector<ffmpeg_command::MixInput>& inputs);
   // A new take of id on the grid of `quantize`, saved and listed after it;
   // the take of id stays as it is.
   void Quantize(const std::string& id);

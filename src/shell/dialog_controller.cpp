@@ -87,25 +87,35 @@ void DialogController::OnBackPressed() {
   auto* volume = changeVolumeSetting.Get();
   auto* menuDialog = menu.Get();
   auto* kits = kitDialogController.Get();
-  if (IsEdit()) {
-    Toast::Show("Finish Editing");
-  } else if (volume && volume->isShow) {
+  // The dialog on top closes, in edit mode too; with none open, edit mode
+  // asks to be finished first instead of opening the menu.
+  if (volume && volume->isShow) {
     volume->Close();
+  } else if (metronomeDialog.IsShow()) {
+    Close(metronomeDialog);
   } else if (menuDialog && menuDialog->isShow) {
     menuDialog->Close();
+  } else if (IsNewNameKitShown()) {
+    // The name popup opens over the kit dialog.
+    HideNewNameKit();
   } else if (kits && kits->isShow) {
-    kits->Close();
+    // A delete waiting for its answer is on top of the list: it is kept.
+    if (Node* confirm = kits->objConfirmDelete.Get(); confirm && confirm->IsActiveSelf()) {
+      kits->OnClickCancelDelete();
+    } else {
+      kits->Close();
+    }
   } else if (changePadsSkinController.IsShow()) {
     Close(changePadsSkinController);
   } else if (changeSoundDialogController.IsShow()) {
     Close(changeSoundDialogController);
   } else if (dialogEditItemController.IsShow()) {
     Close(dialogEditItemController);
-  } else if (IsNewNameKitShown()) {
-    HideNewNameKit();
   } else if (playDialogController.IsShow()) {
     Close(playDialogController);
     ShowBanner();
+  } else if (IsEdit()) {
+    Toast::Show("Finish Editing");
   } else if (menuDialog) {
     menuDialog->Open();
   }
@@ -121,6 +131,7 @@ void DialogController::CloseAllDialog() {
   Close(dialogEditItemController);
   Close(changePadsSkinController);
   Close(changeSoundDialogController);
+  Close(metronomeDialog);
   HideNewNameKit();
 }
 

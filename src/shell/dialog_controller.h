@@ -61,6 +61,7 @@ class DialogController : public Component, public BoardDialogs {
   DialogHook dialogEditItemController;
   DialogHook changeSoundDialogController;
   DialogHook changePadsSkinController;
+  DialogHook metronomeDialog;
   // The new-kit name popup and its field for the typed name.
   WeakHandle<Node> inputNewNameKit;
   WeakHandle<TextInput> inputNewKitName;

@@ -14,6 +14,8 @@
 #include "services/audio/mixer.h"
 #include "services/device/back_key.h"
 #include "services/engine/engine.h"
+#include "services/ui/button.h"
+#include "services/ui/image_view.h"
 #include "services/ui/rect_transform.h"
 #include "services/ui/text_input.h"
 
@@ -226,6 +228,138 @@ TEST_F(InputRouterTest, LettersTypedIntoAFocusedFieldAreNoKeysOfTheBoard) {
   node.SetActive(false);
   router_.Dispatch(Key(SDL_KEYDOWN, SDLK_w));
   EXPECT_EQ(seen, std::vector<std::string>{"w"});
+}
+
+// A dialog's backdrop over the whole canvas keeps the presses of keys from
+// the board, whatever of the dialog lies at its middle; releases still come,
+// so a pad held when it opened is let go.
+TEST_F(InputRouterTest, ADialogOverTheCanvasKeepsKeyPressesFromTheBoard) {
+  std::vector<std::string> seen;
+  std::vector<std::string> commands;
+  keys_.OnKeyDown([&](const std::string& key) { seen.push_back("down " + key); });
+  keys_.OnKeyUp([&](const std::string& key) { seen.push_back("up " + key); });
+  keys_.OnKeyDown([&](const std::string& key) { commands.push_back(key); }, KeyInput::Reach::OverDialogs);
+  router_.Dispatch(Key(SDL_KEYDOWN, SDLK_a));
+
+  Node& dialog = engine_.Screen().AddChild("Dialog");
+  RectTransform::Of(dialog).size = {1920, 1080};
+  dialog.Add<ImageView>().blocksPointer = true;
+  Node& row = dialog.AddChild("Row");
+  RectTransform::Of(row).size = {800, 200};
+  row.Add<Button>();
+  engine_.Step(0.02);
+  router_.Dispatch(Key(SDL_KEYDOWN, SDLK_q));
+  router_.Dispatch(Key(SDL_KEYUP, SDLK_a));
+  router_.Dispatch(Key(SDL_KEYUP, SDLK_q));
+  router_.Dispatch(Key(SDL_KEYDOWN, SDLK_LSHIFT));
+  EXPECT_TRUE(keys_.IsDown("Left Shift")) << "a kept key is still known to be held";
+  router_.Dispatch(Key(SDL_KEYUP, SDLK_LSHIFT));
+  // A text field in the dialog keeps even the commands.
+  Node& fieldNode = dialog.AddChild("Field");
+  RectTransform::Of(fieldNode).size = {400, 100};
+  RectTransform::Of(fieldNode).localPosition = {0, 300};
+  fieldNode.Add<TextInput>();
+  SDL_Event click{};
+  click.type = SDL_MOUSEBUTTONDOWN;
+  click.button.button = SDL_BUTTON_LEFT;
+  click.button.x = 480;
+  click.button.y = 120;
+  router_.Dispatch(click);
+  click.type = SDL_MOUSEBUTTONUP;
+  router_.Dispatch(click);
+  ASSERT_NE(ui_.FocusedInput(), nullptr);
+  router_.Dispatch(Key(SDL_KEYDOWN, SDLK_z));
+  router_.Dispatch(Key(SDL_KEYUP, SDLK_z));
+  EXPECT_EQ(commands, (std::vector<std::string>{"a", "q", "Left Shift"})) << "commands over a dialog, not a field";
+  fieldNode.SetActive(false);
+
+  // A panel that covers part of the canvas is no dialog of the whole board.
+  RectTransform::Of(dialog).size = {1920, 300};
+  router_.Dispatch(Key(SDL_KEYDOWN, SDLK_w));
+  dialog.SetActive(false);
+  router_.Dispatch(Key(SDL_KEYDOWN, SDLK_e));
+  EXPECT_EQ(seen, (std::vector<std::string>{"down a", "up a", "up q", "up Left Shift", "up z", "down w", "down e"}));
+}
+
+// Enter ends the edit and presses the confirming button of the popup on
+// top, never one under another dialog, nor a button that does not confirm.
+TEST_F(InputRouterTest, EnterPressesTheConfirmingButtonOfThePopupOnTop) {
+  const auto addPopup = [this](const char* name) -> Button& {
+    Node& popup = engine_.Screen().AddChild(name);
+    RectTransform::Of(popup).size = {1920, 1080};
+    popup.Add<ImageView>().blocksPointer = true;
+    Node& ok = popup.AddChild("btnOk");
+    RectTransform::Of(ok).size = {300, 100};
+    RectTransform::Of(ok).localPosition = {-200, -200};
+    return ok.Add<Button>();
+  };
+  Button& under = addPopup("Under");
+  under.confirmsOnEnter = true;
+  Button& over = addPopup("Over");
+  Node& field = over.GetNode().Parent()->AddChild("Field");
+  RectTransform::Of(field).size = {400, 100};
+  auto& input = field.Add<TextInput>();
+  std::vector<std::string> clicks;
+  under.onClick.AddListener([&] { clicks.push_back("under"); });
+  over.onClick.AddListener([&] { clicks.push_back("over"); });
+  input.onEndEdit.AddListener([&](const std::string&) { clicks.push_back("edit ended"); });
+  engine_.Step(0.02);
+
+  router_.Dispatch(Key(SDL_KEYDOWN, SDLK_RETURN));
+  EXPECT_TRUE(clicks.empty()) << "the popup on top confirms nothing, the one under it is covered";
+  over.confirmsOnEnter = true;
+  // A click on the field (the canvas's middle) gives it the focus.
+  SDL_Event click{};
+  click.type = SDL_MOUSEBUTTONDOWN;
+  click.button.button = SDL_BUTTON_LEFT;
+  click.button.x = 480;
+  click.button.y = 270;
+  router_.Dispatch(click);
+  click.type = SDL_MOUSEBUTTONUP;
+  router_.Dispatch(click);
+  ASSERT_EQ(ui_.FocusedInput(), &input);
+  router_.Dispatch(Key(SDL_KEYDOWN, SDLK_RETURN, 1));
+  EXPECT_TRUE(clicks.empty()) << "a held Enter repeats nothing";
+  router_.Dispatch(Key(SDL_KEYUP, SDLK_RETURN));
+  router_.Dispatch(Key(SDL_KEYDOWN, SDLK_KP_ENTER));
+  over.GetNode().Parent()->SetActive(false);
+  router_.Dispatch(Key(SDL_KEYDOWN, SDLK_RETURN));
+  EXPECT_EQ(clicks, (std::vector<std::string>{"edit ended", "over", "under"}));
+}
+
+// However the window is sized, scaled or letterboxed, a press at a pad's
+// place in the window lands on that pad.
+TEST_F(InputRouterTest, AfterAResizeAPressAtAPadsScaledPlaceHitsThatPad) {
+  struct Case {
+    int width, height;
+  };
+  const Case cases[] = {{960, 540}, {1920, 1080}, {3840, 2160}, {2560, 1080}, {1280, 1024}, {333, 187}};
+  for (const Case& c : cases) {
+    router_.SetWindowSize(c.width, c.height);
+    const CanvasView view = CanvasView::Fit(static_cast<float>(c.width), static_cast<float>(c.height));
+    // The pads' centres, and points near their shared edge (a window point
+    // of the smallest window spans some six canvas units).
+    for (const auto& [canvas, pad] : {std::pair{Vec2{480, 540}, left_}, std::pair{Vec2{1440, 540}, right_},
+                                      std::pair{Vec2{975, 10}, right_}, std::pair{Vec2{945, 1070}, left_}}) {
+      const Vec2 at = view.ToOutput(canvas);
+      const int before = pad->downs;
+      SDL_Event mouse{};
+      mouse.type = SDL_MOUSEBUTTONDOWN;
+      mouse.button.button = SDL_BUTTON_LEFT;
+      mouse.button.x = static_cast<int>(at.x);
+      mouse.button.y = static_cast<int>(at.y);
+      router_.Dispatch(mouse);
+      mouse.type = SDL_MOUSEBUTTONUP;
+      router_.Dispatch(mouse);
+      EXPECT_EQ(pad->downs, before + 1) << c.width << "x" << c.height << " at canvas " << canvas.x << "," << canvas.y;
+      // A finger gives its place as fractions of the window.
+      router_.Dispatch(
+          Finger(SDL_FINGERDOWN, 4, at.x / static_cast<float>(c.width), at.y / static_cast<float>(c.height)));
+      router_.Dispatch(
+          Finger(SDL_FINGERUP, 4, at.x / static_cast<float>(c.width), at.y / static_cast<float>(c.height)));
+      EXPECT_EQ(pad->downs, before + 2) << c.width << "x" << c.height << " finger";
+    }
+  }
 }
 
 TEST_F(InputRouterTest, BackKeyTappedBetweenFramesCountsForTheNextFrame) {

@@ -41,7 +41,9 @@ TEST(ProgramOptions, ReadsEveryFlag) {
                                         "jack",
                                         "--no-auto-connect",
                                         "--renderer",
-                                        "software"});
+                                        "software",
+                                        "--scale",
+                                        "1.5"});
   ASSERT_TRUE(options) << options.error().message;
   EXPECT_EQ(options->dataDir, "/d");
   EXPECT_EQ(options->settingsFile, "/s.sqlite3");
@@ -54,6 +56,8 @@ TEST(ProgramOptions, ReadsEveryFlag) {
   EXPECT_EQ(options->screenshot, "s.png");
   EXPECT_EQ(options->script, "run.txt");
   EXPECT_EQ(options->windowSize, (std::pair{1280, 720}));
+  EXPECT_EQ(options->scale, 1.5);
+  EXPECT_FALSE(ProgramOptions::Parse({})->scale) << "no flag: the setting or the desktop decides";
   EXPECT_EQ(options->audioDevice, "USB Audio");
   EXPECT_EQ(options->audioBuffer, 64);
   EXPECT_TRUE(options->listAudioDevices);
@@ -81,6 +85,11 @@ TEST(ProgramOptions, RefusesUnknownFlagsAndBadValuesNamingThem) {
       {{"--window", "1280x"}, "1280x"},
       {{"--window", "100x100"}, "100x100"},
       {{"--window", "1280x720x3"}, "1280x720x3"},
+      {{"--scale", "0"}, "\"0\""},
+      {{"--scale", "4.5"}, "\"4.5\""},
+      {{"--scale", "2x"}, "\"2x\""},
+      {{"--scale", "nan"}, "\"nan\""},
+      {{"--scale"}, "--scale"},
       {{"--audio-buffer", "31"}, "\"31\""},
       {{"--audio-buffer", "2049"}, "\"2049\""},
       {{"--audio-buffer", "256x"}, "\"256x\""},

@@ -38,6 +38,11 @@ TEST(AutomationScript, RefusesBadLinesNamingTheLine) {
       {"drag 0 -200\n", "run.txt:1: \"drag\" wants a node and two distances"},
       {"tap Pads/a0 0.5 1.5\n", "run.txt:1: \"tap\" wants a node and, if given, a point FX FY inside it"},
       {"down Pads/a0 -0.1 0.5\n", "run.txt:1: \"down\" wants a node and, if given, a point"},
+      {"window 960\n", "run.txt:1: \"window\" wants a width and a height"},
+      {"window 100 100\n", "run.txt:1: \"window\" wants a width and a height in points (320x180"},
+      {"window wide 540\n", "run.txt:1: \"window\" wants a width and a height"},
+      {"click 10\n", "run.txt:1: \"click\" wants a point X Y of the window"},
+      {"click -1 10\n", "run.txt:1: \"click\" wants a point"},
       {"drop\n", "run.txt:1: \"drop\" wants a path and, if given, a node"},
       {"drop \"/tmp/my kit.zip\n", "run.txt:1: \"drop\" wants a path, in \"double quotes\""},
       {"drop \"\" Groups/Pads1/a0\n", "run.txt:1: \"drop\" wants a path and, if given, a node"},
@@ -52,10 +57,17 @@ TEST(AutomationScript, RefusesBadLinesNamingTheLine) {
 TEST(AutomationScript, ReadsEveryStepWithItsArguments) {
   auto script = AutomationScript::Parse(
       "  wait 0.5\ntap Menu/btnPlay\n# skip\ntype hello world\npick cancel\npick /tmp/a b.zip\n"
-      "expect lblTitle text Drum Kits\nkey F1\ndrag Packs/EDM Drum  12.5 -300\nmidi on 36 100\nmidi off 36\n",
+      "expect lblTitle text Drum Kits\nkey F1\ndrag Packs/EDM Drum  12.5 -300\nmidi on 36 100\nmidi off 36\n"
+      "window 1280 720\nclick 640.5 360\n",
       "s");
   ASSERT_TRUE(script) << script.error().message;
-  ASSERT_EQ(script->steps.size(), 10u);
+  ASSERT_EQ(script->steps.size(), 12u);
+  EXPECT_EQ(script->steps[10].kind, ScriptStep::Kind::Window);
+  EXPECT_EQ(script->steps[10].dx, 1280);
+  EXPECT_EQ(script->steps[10].dy, 720);
+  EXPECT_EQ(script->steps[11].kind, ScriptStep::Kind::Click);
+  EXPECT_EQ(script->steps[11].dx, 640.5f);
+  EXPECT_EQ(script->steps[11].dy, 360);
   EXPECT_EQ(script->steps[8].kind, ScriptStep::Kind::Midi);
   EXPECT_EQ(script->steps[8].note, 36);
   EXPECT_EQ(script->steps[8].velocity, 100);

@@ -98,7 +98,8 @@ TEST_F(KitImportTest, SharedKitIsImportedBackAsANewKitNotActiveListedLast) {
   Import(received);
   Import(received);
 
-  EXPECT_TRUE(Toasts().empty());
+  // Each of them says that it succeeded.
+  EXPECT_EQ(Toasts(), (std::vector<std::string>{"Kit shared", "Kit imported", "Kit imported"}));
   EXPECT_EQ(picker->Requests(), (std::vector<std::string>{KitImport::kPickedTypes, KitImport::kPickedTypes}));
   EXPECT_EQ(UserIds(), (std::vector<std::string>{"DefaultKit", "UserKit_1", "FromDevice1", "FromDevice2"}));
   EXPECT_EQ(shown, (std::vector<std::string>{"FromDevice1", "FromDevice2"}));
@@ -388,7 +389,8 @@ TEST_F(KitImportTest, ALongImportShowsItsBarAndItsCancelLeavesNothingBehind) {
   EXPECT_TRUE(log.Has("Import kit: cancelled"));
   EXPECT_FALSE(kits->listKitUser.Contains("FromDevice1"));
   EXPECT_FALSE(store->Has("countKiTFromDevice"));
-  EXPECT_TRUE(Toasts().empty()) << Toasts().front();
+  // The share that made the archive says so; the cancelled import says nothing.
+  EXPECT_EQ(Toasts(), std::vector<std::string>{"Kit shared"});
   EXPECT_EQ(folders(), before) << "no kit folder, no scratch, no unpack folder";
   EXPECT_EQ(ImportProgressPanel::Caption(0.999), "Importing kit 99%");
 }

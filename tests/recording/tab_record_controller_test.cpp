@@ -421,10 +421,16 @@ TEST_F(RecordingsTab, ExportMidiSharesTheTakeAsAMidiFileOfTheMapsNotes) {
     EXPECT_EQ(file.noteOns[i].note, notes[i]);
     EXPECT_NEAR(file.noteOns[i].seconds, times[i], 0.001);
   }
+  EXPECT_EQ(Toasts(), std::vector<std::string>{"Record exported"}) << "the export says it succeeded";
+  // A share given up says nothing.
+  shares->SetResult({ShareOutcome::NotShared, ""});
+  content->Child(0).FindChild("ExportMidi")->Get<Button>()->Click();
+  Step();
+  EXPECT_EQ(Toasts(), std::vector<std::string>{"Record exported"});
   // Not while a WAV export holds the scratch folder.
   tab->encoderBusy = true;
   tab->ExportMidi("UserRecord_1");
-  EXPECT_EQ(shares->Requests().size(), 1u);
+  EXPECT_EQ(shares->Requests().size(), 2u);
 }
 
 // Quantize saves a new take after the original, which stays byte for byte

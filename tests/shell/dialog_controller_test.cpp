@@ -17,38 +17,28 @@ using Dialogs = ShellTest;
 
 // The back key's cases in their order: each one wins over every case after it.
 TEST_F(Dialogs, TheBackKeyActsOnTheFirstCaseThatApplies) {
-  enum Case { Edit, Volume, Menu, Kits, Skin, Sound, EditItem, NewKit, Play, Nothing };
-  const char* names[] = {"edit mode",    "volume",   "menu",    "kits", "skin picker",
-                         "sound picker", "pad edit", "new kit", "play", "nothing"};
+  enum Case { Volume, Menu, NewKit, Kits, Skin, Sound, EditItem, Play, Nothing };
+  const char* names[] = {"volume",       "menu",     "new kit", "kits",   "skin picker",
+                         "sound picker", "pad edit", "play",    "nothing"};
   std::vector<std::function<bool()>> isOpen = {
-      [this] { return board->isEdit; },   [this] { return volume->isShow; },
-      [this] { return menu->isShow; },    [this] { return kitDialog->isShow; },
-      [this] { return skin.isShow; },     [this] { return sound.isShow; },
-      [this] { return editItem.isShow; }, [this] { return newKit->IsActiveSelf(); },
-      [this] { return play.isShow; },
+      [this] { return volume->isShow; },    [this] { return menu->isShow; }, [this] { return newKit->IsActiveSelf(); },
+      [this] { return kitDialog->isShow; }, [this] { return skin.isShow; },  [this] { return sound.isShow; },
+      [this] { return editItem.isShow; },   [this] { return play.isShow; },
   };
   std::vector<std::function<void()>> open = {
-      [this] { board->OnClickEdit(); },   [this] { volume->Open(); },          [this] { menu->Open(); },
-      [this] { kitDialog->Open(); },      [this] { skin.isShow = true; },      [this] { sound.isShow = true; },
-      [this] { editItem.isShow = true; }, [this] { newKit->SetActive(true); }, [this] { play.isShow = true; },
+      [this] { volume->Open(); },         [this] { menu->Open(); },       [this] { newKit->SetActive(true); },
+      [this] { kitDialog->Open(); },      [this] { skin.isShow = true; }, [this] { sound.isShow = true; },
+      [this] { editItem.isShow = true; }, [this] { play.isShow = true; },
   };
-  for (int row = Edit; row <= Nothing; ++row) {
+  for (int row = Volume; row <= Nothing; ++row) {
     StartScreen();
-    // The volume settings refuse to open in edit mode, so edit mode comes last.
-    for (int later = Play; later >= row && later >= Edit; --later) open[later]();
+    for (int later = Play; later >= row; --later) open[later]();
     Settle();
     bridge->Clear();
     PressBack();
     Settle();
     for (int other = row; other < Nothing; ++other) {
-      if (other == Edit && row != Edit) continue;
-      const bool wanted = other != row || row == Edit;
-      if (row == Edit && other == Volume) continue;  // never opened in edit mode
-      EXPECT_EQ(isOpen[other](), wanted) << "back key with " << names[row] << " on top: " << names[other];
-    }
-    if (row == Edit) {
-      EXPECT_EQ(Toasts(), std::vector<std::string>{"Finish Editing"});
-      EXPECT_EQ(editItem.closed, 0);
+      EXPECT_EQ(isOpen[other](), other != row) << "back key with " << names[row] << " on top: " << names[other];
     }
     if (row == Play) {
       EXPECT_EQ(bridge->CallsOf("ShowBanner").size(), 1u);
@@ -56,6 +46,40 @@ TEST_F(Dialogs, TheBackKeyActsOnTheFirstCaseThatApplies) {
     if (row == Nothing) {
       EXPECT_TRUE(menu->isShow);
     }
+  }
+}
+
+// In edit mode the back key closes the dialog on top as well; only with
+// none open does it ask for the edit to be finished, and edit mode stays.
+TEST_F(Dialogs, InEditModeTheBackKeyClosesTheTopDialogAndOnlyThenAsksToFinish) {
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    std::function<bool()> isOpen;
+  };
+  const Case cases[] = {
+      {"skin picker", [this] { skin.isShow = true; }, [this] { return skin.isShow; }},
+      {"sound picker", [this] { sound.isShow = true; }, [this] { return sound.isShow; }},
+      {"pad edit", [this] { editItem.isShow = true; }, [this] { return editItem.isShow; }},
+      {"new kit", [this] { newKit->SetActive(true); }, [this] { return newKit->IsActiveSelf(); }},
+  };
+  for (const Case& c : cases) {
+    StartScreen();
+    board->OnClickEdit();
+    c.open();
+    Settle();
+    bridge->Clear();
+    PressBack();
+    Settle();
+    EXPECT_FALSE(c.isOpen()) << c.what;
+    EXPECT_TRUE(Toasts().empty()) << c.what;
+    EXPECT_TRUE(board->isEdit) << c.what;
+    // The next press finds nothing open.
+    PressBack();
+    Settle();
+    EXPECT_EQ(Toasts(), std::vector<std::string>{"Finish Editing"}) << c.what;
+    EXPECT_TRUE(board->isEdit) << c.what;
+    EXPECT_FALSE(menu->isShow) << c.what;
   }
 }
 

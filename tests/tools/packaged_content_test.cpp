@@ -189,11 +189,11 @@ TEST(PackagedContent, LocalizationTableTranslatesEveryTermTheAppShows) {
       EXPECT_FALSE(texts[language].get<std::string>().empty()) << term << " " << language;
     }
   }
-  for (const char* term :
-       {"Finish Editing", "Cannot edit while recording.", "Cannot edit while playing song.",
-        "Cannot open kit while recording.", "Cannot open kit while playing song.", "Reward ads failed",
-        "Reward ads not ready", "Name cannot empty!", "File not support", "File error", "Audio not support",
-        "Please wait", "Donwload data error", "Downloading data", "Playing song"})
+  for (const char* term : {"Finish Editing", "Cannot edit while recording.", "Cannot edit while playing song.",
+                           "Cannot open kit while recording.", "Cannot open kit while playing song.",
+                           "Reward ads failed", "Reward ads not ready", "Name cannot empty!", "File not support",
+                           "File error", "Audio not support", "Please wait", "Donwload data error", "Downloading data",
+                           "Playing song", "Kit shared", "Kit imported", "Record exported"})
     EXPECT_TRUE(table.contains(term)) << term;
 }
 

@@ -56,6 +56,9 @@ nlohmann::ordered_json LocalizationTable() {
       Row{"The default kit could not be read and was restored", "The default kit could not be read and was restored",
           "Kit bawaan tidak terbaca dan telah dipulihkan"},
       Row{"The kit cannot be read", "The kit cannot be read", "Kit tidak bisa dibaca"},
+      Row{"Kit shared", "The kit was saved", "Kit telah disimpan"},
+      Row{"Kit imported", "The kit was imported", "Kit telah diimpor"},
+      Row{"Record exported", "The recording was exported", "Rekaman telah diekspor"},
   };
   nlohmann::ordered_json table = nlohmann::ordered_json::object();
   for (const Row& row : kRows) table[row.term] = {{"English", row.english}, {"Indonesian", row.indonesian}};

@@ -15,6 +15,7 @@
 #include "app/screens/kit_dialog.h"
 #include "app/screens/kit_edit_panel.h"
 #include "app/screens/menu_dialog.h"
+#include "app/screens/metronome_dialog.h"
 #include "app/screens/new_kit_popup.h"
 #include "app/screens/pad_edit_dialog.h"
 #include "app/screens/play_dialog.h"
@@ -37,6 +38,7 @@
 #include "kits/panel_edit_kit_controller.h"
 #include "music/midi_player_controller.h"
 #include "platform/packaged_content.h"
+#include "recording/metronome.h"
 #include "recording/record_controller.h"
 #include "services/audio/audio_source.h"
 #include "services/engine/node_template.h"
@@ -79,6 +81,7 @@ constexpr double kGroupSlide = 0.18;
 constexpr const char* kRecordKey = "F5";
 constexpr const char* kPlayKey = "F6";
 constexpr const char* kStopKey = "Space";
+constexpr const char* kMetronomeKey = "F7";
 
 constexpr std::array<const char*, kPadCount> kPadKeys = {"1", "2", "3", "4", "5", "q", "w", "e",
                                                          "r", "t", "a", "s", "d", "f", "g"};
@@ -194,12 +197,13 @@ float RowY(int row) { return kPadAreaCentreY + (1 - static_cast<float>(row)) * (
 // The keyboard as a second way to touch: a key press is a full-strength strike
 // of the pad of the shown group (soft with Shift held), its release the finger
 // leaving. F5, F6 and Space are the transport, as REC, PLAY and STOP on the
-// top bar. A key held with Ctrl or Alt is a command for someone else (undo,
+// top bar, and F7 the metronome. A key held with Ctrl or Alt is a command for someone else (undo,
 // the window manager) and neither strikes nor moves the transport.
 class BoardKeys : public Component {
  public:
   WeakHandle<DrumManager> board;
   WeakHandle<Node> help;
+  WeakHandle<Metronome> metronome;
 
   void OnEnable() override {
     if (downListener_ != 0) return;
@@ -222,6 +226,10 @@ class BoardKeys : public Component {
     if (key == kRecordKey) return drums->btnStartRecorder();
     if (key == kPlayKey) return drums->btnClickPlay();
     if (key == kStopKey) return drums->btnClickStop();
+    if (key == kMetronomeKey) {
+      if (Metronome* clicks = metronome.Get()) clicks->SetOn(!clicks->IsOn());
+      return;
+    }
     if (key == "Tab") {
       if (drums->groupActive == 1) {
         drums->SetPadsToGroup_2();
@@ -270,15 +278,15 @@ void BuildHelp(Node& root, Node*& helpOut) {
   help.Add<ImageView>().color = Color::FromBytes(10, 12, 20, 235);
   Node& title = AddBox(help, "Title", {0, 300}, {1000, 70});
   AddLabel(title, "Keyboard", 54, {1, 1, 1, 1}, true);
-  const char* rows[] = {"1  2  3  4  5      top row",    "Q  W  E  R  T      middle row",
-                        "A  S  D  F  G      bottom row", "Shift + key      soft (-6 dB)",
-                        "Tab      switch pad group",     "F5 record    F6 play    Space stop",
-                        "F1 / H      this help"};
-  float y = 200;
+  const char* rows[] = {
+      "1  2  3  4  5      top row",       "Q  W  E  R  T      middle row", "A  S  D  F  G      bottom row",
+      "Shift + key      soft (-6 dB)",    "Tab      switch pad group",     "F5 record    F6 play    Space stop",
+      "F7 metronome (hold CLICK: tempo)", "Ctrl+Z undo    Ctrl+Y redo",    "F1 / H      this help"};
+  float y = 215;
   for (const char* row : rows) {
     Node& line = AddBox(help, "Line", {0, y}, {1000, 70});
     AddLabel(line, row, 40, Color::FromBytes(210, 215, 235));
-    y -= 80;
+    y -= 64;
   }
   help.SetActive(false);
   helpOut = &help;
@@ -296,6 +304,8 @@ void BuildBoardScreen(Node& root) {
   auto& kits = controllers.Add<KitController>();
   auto& audio = controllers.Add<LogicDrumAudio>();
   auto& recorder = controllers.Add<RecordController>();
+  auto& metronome = controllers.Add<Metronome>();
+  recorder.metronome = &metronome;
   // The media player's status messages go to this node by name.
   auto& midi = controllers.AddChild(MidiPlayerController::kReceiverName).Add<MidiPlayerController>();
   auto& dialogs = controllers.Add<DialogController>();
@@ -344,19 +354,19 @@ void BuildBoardScreen(Node& root) {
   youtube.GetNode().SetParent(info);
 
   auto groupButton = [&bar](const char* name, float x, const char* caption) -> Button& {
-    Node& node = AddBox(bar, name, {x, kTopBarControlsY}, {200, 100});
+    Node& node = AddBox(bar, name, {x, kTopBarControlsY}, {160, 100});
     node.Add<ImageView>().color = {0, 0, 0, 1};
-    AddBox(node, "icon", {0, -38}, {120, 8}).Add<ImageView>();
-    AddLabel(AddBox(node, "Label", {0, 6}, {200, 60}), caption, 34, {1, 1, 1, 1}, true);
+    AddBox(node, "icon", {0, -38}, {110, 8}).Add<ImageView>();
+    AddLabel(AddBox(node, "Label", {0, 6}, {160, 60}), caption, 34, {1, 1, 1, 1}, true);
     return node.Add<Button>();
   };
-  Button& pads1 = groupButton("btnPads_1", -170, "PADS 1");
-  Button& pads2 = groupButton("btnPads_2", 40, "PADS 2");
+  Button& pads1 = groupButton("btnPads_1", -200, "PADS 1");
+  Button& pads2 = groupButton("btnPads_2", -30, "PADS 2");
   pads1.onClick.AddListener([&board] { board.SetPadsToGroup_1(); });
   pads2.onClick.AddListener([&board] { board.SetPadsToGroup_2(); });
 
   Button& kitsButton =
-      AddButton(bar, "btnKits", {245, kTopBarControlsY}, {170, 100}, "KITS", Color::FromBytes(230, 90, 60));
+      AddButton(bar, "btnKits", {260, kTopBarControlsY}, {150, 100}, "KITS", Color::FromBytes(230, 90, 60));
   Button& play = AddButton(bar, "btnPlay", {430, kTopBarControlsY}, {170, 100}, "PLAY", Color::FromBytes(40, 150, 80));
   Button& stop = AddButton(bar, "btnStop", {430, kTopBarControlsY}, {170, 100}, "STOP", Color::FromBytes(190, 50, 50));
   stop.GetNode().SetActive(false);
@@ -386,6 +396,10 @@ void BuildBoardScreen(Node& root) {
   // Over the board, in the order they cover each other.
   auto& panel = BuildKitEditPanel(root, board.pads, board.editMode, board.kitInfo, kits, dialogs);
   Node& tutorial = BuildTutorialOverlay(root, dialogs);
+  // The count-in is for a player about to play: over the first-start hints.
+  TextLabel* countInBeat = nullptr;
+  recorder.countInView = &AddCountInView(root, countInBeat);
+  recorder.countInBeat = countInBeat;
   auto& kitDialog = BuildKitDialog(root, kits, dialogs);
   BuildPlayDialog(root, dialogs, board.playback, kits);
   // The sound picker opens over the pad edit dialog, which stays open.
@@ -403,6 +417,11 @@ void BuildBoardScreen(Node& root) {
   Node& newKit = BuildNewKitPopup(root, kits);
   auto& menu = BuildMenuDialog(root, dialogs);
   auto& volume = BuildVolumeDialog(root, dialogs, board.editMode);
+  Node& metronomeDialog = BuildMetronomeDialog(root, metronome);
+  AddMetronomeToggle(bar, {115, kTopBarControlsY}, {120, 100}, metronome, metronomeDialog);
+  dialogs.metronomeDialog = {[&metronomeDialog] { OpenMetronomeDialog(metronomeDialog); },
+                             [&metronomeDialog] { CloseMetronomeDialog(metronomeDialog); },
+                             [&metronomeDialog] { return metronomeDialog.IsActiveSelf(); }};
   // A long import covers everything else.
   BuildImportProgressView(root, controllers, kits);
   dialogs.menu = &menu;
@@ -417,6 +436,7 @@ void BuildBoardScreen(Node& root) {
   auto& keys = boardNode.Add<BoardKeys>();
   keys.board = &board;
   keys.help = help;
+  keys.metronome = &metronome;
   boardNode.Add<BoardMidi>().board = &board;
 
   board.objDrum = NodeTemplate(&BuildPad);

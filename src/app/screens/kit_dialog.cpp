@@ -254,8 +254,9 @@ void AddDeleteConfirmation(Node& panel, KitDialogController& controller) {
   Node& inner = AddBox(box, "Inner", {0, 0}, {972, 412});
   inner.Add<ImageView>().color = look::kPanel;
   controller.txtConfirmDelete = &AddLabel(AddBox(inner, "Message", {0, 80}, {880, 160}), "", 44, look::kText, true);
-  AddTextButton(inner, "btnConfirmDelete", {-200, -120}, {320, 110}, "DELETE", look::kRed)
-      .onClick.AddListener([&controller] { controller.OnClickConfirmDelete(); });
+  Button& remove = AddTextButton(inner, "btnConfirmDelete", {-200, -120}, {320, 110}, "DELETE", look::kRed);
+  remove.onClick.AddListener([&controller] { controller.OnClickConfirmDelete(); });
+  remove.confirmsOnEnter = true;
   AddTextButton(inner, "btnCancelDelete", {200, -120}, {320, 110}, "KEEP", look::kBlue)
       .onClick.AddListener([&controller] { controller.OnClickCancelDelete(); });
   confirm.SetActive(false);

@@ -39,8 +39,9 @@ Node& BuildNewKitPopup(Node& root, KitController& kits) {
   input.SetPlaceholder(placeholder);
   kits.inputKitName = &input;
 
-  AddTextButton(panel, "btnCreate", {-200, -160}, {320, 110}, "CREATE", look::kGreen)
-      .onClick.AddListener([&kits, &popup] { kits.OnClickNewKit(popup); });
+  Button& create = AddTextButton(panel, "btnCreate", {-200, -160}, {320, 110}, "CREATE", look::kGreen);
+  create.onClick.AddListener([&kits, &popup] { kits.OnClickNewKit(popup); });
+  create.confirmsOnEnter = true;
   AddTextButton(panel, "btnCancel", {200, -160}, {320, 110}, "CANCEL", look::kBlue).onClick.AddListener([&popup] {
     popup.SetActive(false);
   });

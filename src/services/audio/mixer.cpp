@@ -29,6 +29,7 @@ Mixer::Mixer(MixerConfig config, std::unique_ptr<AudioOutput> output)
       positionSlots_(std::make_unique<std::atomic<std::uint64_t>[]>(kPositionSlots)),
       voices_(channels_, positionSlots_.get(), kPositionSlots),
       deviceClock_(std::clamp(config.sampleRate, AudioClip::kMinRate, AudioClip::kMaxRate)),
+      clicks_(std::clamp(config.sampleRate, AudioClip::kMinRate, AudioClip::kMaxRate)),
       output_(output ? std::move(output) : std::make_unique<SdlAudioOutput>()) {
   config_.sampleRate = 0;  // SetFormat sets every rate-bound part
   SetFormat(std::clamp(config.sampleRate, AudioClip::kMinRate, AudioClip::kMaxRate), config.bufferFrames);
@@ -69,6 +70,7 @@ void Mixer::SetFormat(int sampleRate, int bufferFrames, int latencyFrames) {
   deviceClock_ = DeviceClock(sampleRate);
   voices_.SetFade(static_cast<int>(std::lround(kFadeSeconds * sampleRate)));
   bus_.SetRate(sampleRate);
+  clicks_.SetRate(sampleRate);
 }
 
 Status Mixer::OpenOutput(bool allowRateChange) {
@@ -249,6 +251,7 @@ void Mixer::RenderOnAudioThread(float* out, int frames, std::int64_t callbackNs)
   const std::int64_t blockStart = rendered_.load(std::memory_order_relaxed);
   deviceClock_.StampOnAudioThread(blockStart, callbackNs);
   DrainCommandsOnAudioThread(blockStart, callbackNs);
+  DrainClicksOnAudioThread(blockStart);
 
   // The block is mixed in stretches between the samples where timed commands
   // act, so a stop or a change lands on its own sample and not at the block's
@@ -274,6 +277,7 @@ void Mixer::RenderOnAudioThread(float* out, int frames, std::int64_t callbackNs)
   voices_.ReportOnAudioThread();
 
   MixStreamsOnAudioThread(out, frames);
+  clicks_.MixOnAudioThread(out, blockStart, frames);
   bus_.ProcessOnAudioThread(out, frames);
   capture_.PushOnAudioThread(out, frames);
   rendered_.store(blockEnd, std::memory_order_release);
@@ -286,6 +290,15 @@ void Mixer::MixStreamsOnAudioThread(float* out, int frames) {
       stream->MixOnAudioThread(out, frames, musicGainApplied_, target);
   }
   musicGainApplied_ = target;
+}
+
+void Mixer::DrainClicksOnAudioThread(std::int64_t blockStart) {
+  ClickCommand command;
+  while (clicks_.PopCommandOnAudioThread(command)) {
+    const std::int64_t at =
+        config_.startAtNextBuffer ? blockStart : deviceClock_.SampleAtOnAudioThread(command.timeNs) + placementDelay_;
+    clicks_.ApplyOnAudioThread(command, std::max(at, blockStart));
+  }
 }
 
 void Mixer::DrainCommandsOnAudioThread(std::int64_t blockStart, std::int64_t callbackNs) {

@@ -11,6 +11,7 @@
 #include "services/audio/audio_capture.h"
 #include "services/audio/audio_format.h"
 #include "services/audio/audio_output.h"
+#include "services/audio/click_track.h"
 #include "services/audio/command_schedule.h"
 #include "services/audio/device_clock.h"
 #include "services/audio/master_bus.h"
@@ -131,6 +132,10 @@ class Mixer {
   void SetMusicVolume(float volume);
   float musicVolume() const { return musicVolume_.load(std::memory_order_relaxed); }
 
+  // The metronome: command acts at its timeNs plus the fixed delay, as a
+  // voice's start does. False when its ring is full.
+  bool SendClick(const ClickCommand& command) { return clicks_.Send(command); }
+
   // A tag no one else uses, for a group of voices (a source, a pad).
   std::uint64_t NewTag() { return nextTag_++; }
 
@@ -174,6 +179,7 @@ class Mixer {
  private:
   static void DeviceRenderOnAudioThread(void* self, float* stereo, int frames);
   void DrainCommandsOnAudioThread(std::int64_t blockStart, std::int64_t callbackNs);
+  void DrainClicksOnAudioThread(std::int64_t blockStart);
   void MixStreamsOnAudioThread(float* out, int frames);
   void SetFormat(int sampleRate, int bufferFrames, int latencyFrames = 0);
   Status OpenOutput(bool allowRateChange);
@@ -202,6 +208,7 @@ class Mixer {
   std::uint64_t nextOrder_ = 1;
   DeviceClock deviceClock_;
   MasterBus bus_;
+  ClickTrack clicks_;
   float musicGainApplied_ = 1.0f;
 
   // Streams: the audio thread reads the slots; the main thread owns the streams

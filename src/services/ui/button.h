@@ -13,6 +13,9 @@ class Button : public CloneableComponent<Button, PointerTarget> {
   Button() { usesTintTransition = true; }
 
   Event<> onClick;
+  // The button Enter presses: the confirming button of a popup, pressed by
+  // the window's Enter key while a press at its centre would reach it.
+  bool confirmsOnEnter = false;
 
   // A click from code (automation, keyboard): runs onClick when interactable and live.
   void Click();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "services/log/log.h"
 #include "services/ui/rect_transform.h"
@@ -61,6 +62,29 @@ void ScrollList::SetNormalizedPosition(float position) {
   SetScrollPosition((1 - std::clamp(position, 0.0f, 1.0f)) * MaxScroll());
 }
 
-float ScrollList::MaxScroll() const { return std::max(0.0f, ContentHeight() - ViewportHeight()); }
+float ScrollList::MaxScroll() const {
+  float height = ContentHeight();
+  // A content height reckoned generously (a step per row taller than the
+  // rows are) would scroll past the last row into nothing: the list stops
+  // with its last row at the bottom, as far below it as the first is below
+  // the top.
+  if (Node* content = Content(); content != nullptr && content->ChildCount() > 0) {
+    const CanvasRect area = RectTransform::CanvasRectOf(*content);
+    float first = std::numeric_limits<float>::max();
+    float last = std::numeric_limits<float>::lowest();
+    for (std::size_t i = 0; i < content->ChildCount(); ++i) {
+      const Node& row = content->Child(i);
+      if (!row.IsActiveSelf()) continue;
+      const CanvasRect box = RectTransform::CanvasRectOf(row);
+      first = std::min(first, box.y);
+      last = std::max(last, box.y + box.height);
+    }
+    if (last > first) {
+      const float margin = std::max(0.0f, first - area.y);
+      height = std::min(height, last - area.y + margin);
+    }
+  }
+  return std::max(0.0f, height - ViewportHeight());
+}
 
 }  // namespace dp

@@ -34,6 +34,8 @@ class ScrollList : public CloneableComponent<ScrollList, PointerTarget> {
   void ScrollToTop() { SetScrollPosition(0); }
   // 1 at the top, 0 at the bottom; 1 when everything fits.
   float NormalizedPosition() const;
+  // How far the list scrolls at most: to the bottom of its last row.
+  float MaxScroll() const;
   void SetNormalizedPosition(float position);
 
   Event<float> onScrolled;
@@ -43,7 +45,6 @@ class ScrollList : public CloneableComponent<ScrollList, PointerTarget> {
   bool FollowsDrag() const override { return true; }
 
  private:
-  float MaxScroll() const;
   std::string contentPath_;
   bool hasContent_ = false;
 };

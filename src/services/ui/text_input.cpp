@@ -80,6 +80,8 @@ void TextInput::SetTextLabel(Node& label) {
   ShowText();
 }
 
+Node* TextInput::TextLabelNode() const { return hasLabel_ ? GetNode().Find(labelPath_) : nullptr; }
+
 void TextInput::SetPlaceholder(Node& placeholder) {
   hasPlaceholder_ = AdoptPart(placeholder, placeholderPath_, "Placeholder");
   ShowText();

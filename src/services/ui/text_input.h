@@ -36,6 +36,8 @@ class TextInput : public CloneableComponent<TextInput, PointerTarget> {
   void Backspace();
 
   void SetTextLabel(Node& label);
+  // The node whose label shows the text; null when none was set.
+  Node* TextLabelNode() const;
   void SetPlaceholder(Node& placeholder);
 
   Event<const std::string&> onValueChanged;

@@ -47,6 +47,7 @@ class UiInput {
   // list only what lies inside its rectangle can be hit.
   static Node* HitTest(const std::vector<Node*>& roots, Vec2 point);
   Node* HitTest(Vec2 point) const { return HitTest(roots_(), point); }
+  std::vector<Node*> Roots() const { return roots_(); }
 
   // pressure and arrivalNs go to the targets with the press (PointerEvent).
   void PointerDown(int pointerId, Vec2 point, float pressure = 0, std::optional<std::int64_t> arrivalNs = {});

@@ -112,6 +112,7 @@ TEST_F(UiInputTest, ADragOnARowScrollsItsListInsteadOfClickingTheRow) {
   row.Add<Button>().onClick.AddListener([&] { ++clicks; });
   Node& farRow = Element(content, "farRow", {0, 500, 400, 100});
   farRow.Add<Button>();
+  Element(content, "lastRow", {0, 900, 400, 100});
 
   EXPECT_EQ(input.HitTest({10, 510}), nullptr) << "a row outside the viewport cannot be hit";
   input.PointerDown(0, {50, 50});
@@ -129,6 +130,38 @@ TEST_F(UiInputTest, ADragOnARowScrollsItsListInsteadOfClickingTheRow) {
   EXPECT_FLOAT_EQ(list.NormalizedPosition(), 1);
   list.SetContentHeight(100);
   EXPECT_FLOAT_EQ(list.ScrollPosition(), 0);
+}
+
+// A list stops with its last row at the bottom, as far from it as the first
+// row is from the top, however generously its content height was reckoned.
+TEST_F(UiInputTest, AListScrollsNoFurtherThanItsLastRow) {
+  struct Case {
+    const char* what;
+    float contentHeight;
+    int rows;
+    float expectedMax;
+  };
+  // Rows of 100 every 120 from 10 below the top: the last ends at 10 + 120 (n - 1) + 100.
+  const Case cases[] = {
+      {"a step per row taller than the rows", 10 + 185.0f * 10, 10, 10 + 120 * 9 + 100 + 10 - 300},
+      {"a content height that fits the rows", 10 + 120 * 9 + 100 + 10, 10, 10 + 120 * 9 + 100 + 10 - 300},
+      {"a content height shorter than the rows", 800, 10, 800 - 300},
+      {"rows that fit the viewport", 10 + 185.0f * 2, 2, 0},
+      {"no rows", 1000, 0, 700},
+  };
+  for (const Case& c : cases) {
+    Node& listNode = Element(c.what, {0, 0, 400, 300});
+    auto& list = listNode.Add<ScrollList>();
+    Node& content = Element(listNode, "content", {0, 0, 400, c.contentHeight});
+    list.SetContent(content);
+    for (int i = 0; i < c.rows; ++i) Element(content, "row", {0, 10 + 120.0f * static_cast<float>(i), 400, 100});
+    Element(content, "hidden row", {0, 5000, 400, 100}).SetActive(false);
+    list.SetContentHeight(c.contentHeight);
+    list.ScrollBy(100000);
+    EXPECT_FLOAT_EQ(list.ScrollPosition(), c.expectedMax) << c.what;
+    EXPECT_FLOAT_EQ(list.NormalizedPosition(), c.expectedMax > 0 ? 0.0f : 1.0f) << c.what;
+    listNode.SetActive(false);
+  }
 }
 
 TEST_F(UiInputTest, TogglesAndSlidersReportEveryChangeOfValueOnce) {

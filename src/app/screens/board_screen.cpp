@@ -345,9 +345,11 @@ void BuildBoardScreen(Node& root) {
   iconImage.preserveAspect = true;
   TextLabel& kitName = AddLabel(AddBox(info, "lblKitName", {40, 24}, {340, 56}), "", 40, {1, 1, 1, 1}, true);
   kitName.alignment = TextAlignment::Left;
+  kitName.shrinksToFit = true;
   TextLabel& author =
       AddLabel(AddBox(info, "lblAuthor", {40, -28}, {340, 44}), "", 28, Color::FromBytes(170, 175, 200));
   author.alignment = TextAlignment::Left;
+  author.shrinksToFit = true;
   Button& fb = AddButton(bar, "btnFb", {-360, 24}, {70, 56}, "f", Color::FromBytes(59, 89, 152));
   Button& youtube = AddButton(bar, "btnYoutube", {-360, -34}, {70, 56}, "YT", Color::FromBytes(200, 30, 30));
   fb.GetNode().SetParent(info);

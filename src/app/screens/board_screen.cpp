@@ -106,7 +106,9 @@ std::shared_ptr<AnimationClip> Clip(const char* name) {
 std::unique_ptr<Node> BuildPad() {
   auto pad = std::make_unique<Node>("Drum");
   RectTransform::Of(*pad).size = {kPadWidth, kPadHeight};
-  pad->Add<ImageView>();
+  // Until a kit's entry gives it a skin, a pad is a plain dark tile: one the
+  // kit leaves out stays so.
+  pad->Add<ImageView>().color = Color::FromBytes(36, 40, 56);
   pad->Add<PointerEvents>();
   auto& item = pad->Add<DrumItem>();
   for (int i = 0; i < packaged::kNumberCount; ++i) item.sprNumber.push_back(packaged::NumberPath(i));
@@ -123,6 +125,8 @@ std::unique_ptr<Node> BuildPad() {
   Node& number = AddBox(*pad, "number", {0, 0}, {150, 150});
   ImageView& numberImage = number.Add<ImageView>();
   numberImage.preserveAspect = true;
+  // Shown with its picture once the kit's entry sets the pad up.
+  number.SetActive(false);
   item.numberImage = &numberImage;
   Node& text = AddBox(*pad, "text", {0, 0}, {kPadWidth - 30, 90});
   item.textLabel = &AddLabel(text, "", 40, {1, 1, 1, 1}, true);

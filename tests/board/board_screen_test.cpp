@@ -53,6 +53,22 @@ TEST_F(BoardScreen, FillsTheLandscapeScreenWithFifteenPadsAGroup) {
   EXPECT_GT(a0.height, 250);
 }
 
+// A kit with fewer pads than the board (one made from another program's
+// kit) leaves the rest as plain tiles: no white picture, no number.
+TEST_F(BoardScreen, APadTheKitLeavesOutIsAPlainTile) {
+  JsonData kit = MakeKit();
+  kit.pads_1->At(Pad::b2).reset();
+  board->StartGenerateDrum(kit);
+  Step(3);
+  const Node& left = PadOf("pads_1_b2").GetNode();
+  const Node& kept = PadOf("pads_1_b1").GetNode();
+  const Color tile = left.Get<ImageView>()->color;
+  EXPECT_LT(tile.r + tile.g + tile.b, 1.0f) << "a dark tile";
+  EXPECT_FALSE(left.FindChild("number")->IsActiveSelf());
+  EXPECT_EQ(kept.Get<ImageView>()->color, (Color{1, 1, 1, 1})) << "a pad of the kit shows its skin as it is";
+  EXPECT_TRUE(kept.FindChild("number")->IsActiveSelf());
+}
+
 bool Overlap(const CanvasRect& a, const CanvasRect& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }

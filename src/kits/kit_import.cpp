@@ -341,6 +341,9 @@ Status KitImport::CopyKitFromDevice(ItemKit& kit, std::optional<JsonData> dataKi
     if (auto files = Files::ListFiles(scratch); files) {
       for (const std::string& file : *files) {
         std::string name = std::filesystem::path(file).filename().string();
+        // The document is written last, below: a folder with a kit.txt is a
+        // kit to the next start, which must never find one half moved.
+        if (name == "kit.txt") continue;
         if (auto moved = Files::Move(file, target + name); !moved) Log::Error(moved.error().message);
       }
       if (auto synced = Files::SyncFolder(target); !synced) Log::Error(synced.error().message);

@@ -113,12 +113,27 @@ void PadSoundReplacer::Reencode(const std::string& source, const std::string& ta
     Toast::Show("Audio not support");
     return;
   }
-  StartTask(LoadSound(
-      source,
-      [target, what, onWritten = std::move(onWritten)](std::shared_ptr<const AudioClip> clip) {
-        if (WriteWav(clip, target, what) && onWritten) onWritten();
-      },
-      type));
+  StartTask(ReencodeTask(WeakHandle<PadSoundReplacer>(this), BeginProgress(), source, type, target, what,
+                         std::move(onWritten)));
+}
+
+Task PadSoundReplacer::ReencodeTask(WeakHandle<PadSoundReplacer> self, std::shared_ptr<ImportProgress> progress,
+                                    std::string source, AudioClip::Type type, std::string target, std::string what,
+                                    Written onWritten) {
+  Log::Info("Load " + source + " type: " + DecoderName(type));
+  const std::string url = "file://" + source;
+  auto clip = co_await AudioClip::Loaded(url, type);
+  if (PadSoundReplacer* replacer = self.Get()) replacer->EndProgress(progress);
+  if (progress->cancelled) {
+    Log::Info("Pad sound " + source + ": conversion cancelled");
+    co_return;
+  }
+  if (!clip) {
+    Log::Error("Clip Song null " + url + ": " + clip.error().message);
+    TellNotConverted(source, clip.error().message);
+    co_return;
+  }
+  if (*clip && WriteWav(*clip, target, what) && onWritten) onWritten();
 }
 
 Task PadSoundReplacer::LoadSound(std::string path, std::function<void(std::shared_ptr<const AudioClip>)> onDone,
@@ -173,9 +188,21 @@ void PadSoundReplacer::Convert(const std::string& source, const std::string& tar
   }
   const std::string temporary = (std::filesystem::path(target).parent_path() / kTemporaryFile).string();
   UtilFile::DeleteIfExits(temporary);
+  // The converter ends its running job silently when handed a new one.
+  if (converting_) EndProgress(converting_);
+  converting_ = BeginProgress();
+  temporary_ = temporary;
+  WeakHandle<PadSoundReplacer> self(this);
   FFMpegWrapper::Mp3ToWavMono(
       source, temporary,
-      [source, temporary, target, what, onWritten = std::move(onWritten)](const std::string& text) {
+      [self, progress = converting_, source, temporary, target, what,
+       onWritten = std::move(onWritten)](const std::string& text) {
+        if (PadSoundReplacer* replacer = self.Get()) replacer->EndProgress(progress);
+        // A report already on its way when the user cancelled changes nothing.
+        if (progress->cancelled) {
+          UtilFile::DeleteIfExits(temporary);
+          return;
+        }
         if (text != "OK") {
           UtilFile::DeleteIfExits(temporary);
           // A conversion the user cancelled needs no word.
@@ -192,11 +219,42 @@ void PadSoundReplacer::Convert(const std::string& source, const std::string& tar
         KitHistory::Current().Record(std::move(change));
         if (onWritten) onWritten();
       },
-      [source, temporary](const std::string& why) {
+      [self, progress = converting_, source, temporary](const std::string& why) {
+        if (PadSoundReplacer* replacer = self.Get()) replacer->EndProgress(progress);
         UtilFile::DeleteIfExits(temporary);
-        TellNotConverted(source, why);
+        if (!progress->cancelled) TellNotConverted(source, why);
       },
       nullptr);
+}
+
+std::shared_ptr<ImportProgress> PadSoundReplacer::BeginProgress() {
+  auto progress = std::make_shared<ImportProgress>();
+  progress->isMeasured = false;
+  running_.push_back(progress);
+  return progress;
+}
+
+void PadSoundReplacer::EndProgress(const std::shared_ptr<ImportProgress>& progress) {
+  std::erase(running_, progress);
+  if (converting_ == progress) {
+    converting_.reset();
+    temporary_.clear();
+  }
+}
+
+void PadSoundReplacer::Cancel() {
+  if (running_.empty()) return;
+  Log::Info("Pad sound conversion cancelled");
+  for (const auto& progress : running_) progress->cancelled = true;
+  if (converting_) {
+    // The converter ends its process and waits for it; whatever it wrote
+    // before goes.
+    FFMpegWrapper::Cancel();
+    UtilFile::DeleteIfExits(temporary_);
+  }
+  running_.clear();
+  converting_.reset();
+  temporary_.clear();
 }
 
 }  // namespace dp

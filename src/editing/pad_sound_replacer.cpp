@@ -58,6 +58,18 @@ const char* DecoderName(AudioClip::Type type) {
 // The kit folder a pad sound lies in, as the kit names it (with its "/").
 std::string KitFolderOf(const std::string& padSound) { return padSound.substr(0, padSound.rfind('/') + 1); }
 
+// The converter writes mono 16-bit at 44100 Hz: its output's length by its
+// size, with room for a header.
+constexpr double kConvertedBytesPerSecond = 44100.0 * 2;
+constexpr std::uintmax_t kConvertedHeaderRoom = 4096;
+
+bool IsLongerThanAPadPlays(const std::string& converted) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(converted, error);
+  return !error &&
+         size > static_cast<std::uintmax_t>(AudioClip::kMaxSeconds * kConvertedBytesPerSecond) + kConvertedHeaderRoom;
+}
+
 KitHistory::Change BeginSoundChange(const std::string& sound, const std::string& what) {
   return KitHistory::Current().Begin(KitFolderOf(sound), {sound}, what);
 }
@@ -207,6 +219,12 @@ void PadSoundReplacer::Convert(const std::string& source, const std::string& tar
           UtilFile::DeleteIfExits(temporary);
           // A conversion the user cancelled needs no word.
           if (text != "CANCEL") TellNotConverted(source, text);
+          return;
+        }
+        // A pad does not load a sound this long: the old one stays.
+        if (IsLongerThanAPadPlays(temporary)) {
+          UtilFile::DeleteIfExits(temporary);
+          TellNotConverted(source, "longer than " + std::to_string(static_cast<int>(AudioClip::kMaxSeconds)) + " s");
           return;
         }
         KitHistory::Change change = BeginSoundChange(target, what);

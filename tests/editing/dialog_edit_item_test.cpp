@@ -339,6 +339,27 @@ TEST_F(DialogEditItemTest, OnABigDeviceTheConverterResultReplacesThePadSoundOnly
   }
 }
 
+// A converted sound longer than a pad plays would leave the pad silent: the
+// old sound stays and the user is told.
+TEST_F(DialogEditItemTest, AConvertedSoundTooLongForAPadKeepsThePadSound) {
+  SetMemory(8192);
+  StartEditing();
+  const std::string temporary = KitFolder() + PadSoundReplacer::kTemporaryFile;
+  const std::size_t undoBefore = KitHistory::Current().UndoCount(KitFolder());
+  replacer->Replace(PadFile());
+  Step(2);
+  ASSERT_TRUE(Files::WriteText(temporary, "RIFF"));
+  // Eleven minutes of mono 16-bit 44.1 kHz, sparse on disk.
+  std::filesystem::resize_file(temporary, 11 * 60 * 44100 * 2);
+  Engine::SendMessage(FFMpegWrapper::kObjectName, "OnSuccess", "OK");
+  Step(2);
+  EXPECT_EQ(PadBytes(), "RIFF");
+  EXPECT_FALSE(Files::Exists(temporary));
+  EXPECT_TRUE(LoadedPaths("pads_1_a0").empty());
+  EXPECT_EQ(KitHistory::Current().UndoCount(KitFolder()), undoBefore);
+  EXPECT_EQ(Toasts(), std::vector<std::string>{"Audio not support"});
+}
+
 // A cancelled conversion, on either road, changes nothing the user had: the
 // pad's file, the kit document and its history stay as they were, and the
 // converter's temporary file goes, even when its "OK" was already on its way.
@@ -369,7 +390,7 @@ TEST_F(DialogEditItemTest, ACancelledConversionLeavesThePadItsFileTheKitAndItsHi
     ASSERT_TRUE(StepUntil([&] { return memory > 4000 || log.Has("conversion cancelled"); }));
     Step(5);
     EXPECT_EQ(replacer->Progress(), nullptr);
-    EXPECT_EQ(PadBytes(), "RIFF");
+    EXPECT_TRUE(PadBytes() == "RIFF") << "the pad's file is byte for byte the old one";
     EXPECT_FALSE(Files::Exists(temporary));
     EXPECT_EQ(Files::ReadText(KitFolder() + "kit.txt").value_or(""), kitBefore);
     EXPECT_EQ(KitHistory::Current().UndoCount(KitFolder()), undoBefore);

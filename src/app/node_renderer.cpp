@@ -247,9 +247,14 @@ void NodeRenderer::AddText(const Node& node, const TextLabel& label, DrawList& l
   if (text.empty() || label.color.a <= 0) return;
   const CanvasRect out = view_.ToOutput(RectTransform::CanvasRectOf(node));
   const Vec2 scale = RectTransform::CanvasScaleOf(node);
-  const int pixelSize = static_cast<int>(std::lround(label.fontSize * std::abs(scale.y) * view_.scale));
-  const int wrapWidth = label.wraps ? std::max(1, static_cast<int>(std::floor(out.width))) : 0;
-  const auto rendered = texts_.Get(text, label.isBold, pixelSize, wrapWidth, label.alignment);
+  int pixelSize = static_cast<int>(std::lround(label.fontSize * std::abs(scale.y) * view_.scale));
+  const int wrapWidth = label.wraps && !label.shrinksToFit ? std::max(1, static_cast<int>(std::floor(out.width))) : 0;
+  auto rendered = texts_.Get(text, label.isBold, pixelSize, wrapWidth, label.alignment);
+  if (label.shrinksToFit && rendered.texture != nullptr && rendered.width > out.width) {
+    const int smallest = static_cast<int>(std::ceil(pixelSize * TextLabel::kMinShrink));
+    pixelSize = std::max(smallest, static_cast<int>(std::floor(pixelSize * out.width / rendered.width)));
+    rendered = texts_.Get(text, label.isBold, pixelSize, 0, label.alignment);
+  }
   if (rendered.texture == nullptr) return;
 
   DrawItem item;

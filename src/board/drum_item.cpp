@@ -53,6 +53,7 @@ void DrumItem::SetColor(int value) {
   idColor = static_cast<int>(SkinPadFromColor(value));
   auto* skin = GetNode().Get<ImageView>();
   if (!skin) return;
+  skin->color = {1, 1, 1, 1};
   DrumManager* board = drumManager.Get();
   BoardKit* kits = board ? board->kitController.Get() : nullptr;
   std::shared_ptr<const Image> own = kits ? kits->KitInUseSkin(idColor) : nullptr;

@@ -127,6 +127,7 @@ void DialogEditItemController::Close() {
   StopTestLoop();
   if (PadMidiLearn* learn = midiLearn.Get()) learn->Cancel();
   ApplyToKit();
+  if (PadLayersPanel* layers = layersPanel.Get()) layers->Hide();
   if (auto* animator = GetNode().Get<Animator>()) {
     animator->SetTrigger("Close");
   } else {

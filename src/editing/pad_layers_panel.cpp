@@ -50,7 +50,10 @@ void PadLayersPanel::Bind() {
 }
 
 void PadLayersPanel::Show(const JsonItemPad& pad, const std::string& kitFolder, const std::string& idWithGroup) {
-  ++showing_;
+  isShown_ = true;
+  kit_ = {};
+  padId_.clear();
+  padGroup_.clear();
   layers_ = pad.layers;
   chosen_ = layers_.empty() ? -1 : 0;
   kitFolder_ = kitFolder;
@@ -67,7 +70,12 @@ void PadLayersPanel::ShowPadOf(const ItemKit& kit, const DrumItem& pad) {
   const std::string sound = kit.GetAudioClipPath(id);
   const std::size_t slash = sound.find_last_of('/');
   Show(entry ? *entry : JsonItemPad{}, slash == std::string::npos ? std::string() : sound.substr(0, slash), id);
+  kit_ = &kit;
+  padId_ = pad.id();
+  padGroup_ = pad.idGroup;
 }
+
+void PadLayersPanel::Hide() { isShown_ = false; }
 
 void PadLayersPanel::ApplyTo(JsonItemPad& pad) const { pad.layers = layers_; }
 
@@ -112,17 +120,47 @@ void PadLayersPanel::AddFromFile(const std::string& source) {
     Toast::ShowText(kFullToast);
     return;
   }
-  const std::string name = NewFileName();
+  Target target{kit_, padId_, padGroup_, kitFolder_, idWithGroup_, NewFileName()};
+  const std::string path = Files::Join(kitFolder_, target.name);
   WeakHandle<PadLayersPanel> self(this);
-  replacer->ConvertTo(source, Files::Join(kitFolder_, name), "layer of " + idWithGroup_,
-                      [self, request = showing_, name] {
-                        if (PadLayersPanel* panel = self.Get()) panel->OnLayerWritten(request, name);
-                      });
+  replacer->ConvertTo(source, path, "layer of " + idWithGroup_, [self, target] {
+    PadLayersPanel* panel = self.Get();
+    if (panel && panel->IsShowing(target)) {
+      panel->OnLayerWritten(target);
+    } else {
+      AddToDocument(target);
+    }
+  });
 }
 
-void PadLayersPanel::OnLayerWritten(std::uint64_t request, const std::string& name) {
-  if (request != showing_ || layers_.size() >= JsonItemPad::kMaxLayers) {
-    Log::Info("Layer " + name + " written for a pad no longer shown, not added");
+bool PadLayersPanel::IsShowing(const Target& target) const {
+  return isShown_ && kitFolder_ == target.kitFolder && idWithGroup_ == target.idWithGroup;
+}
+
+void PadLayersPanel::AddToDocument(const Target& target) {
+  // The dialog has written its layers already: this one joins them in the
+  // document, or its file would lie in the kit folder unused.
+  const std::string path = Files::Join(target.kitFolder, target.name);
+  const ItemKit* kit = target.kit.Get();
+  std::optional<JsonData> document = kit ? kit->GetDataKitJson() : std::nullopt;
+  JsonItemPad* entry = document ? JsonDataExt::GetPad(*document, target.padId, target.group) : nullptr;
+  if (entry && entry->layers.size() < JsonItemPad::kMaxLayers) {
+    entry->layers.push_back({target.name, 0.0, 1.0, 1.0});
+    if (Status saved = kit->SaveKitJson(document, "layer of " + target.idWithGroup); saved) {
+      Log::Info("Layer " + target.name + " added to " + target.idWithGroup + " of its kit");
+      return;
+    }
+  }
+  Log::Warning("Layer " + path + " has no pad to go to, deleted");
+  if (Status deleted = Files::Delete(path); !deleted) Log::Error(deleted.error().message);
+}
+
+void PadLayersPanel::OnLayerWritten(const Target& target) {
+  const std::string& name = target.name;
+  if (layers_.size() >= JsonItemPad::kMaxLayers) {
+    Log::Warning("Layer " + Files::Join(kitFolder_, name) + " past the pad's " +
+                 std::to_string(JsonItemPad::kMaxLayers) + " layers, deleted");
+    if (Status deleted = Files::Delete(Files::Join(kitFolder_, name)); !deleted) Log::Error(deleted.error().message);
     return;
   }
   Log::Info("Layer " + name + " added to " + idWithGroup_);

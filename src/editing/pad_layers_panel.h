@@ -25,7 +25,10 @@ class TextLabel;
 // its file in the kit folder (another pad may play it, and the user's file
 // is never lost to a tap). Show puts a pad's layers on the panel; ApplyTo
 // writes them into a kit document entry (the dialog does it as it closes,
-// and for PLAY's preview).
+// and for PLAY's preview). An ADD whose conversion ends once the panel no
+// longer shows its pad (the dialog closed, or moved on) is written straight
+// into that pad's entry of its kit's document; with no such entry left, its
+// file is deleted again.
 //
 // The screen hands it the controls; any of them may be missing. Main thread
 // only.
@@ -52,6 +55,8 @@ class PadLayersPanel : public Component {
   void Show(const JsonItemPad& pad, const std::string& kitFolder, const std::string& idWithGroup);
   // Show with pad's entry of kit's document, in kit's folder.
   void ShowPadOf(const ItemKit& kit, const DrumItem& pad);
+  // The dialog closed, its layers written: the panel shows no pad.
+  void Hide();
   void ApplyTo(JsonItemPad& pad) const;
   // 0 … 1; full until the user sets it.
   float PreviewStrength() const;
@@ -73,7 +78,18 @@ class PadLayersPanel : public Component {
 
  private:
   void OnSliderChanged(Control control);
-  void OnLayerWritten(std::uint64_t request, const std::string& name);
+  // Where an ADD's layer goes: the pad shown when it was asked for.
+  struct Target {
+    WeakHandle<const ItemKit> kit;
+    std::string padId;
+    std::string group;
+    std::string kitFolder;
+    std::string idWithGroup;
+    std::string name;
+  };
+  bool IsShowing(const Target& target) const;
+  void OnLayerWritten(const Target& target);
+  static void AddToDocument(const Target& target);
   void ShowChosen();
   void ShowList();
   std::string NewFileName() const;
@@ -83,9 +99,11 @@ class PadLayersPanel : public Component {
   int chosen_ = -1;
   std::string kitFolder_;
   std::string idWithGroup_;
-  // Counts Show calls: a conversion that ends after the panel moved on to
-  // another pad adds nothing to it.
-  std::uint64_t showing_ = 0;
+  // The kit and pad of ShowPadOf; none after a bare Show.
+  WeakHandle<const ItemKit> kit_;
+  std::string padId_;
+  std::string padGroup_;
+  bool isShown_ = false;
 };
 
 }  // namespace dp

@@ -160,6 +160,17 @@ void ItemKitURL::SetThumnail() {
   }
 }
 
+void ItemKitURL::SetIconAddress(const std::string& address) {
+  if (address == urlImage) return;
+  urlImage = address;
+  iconFetch_.Stop();
+  if (imageisLoaded) {
+    ShowIcon(iconDef);
+    imageisLoaded = false;
+  }
+  SetThumnail();
+}
+
 Task ItemKitURL::FetchIcon() {
   Result<WebResponse> response = co_await WebGet(urlImage, KitController::GetWebOptions());
   // A failed request leaves the default look; the next showing tries again.

@@ -43,6 +43,10 @@ class ItemKitURL : public Component {
   std::string facebook;
   std::string urlImage;  // absolute address of the icon
   std::string url;       // absolute address of the kit archive
+  // The two addresses as the server list gives them, before a mirror is put
+  // in front: a refreshed list that names the same ones changes nothing.
+  std::string listedUrl;
+  std::string listedUrlImage;
   std::shared_ptr<const Image> iconDef;
   bool imageisLoaded = false;
   bool isUsed = false;
@@ -82,6 +86,9 @@ class ItemKitURL : public Component {
   // from the kit folder, from the cache, or when the row is shown and has
   // no icon yet, a fetch.
   void SetThumnail();
+  // A refreshed list moved the icon: the old one goes and the new one is
+  // looked for as SetThumnail does.
+  void SetIconAddress(const std::string& address);
   // In view the row looks for its icon; out of view it gives it up and
   // stops its fetch.
   void SetInView(bool inView);

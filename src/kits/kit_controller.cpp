@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -426,6 +427,8 @@ ItemKitURL& KitController::CreateObjURLItem(const KitDef& kitDef) {
   item->Author(kitDef.author);
   item->SetUrlYoutube(kitDef.youtube);
   item->SetUrlFacebook(kitDef.facebook);
+  item->listedUrl = kitDef.url;
+  item->listedUrlImage = kitDef.url_image;
   item->url = MirrorPrefixed(kitDef.url);
   item->urlImage = MirrorPrefixed(kitDef.url_image);
   if (!item->iconDef) item->iconDef = iconDef;
@@ -534,14 +537,39 @@ bool KitController::ApplyServerList(const std::string& text) {
     return false;
   }
   ListKitDefault kept;
-  int added = 0;
+  std::set<std::string> keptIds;
+  bool moved = false;
   for (const KitDef& kit : list->kits) {
-    if (!listKitURL.Contains(kit.id)) {
+    if (ItemKitURL** known = listKitURL.Find(kit.id)) {
+      // The row stays (its icon, its download); the addresses are the new list's.
+      ItemKitURL& item = **known;
+      if (item.listedUrl != kit.url) {
+        item.listedUrl = kit.url;
+        item.url = MirrorPrefixed(kit.url);
+      }
+      if (item.listedUrlImage != kit.url_image) {
+        item.listedUrlImage = kit.url_image;
+        item.SetIconAddress(MirrorPrefixed(kit.url_image));
+      }
+    } else {
       if (!IsUsableServerKit(kit)) continue;
       CreateObjURLItem(kit);
-      ++added;
+      moved = true;
     }
+    keptIds.insert(kit.id);
     kept.kits.push_back(kit);
+  }
+  // A kit the server no longer offers is no longer offered here either; one
+  // whose download is on its way keeps its row until the next list.
+  for (const std::string& id : listKitURL.Ids()) {
+    ItemKitURL* item = *listKitURL.Find(id);
+    if (keptIds.contains(id) || item->isLoading) continue;
+    if (auto folder = serverKitFolders_.find(item->Path()); folder != serverKitFolders_.end() && folder->second == id) {
+      serverKitFolders_.erase(folder);
+    }
+    listKitURL.Remove(id);
+    item->GetNode().Destroy();
+    moved = true;
   }
   SettingsStore& store = Prefs::Current();
   store.SetText("ListKitURLContent", kept.ToJson());
@@ -549,7 +577,7 @@ bool KitController::ApplyServerList(const std::string& text) {
   if (GetDailyLimit() == DailyLimit::OncePerDay) store.SetText("DateUpdate", Today());
   if (auto flushed = store.Flush(); !flushed) Log::Error("Save ListKitURLContent: " + flushed.error().message);
   hasStoredUrlList_ = true;
-  if (added > 0) ChangePosItemKitURL();
+  if (moved) ChangePosItemKitURL();
   return true;
 }
 

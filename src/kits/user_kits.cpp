@@ -24,7 +24,6 @@
 #include "services/engine/node.h"
 #include "services/files/files.h"
 #include "services/json/json.h"
-#include "services/l10n/localization.h"
 #include "services/log/log.h"
 #include "services/ui/text_input.h"
 #include "services/web/web_get.h"
@@ -33,8 +32,6 @@ namespace dp {
 namespace {
 
 std::string DataFolder() { return AppUtils::PersistentDataPath(); }
-
-std::string Term(const std::string& term) { return Localization::Instance().Get(term); }
 
 std::string Trimmed(const std::string& text) {
   auto first = text.find_first_not_of(" \t\r\n");

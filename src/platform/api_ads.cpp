@@ -109,6 +109,7 @@ Status ApiAds::ShowHouseAdsInterstitial() {
 
 Result<bool> ApiAds::IsRewardReady() { return IsPreview() ? Result<bool>(true) : Ask("IsRewardReady"); }
 Result<bool> ApiAds::InterstitialIsReady() { return IsPreview() ? Result<bool>(true) : Ask("InterstitialIsReady"); }
+Result<bool> ApiAds::CanShowBanner() { return IsPreview() ? Result<bool>(true) : Ask("CanShowBanner"); }
 
 Status ApiAds::OpenPrivacyURL() { return Call("OpenPrivacyURL"); }
 Status ApiAds::OpenApplicationPlayStore() { return Call("OpenApplicationPlayStore"); }

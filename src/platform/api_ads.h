@@ -56,6 +56,10 @@ class ApiAds {
   [[nodiscard]] static Status ShowHouseAdsInterstitial();
   [[nodiscard]] static Result<bool> IsRewardReady();
   [[nodiscard]] static Result<bool> InterstitialIsReady();
+  // Whether the ads component draws the banners it is asked for, so a screen
+  // keeps room for one: the simulator always does, nothing does before Init,
+  // the desktop component never does.
+  [[nodiscard]] static Result<bool> CanShowBanner();
   [[nodiscard]] static Status OpenPrivacyURL();
   [[nodiscard]] static Status OpenApplicationPlayStore();
   [[nodiscard]] static Status MoreAppOnApplicationPlayStore();

@@ -132,16 +132,20 @@ void RecordController::StartRecord() {
 
 void RecordController::FollowCountIn() {
   const std::int64_t now = Metronome::NowNs();
-  if (now >= downbeatNs_) {
+  const Metronome* clicks = metronome.Get();
+  // The click turned off mid-bar: the player asked for a take without it, so
+  // it begins now, as REC does with the click off, and keeps no tempo.
+  const bool isClickGone = !clicks || !clicks->IsOn();
+  if (isClickGone || now >= downbeatNs_) {
     EndCountIn();
+    if (isClickGone) takeBpm_.reset();
     BeginRecording();
     // The take counts from the downbeat, not from the frame that saw it.
-    timeRecording = static_cast<float>(static_cast<double>(now - downbeatNs_) / 1e9);
+    if (!isClickGone) timeRecording = static_cast<float>(static_cast<double>(now - downbeatNs_) / 1e9);
     if (!groupAtStart_.empty()) listItemRecord.push_back({0, groupAtStart_, false, true});
     return;
   }
-  const Metronome* clicks = metronome.Get();
-  const std::int64_t beatNs = clicks ? clicks->BeatsNs(1) : 1;
+  const std::int64_t beatNs = clicks->BeatsNs(1);
   const auto beat = static_cast<int>((now - countInStartNs_) / std::max<std::int64_t>(beatNs, 1)) + 1;
   if (TextLabel* label = countInBeat.Get()) {
     std::string shown = std::to_string(beat);

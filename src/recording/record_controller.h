@@ -21,7 +21,8 @@
 // once, the beat of the bar is shown on the count-in view, and the take begins
 // on the next downbeat, its times counted from there and its tempo kept with
 // it. What is played during the count-in is not in the take; STOP during it
-// ends it with nothing recorded.
+// ends it with nothing recorded. Turning the click off during it begins the
+// take at once, without a tempo, as REC with the click off does.
 //
 // Main thread only.
 

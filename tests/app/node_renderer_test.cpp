@@ -117,6 +117,34 @@ TEST_F(NodeRendererTest, AFocusedFieldShowsItsCaretRightAfterItsText) {
   }
 }
 
+// A kit's name from another program is often longer than its row: drawn on
+// one line, smaller, rather than broken into two clipped lines; past the
+// smallest size it is cut on that one line.
+TEST_F(NodeRendererTest, AOneLineLabelThatShrinksToFitStaysOnOneLineInItsRectangle) {
+  Node& box = Box(engine_.Screen(), "Name", {0, 0}, {560, 70});
+  auto& label = box.Add<TextLabel>();
+  label.fontSize = 48;
+  label.color = {1, 1, 1, 1};
+  label.alignment = TextAlignment::Left;
+  label.shrinksToFit = true;
+  engine_.Step(0.02);
+  const auto drawn = [&](const std::string& text) {
+    label.text = text;
+    Fills(1920, 1080);
+    EXPECT_EQ(texts_.size(), 1u) << text;
+    return texts_.empty() ? FRect{} : texts_[0].destination;
+  };
+  const FRect shortName = drawn("Belvaro");
+  const FRect longName = drawn("ColomboAcousticDrumkit");
+  const FRect tooLong = drawn("ColomboAcousticDrumkit ColomboAcousticDrumkit ColomboAcousticDrumkit");
+  EXPECT_LE(longName.w, 561) << "the long name fits its row";
+  EXPECT_GT(longName.w, 500) << "and is no smaller than it needs";
+  EXPECT_LT(longName.h, shortName.h) << "drawn smaller";
+  EXPECT_GE(longName.h, shortName.h * TextLabel::kMinShrink - 2);
+  EXPECT_GE(tooLong.h, shortName.h * TextLabel::kMinShrink - 2) << "never below the smallest size";
+  EXPECT_LT(tooLong.h, shortName.h * 0.9f) << "one line, not a block of lines";
+}
+
 TEST_F(NodeRendererTest, AListLongerThanItsRectangleShowsWhereItIs) {
   // A 400 × 300 list at the canvas's top left corner.
   Node& listNode = Box(engine_.Screen(), "List", {-760, 390}, {400, 300});

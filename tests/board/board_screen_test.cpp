@@ -31,9 +31,11 @@
 namespace dp {
 namespace {
 
+// The board as a phone shows it: the ads component draws banners.
 class BoardScreen : public BoardTest {
  protected:
   void SetUp() override {
+    bridge->SetResult("CanShowBanner", true);
     WriteKit(MakeKit());
     BuildBoardScreen(engine->Screen());
     Step(3);
@@ -51,6 +53,22 @@ TEST_F(BoardScreen, FillsTheLandscapeScreenWithFifteenPadsAGroup) {
   EXPECT_GT(c4.y + c4.height, 1040);
   EXPECT_GT(a0.width, 300);
   EXPECT_GT(a0.height, 250);
+}
+
+// A kit with fewer pads than the board (one made from another program's
+// kit) leaves the rest as plain tiles: no white picture, no number.
+TEST_F(BoardScreen, APadTheKitLeavesOutIsAPlainTile) {
+  JsonData kit = MakeKit();
+  kit.pads_1->At(Pad::b2).reset();
+  board->StartGenerateDrum(kit);
+  Step(3);
+  const Node& left = PadOf("pads_1_b2").GetNode();
+  const Node& kept = PadOf("pads_1_b1").GetNode();
+  const Color tile = left.Get<ImageView>()->color;
+  EXPECT_LT(tile.r + tile.g + tile.b, 1.0f) << "a dark tile";
+  EXPECT_FALSE(left.FindChild("number")->IsActiveSelf());
+  EXPECT_EQ(kept.Get<ImageView>()->color, (Color{1, 1, 1, 1})) << "a pad of the kit shows its skin as it is";
+  EXPECT_TRUE(kept.FindChild("number")->IsActiveSelf());
 }
 
 bool Overlap(const CanvasRect& a, const CanvasRect& b) {
@@ -117,6 +135,64 @@ TEST_F(BoardScreen, ThePromotionPanelShowsThePendingRecordAndOpensIt) {
   ASSERT_NE(panel.FindChild("Picture")->Get<ImageView>()->image, nullptr);
   panel.Get<Button>()->Click();
   EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/app"});
+}
+
+// The board as the desktop shows it: its ads component draws no banner.
+class BoardScreenWithoutBanner : public BoardTest {
+ protected:
+  void SetUp() override {
+    bridge->SetResult("CanShowBanner", false);
+    WriteKit(MakeKit());
+    BuildBoardScreen(engine->Screen());
+    Step(10);  // the group slides in
+    board = engine->Screen().FindChild("DrumManager")->Get<DrumManager>();
+  }
+  CanvasRect RectOf(const char* name) { return RectTransform::CanvasRectOf(*engine->Screen().FindChild(name)); }
+};
+
+// Nothing takes room over the bar until the promotion panel shows; then the
+// bar and the pads make room for it, and it covers no control of the bar and
+// no pad; once it hides the board is whole again.
+TEST_F(BoardScreenWithoutBanner, TheBarSitsAtTheTopAndThePadsHaveTheirFullHeightUntilAPromotionShows) {
+  Node& panel = *engine->Screen().FindChild("CPMini");
+  std::vector<const Node*> controls;
+  CollectButtons(*engine->Screen().FindChild("TopBar"), controls);
+  ASSERT_GE(controls.size(), 10u);
+  for (Node* pad : engine->Screen().Find("Groups/Pads1")->Children()) controls.push_back(pad);
+  ASSERT_EQ(controls.size(), 26u) << "the bar's controls and fifteen pads";
+  const auto expectLaidOut = [&](bool isPromoted) {
+    SCOPED_TRACE(isPromoted ? "promoted" : "nothing promoted");
+    ASSERT_EQ(panel.IsActiveSelf(), isPromoted);
+    const CanvasRect bar = RectOf("TopBar");
+    const CanvasRect a0 = RectTransform::CanvasRectOf(PadOf("pads_1_a0").GetNode());
+    const CanvasRect c4 = RectTransform::CanvasRectOf(PadOf("pads_1_c4").GetNode());
+    const CanvasRect promo = RectTransform::CanvasRectOf(panel);
+    if (isPromoted) {
+      EXPECT_GE(bar.y, promo.y + promo.height) << "the bar under the panel";
+      for (const Node* control : controls) EXPECT_FALSE(Overlap(promo, RectTransform::CanvasRectOf(*control)));
+    } else {
+      EXPECT_NEAR(bar.y, 0, 0.5) << "the bar at the top";
+      EXPECT_NEAR(a0.height, 292, 0.5) << "the pads at their full height";
+    }
+    EXPECT_GE(a0.y, bar.y + bar.height) << "the pads under the bar";
+    EXPECT_LE(c4.y + c4.height, 1080);
+    const CanvasRect edit = RectOf("PanelEditKit");
+    EXPECT_NEAR(edit.y, 0, 0.5) << "edit mode covers the bar";
+    EXPECT_GE(edit.y + edit.height, bar.y + bar.height);
+  };
+  expectLaidOut(false);
+
+  const std::string picture = dataDir + "/promo.png";
+  ASSERT_TRUE(Files::WriteBytes(picture, *EncodePng(Image::Blank(8, 8, {0, 1, 0, 1}))));
+  CrossPromoController::SetStoredIntReader([](const std::string&, int) { return 3; });
+  ApiAds::cusBanner(CustomBanner{"1", "https://example.org/app", "Other App", "", picture});
+  auto* promo = panel.Get<CrossPromoController>();
+  promo->Show();
+  expectLaidOut(true);
+  // The next read finds no record: the panel hides.
+  promo->Show();
+  CrossPromoController::SetStoredIntReader({});
+  expectLaidOut(false);
 }
 
 // The board as the program builds it: the localization table loaded, the

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/program_fixture.h"
+#include "e2e/sample_probe.h"
 #include "services/audio/master_bus.h"
 #include "support/wav_file.h"
 
@@ -46,32 +47,6 @@ bool WriteWav(const std::string& path, double seconds, const Tone& tone) {
   const auto written = sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
   sf_close(file);
   return written == static_cast<sf_count_t>(samples.size());
-}
-
-// The main frequency of samples[from, from + length) by its zero crossings.
-double FrequencyAt(const std::vector<float>& samples, long from, long length) {
-  long first = -1, last = -1;
-  int crossings = 0;
-  for (long i = std::max(from, 1L); i < from + length && i < static_cast<long>(samples.size()); ++i) {
-    const float a = samples[static_cast<std::size_t>(i - 1)];
-    const float b = samples[static_cast<std::size_t>(i)];
-    if ((a < 0) == (b < 0) || std::abs(a - b) < 1e-4f) continue;
-    if (first < 0) first = i;
-    last = i;
-    ++crossings;
-  }
-  if (crossings < 3) return 0;
-  return (crossings - 1) / 2.0 / (double(last - first) / kRate);
-}
-
-// Mean energy of samples[from, from + length) in dB.
-double LevelDb(const std::vector<float>& samples, long from, long length) {
-  double energy = 1e-20;
-  for (long i = from; i < from + length; ++i) {
-    const float s = i >= 0 && i < static_cast<long>(samples.size()) ? samples[static_cast<std::size_t>(i)] : 0.0f;
-    energy += double{s} * s;
-  }
-  return 10 * std::log10(energy / static_cast<double>(length));
 }
 
 class ExpressivePadsTest : public ProgramTest {

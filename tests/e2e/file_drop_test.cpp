@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/program_fixture.h"
+#include "e2e/sample_probe.h"
 #include "services/audio/master_bus.h"
 #include "services/zip/zip_archive.h"
 #include "support/sfz_fixture.h"
@@ -26,21 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr int kRate = 44100;
 constexpr long kFixedDelay = 256 + MasterBus::kLookAheadFrames;
-
-double FrequencyAt(const std::vector<float>& samples, long from, long length) {
-  long first = -1, last = -1;
-  int crossings = 0;
-  for (long i = std::max(from, 1L); i < from + length && i < static_cast<long>(samples.size()); ++i) {
-    const float a = samples[static_cast<std::size_t>(i - 1)];
-    const float b = samples[static_cast<std::size_t>(i)];
-    if ((a < 0) == (b < 0) || std::abs(a - b) < 1e-4f) continue;
-    if (first < 0) first = i;
-    last = i;
-    ++crossings;
-  }
-  if (crossings < 3) return 0;
-  return (crossings - 1) / 2.0 / (double(last - first) / kRate);
-}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

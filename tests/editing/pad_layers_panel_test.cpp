@@ -122,6 +122,47 @@ TEST_F(PadLayersTest, AFileThatDoesNotConvertAddsNoLayerAndLosesNothing) {
   EXPECT_TRUE(SavedKit().pads_2->c4->layers.empty());
 }
 
+// An ADD still converting when the dialog closes is no lost layer and no
+// stray file: it joins its pad in the kit document, whichever pad the
+// dialog shows by then, and the panel's list when that pad is shown again.
+TEST_F(PadLayersTest, ALayerConvertedAfterTheDialogClosedJoinsItsPad) {
+  SetMemory(8192);  // the converter, whose end the test gives
+  Open();
+  const auto addThenReopen = [this](const char* reopenOn) {
+    board->drumEdit = &PadOf("pads_1_a0");
+    edit->Open();
+    picker->Answer(Sound("late.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100));
+    layers->OnClickAdd();
+    Step(2);
+    edit->Close();
+    if (reopenOn) {
+      board->drumEdit = &PadOf(reopenOn);
+      edit->Open();
+    }
+    ASSERT_TRUE(Files::WriteText(KitFolder() + PadSoundReplacer::kTemporaryFile, "converted"));
+    Engine::SendMessage(FFMpegWrapper::kObjectName, "OnSuccess", "OK");
+    Step(2);
+  };
+  const JsonPadLayer first{"pads_1_a0_layer1.wav", 0, 1, 1};
+  const JsonPadLayer second{"pads_1_a0_layer2.wav", 0, 1, 1};
+  const JsonPadLayer third{"pads_1_a0_layer3.wav", 0, 1, 1};
+
+  addThenReopen(nullptr);
+  EXPECT_EQ(SavedKit().pads_1->a0->layers, std::vector<JsonPadLayer>{first});
+
+  addThenReopen("pads_2_c4");
+  EXPECT_TRUE(layers->Layers().empty()) << "nothing for the pad shown";
+  edit->Close();
+  EXPECT_TRUE(SavedKit().pads_2->c4->layers.empty());
+  EXPECT_EQ(SavedKit().pads_1->a0->layers, (std::vector<JsonPadLayer>{first, second}));
+
+  addThenReopen("pads_1_a0");
+  EXPECT_EQ(layers->Layers(), (std::vector<JsonPadLayer>{first, second, third}));
+  edit->Close();
+  EXPECT_EQ(SavedKit().pads_1->a0->layers, (std::vector<JsonPadLayer>{first, second, third}));
+  for (const auto& layer : {first, second, third}) EXPECT_TRUE(Files::IsFile(KitFolder() + layer.sound));
+}
+
 // The file a layer brings is a step of the kit's history, as a replaced pad
 // sound is: undone, the file is gone; redone, it is back.
 TEST_F(PadLayersTest, AnAddedLayersFileIsAStepOfTheKitsHistory) {

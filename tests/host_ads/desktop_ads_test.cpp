@@ -114,6 +114,13 @@ TEST_F(DesktopAdsTest, ARewardedVideoGrantsOneOnTheNextFrame) {
   EXPECT_EQ(receiver.frame, 2u);
 }
 
+// Nothing draws a banner here, so no screen keeps room for one.
+TEST_F(DesktopAdsTest, SaysItDrawsNoBanner) {
+  const auto answer = Call("CanShowBanner", {}, BridgeReturn::Bool);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(std::get<bool>(*answer), false);
+}
+
 TEST_F(DesktopAdsTest, StoreAndPrivacyOpenTheirAddressAndTheRestOnlyLogs) {
   LogCapture log;
   const BridgeArgs none;

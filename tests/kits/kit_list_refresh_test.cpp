@@ -255,6 +255,30 @@ TEST_F(KitListRefreshTest, KnownIdsKeepTheirRowAndBadAnswersChangeNothing) {
   }
 }
 
+// The server moved a kit's archive and icon: the rows made from the stored
+// list take the new addresses, and a kit the server dropped leaves the list.
+TEST_F(KitListRefreshTest, ARefreshedListMovesTheAddressesOfKnownRowsAndDropsGoneOnes) {
+  store->SetText("ListKitURLContent", List({{"k1", "One", "Ann", "One", "old/one.zip", "old/one.png", "", ""},
+                                            {"k2", "Two", "Bob", "Two", "https://cdn.example/two.zip", "", "", ""},
+                                            {"k3", "Three", "Cy", "Three", "three.zip", "", "", ""}}));
+  ASSERT_TRUE(store->Flush());
+  Restart();
+  ASSERT_EQ(kits->listKitURL.Ids(), (std::vector<std::string>{"k1", "k2", "k3"}));
+  ItemKitURL* one = *kits->listKitURL.Find("k1");
+  ItemKitURL* two = *kits->listKitURL.Find("k2");
+  const std::string twoUrl = two->url;
+  Step(20);
+  ASSERT_EQ(mirrors.Hits().size(), 1u);
+  EXPECT_EQ(kits->listKitURL.Ids(), (std::vector<std::string>{"k1", "k2"}));
+  ASSERT_EQ(*kits->listKitURL.Find("k1"), one) << "a known row is kept, not made again";
+  EXPECT_EQ(*kits->listKitURL.Find("k2"), two);
+  auto bases = ContentMirrors::KitBases();
+  EXPECT_TRUE(one->url == bases[0] + "one.zip" || one->url == bases[1] + "one.zip") << one->url;
+  EXPECT_TRUE(one->urlImage == bases[0] + "one.png" || one->urlImage == bases[1] + "one.png") << one->urlImage;
+  EXPECT_EQ(two->url, twoUrl);
+  EXPECT_EQ(RectTransform::Of(*info).localPosition.y, -584) << "laid out for the two rows left";
+}
+
 // A list is a few kilobytes: a valid one padded past the cap is cut off while
 // it downloads and changes nothing.
 TEST_F(KitListRefreshTest, AListPastTheCapIsCutOffWhileItDownloads) {

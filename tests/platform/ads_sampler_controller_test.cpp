@@ -26,6 +26,7 @@ TEST_F(PreviewTest, InitMakesTheSimulatorAndControllerWithoutJava) {
   EXPECT_NE(engine->FindLive("AdsPlatformController"), nullptr);
   EXPECT_EQ(ApiAds::IsRewardReady(), true);
   EXPECT_EQ(ApiAds::InterstitialIsReady(), true);
+  EXPECT_EQ(ApiAds::CanShowBanner(), true) << "the simulator draws its placeholder";
   EXPECT_EQ(ApiAds::cusBanner(), (CustomBanner{"Tes", "Tes.app", "Tes App Banner Custom", "Tes", "Tes"}));
   EXPECT_TRUE(ApiAds::ShowToast("hidden"));
   EXPECT_TRUE(ApiAds::SetOrientationGame(GameOrientation::LANDSCAPE));

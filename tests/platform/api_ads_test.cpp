@@ -21,6 +21,7 @@ TEST_F(ApiAdsTest, BeforeInitNothingReachesJavaAndReadinessIsFalse) {
   EXPECT_TRUE(ApiAds::ShowRewardVideo([](bool) { FAIL() << "no video was shown"; }));
   EXPECT_EQ(ApiAds::IsRewardReady(), false);
   EXPECT_EQ(ApiAds::InterstitialIsReady(), false);
+  EXPECT_EQ(ApiAds::CanShowBanner(), false) << "no banner is drawn before Init";
   EXPECT_EQ(ApiAds::cusBanner(), std::nullopt);
   EXPECT_TRUE(bridge->Calls().empty());
 }
@@ -128,6 +129,9 @@ TEST_F(ApiAdsTest, ReadinessQueriesAnswerWhatJavaAnswers) {
   bridge->SetResult("InterstitialIsReady", true);
   EXPECT_EQ(ApiAds::IsRewardReady(), true);
   EXPECT_EQ(ApiAds::InterstitialIsReady(), true);
+  EXPECT_EQ(ApiAds::CanShowBanner(), false);
+  bridge->SetResult("CanShowBanner", true);
+  EXPECT_EQ(ApiAds::CanShowBanner(), true);
 }
 
 TEST_F(ApiAdsTest, AFailedJavaCallComesBackAsAnErrorAndTheCallerLogsItAndGoesOn) {

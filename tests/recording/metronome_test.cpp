@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -147,6 +148,35 @@ TEST_F(CountInTest, StopDuringTheCountInRecordsNothingAndWithoutTheClickThereIsN
   const auto take = RecordController::ReadRecord("UserRecord_1");
   ASSERT_TRUE(take) << take.error().message;
   EXPECT_FALSE(take->bpm);
+}
+
+// The player turned the click off: the silent rest of the bar would only
+// keep them waiting, so the take begins at once, as REC without the click.
+TEST_F(CountInTest, TurningTheClickOffDuringTheCountInBeginsTheTakeAtOnce) {
+  Start();
+  metronome->SetBpm(150);  // a bar of 1.6 s
+  metronome->SetOn(true);
+  board->btnStartRecorder();
+  Step(20);
+  PadOf("pads_1_a0").OnPointerDown();  // practice: not in the take
+  Step();
+  metronome->SetOn(false);
+  Step();
+  EXPECT_FALSE(recorder->IsCountingIn());
+  EXPECT_TRUE(recorder->isRecording);
+  EXPECT_FALSE(countIn->IsActiveSelf());
+  Step(5);
+  PadOf("pads_1_b1").OnPointerDown();
+  board->btnClickStop();
+  const auto take = RecordController::ReadRecord("UserRecord_1");
+  ASSERT_TRUE(take) << take.error().message;
+  EXPECT_FALSE(take->bpm) << "no click, no tempo";
+  std::vector<std::string> plays;
+  for (const Record& event : take->itemRecord)
+    if (event.Play) plays.push_back(event.idDrum);
+  EXPECT_EQ(std::ranges::count(plays, "pads_1_a0"), 0) << "the count-in's strike is practice";
+  EXPECT_EQ(std::ranges::count(plays, "pads_1_b1"), 1);
+  EXPECT_LT(take->itemRecord.back().time, 0.5) << "counted from the click going off, not from a downbeat";
 }
 
 TEST_F(MetronomeTest, TheExportCarriesTheClickOnlyWhenAskedAndOnlyUnderATakePlayedToIt) {

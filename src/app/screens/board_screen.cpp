@@ -10,6 +10,7 @@
 #include "app/key_input.h"
 #include "app/kit_undo_keys.h"
 #include "app/screen_layout.h"
+#include "app/screens/board_strip.h"
 #include "app/screens/cross_promo_panel.h"
 #include "app/screens/import_progress_view.h"
 #include "app/screens/kit_dialog.h"
@@ -37,6 +38,9 @@
 #include "kits/kit_dialog_controller.h"
 #include "kits/panel_edit_kit_controller.h"
 #include "music/midi_player_controller.h"
+#include "platform/api_ads.h"
+#include "platform/ask_ads.h"
+#include "platform/cross_promo_controller.h"
 #include "platform/packaged_content.h"
 #include "recording/metronome.h"
 #include "recording/record_controller.h"
@@ -65,15 +69,36 @@ constexpr float kScreenHeight = 1080;
 // the banner's slot: the banner the installer asks for at the top right is
 // up to 150 canvas units high (a 320 x 50 banner scaled by whole steps onto
 // a 720-pixel screen) and up to 1024 wide, and the bar's controls start
-// below that.
+// below that. An ads component that draws no banner leaves the strip to the
+// promotion panel alone, and the board is built without it: the bar at the
+// top, the pads at their full height.
 constexpr float kPadWidth = 356;
-constexpr float kPadHeight = 254;
 constexpr float kPadGap = 16;
-constexpr float kPadAreaCentreY = -135;
-constexpr float kTopBarY = 345;
+constexpr float kTopBarHeight = 140;
 constexpr float kTopBarControlsY = -5;
 constexpr float kStripY = 478;
 constexpr float kPromoX = -640;
+
+// The pads' height and the centre of their middle row, and the bar's centre.
+struct PadArea {
+  float padHeight;
+  float centreY;
+  float barY;
+};
+constexpr PadArea kUnderStrip{254, -135, 345};
+constexpr PadArea kFullHeight{292, -66, kScreenHeight / 2 - kTopBarHeight / 2};
+
+constexpr float TopOf(const PadArea& area) { return area.centreY + area.padHeight * 1.5f + kPadGap; }
+// The full-height pads shrunk and lowered to lie as those under the strip
+// while the promotion panel opens it.
+constexpr float kShrunkPads = kUnderStrip.padHeight / kFullHeight.padHeight;
+constexpr float kShrunkPadsY = TopOf(kUnderStrip) - TopOf(kFullHeight) * kShrunkPads;
+// The edit panel covers the strip and the bar, or the bar alone.
+constexpr float kEditPanelOverStrip = 265;
+constexpr float kEditPanelOverBar = 190;
+// The first-start hints are placed for the board under the strip.
+constexpr float kHintsWithoutStrip = 85;
+
 constexpr double kGroupSlide = 0.18;
 
 // Three rows of five keys, a0 … c4, the rows as the pads lie.
@@ -103,10 +128,12 @@ std::shared_ptr<AnimationClip> Clip(const char* name) {
 
 // The pad: its skin, a flash layer the animations light, the loop indicator,
 // the number image and the label.
-std::unique_ptr<Node> BuildPad() {
+std::unique_ptr<Node> BuildPad(float padHeight) {
   auto pad = std::make_unique<Node>("Drum");
-  RectTransform::Of(*pad).size = {kPadWidth, kPadHeight};
-  pad->Add<ImageView>();
+  RectTransform::Of(*pad).size = {kPadWidth, padHeight};
+  // Until a kit's entry gives it a skin, a pad is a plain dark tile: one the
+  // kit leaves out stays so.
+  pad->Add<ImageView>().color = Color::FromBytes(36, 40, 56);
   pad->Add<PointerEvents>();
   auto& item = pad->Add<DrumItem>();
   for (int i = 0; i < packaged::kNumberCount; ++i) item.sprNumber.push_back(packaged::NumberPath(i));
@@ -123,6 +150,8 @@ std::unique_ptr<Node> BuildPad() {
   Node& number = AddBox(*pad, "number", {0, 0}, {150, 150});
   ImageView& numberImage = number.Add<ImageView>();
   numberImage.preserveAspect = true;
+  // Shown with its picture once the kit's entry sets the pad up.
+  number.SetActive(false);
   item.numberImage = &numberImage;
   Node& text = AddBox(*pad, "text", {0, 0}, {kPadWidth - 30, 90});
   item.textLabel = &AddLabel(text, "", 40, {1, 1, 1, 1}, true);
@@ -131,15 +160,15 @@ std::unique_ptr<Node> BuildPad() {
   // stop button beside it and a bar along the bottom edge.
   Node& loop = pad->AddChild("Loop");
   loop.SetActive(false);
-  Node& off = AddBox(loop, "iconLoopOff", {kPadWidth / 2 - 40, kPadHeight / 2 - 40}, {44, 44});
+  Node& off = AddBox(loop, "iconLoopOff", {kPadWidth / 2 - 40, padHeight / 2 - 40}, {44, 44});
   off.Add<ImageView>().color = Color::FromBytes(255, 255, 255, 110);
-  Node& on = AddBox(loop, "iconLoopOn", {kPadWidth / 2 - 40, kPadHeight / 2 - 40}, {44, 44});
+  Node& on = AddBox(loop, "iconLoopOn", {kPadWidth / 2 - 40, padHeight / 2 - 40}, {44, 44});
   on.Add<ImageView>().color = Color::FromBytes(60, 240, 120);
   on.SetActive(false);
-  Node& bar = AddBox(loop, "LoopOn", {0, -kPadHeight / 2 + 8}, {kPadWidth, 16});
+  Node& bar = AddBox(loop, "LoopOn", {0, -padHeight / 2 + 8}, {kPadWidth, 16});
   bar.Add<ImageView>().color = Color::FromBytes(60, 240, 120);
   bar.SetActive(false);
-  Button& stop = AddButton(loop, "btnLoopOff", {-kPadWidth / 2 + 80, kPadHeight / 2 - 40}, {130, 56}, "STOP",
+  Button& stop = AddButton(loop, "btnLoopOff", {-kPadWidth / 2 + 80, padHeight / 2 - 40}, {130, 56}, "STOP",
                            Color::FromBytes(200, 40, 40));
   if (Node* caption = stop.GetNode().FindChild("Label")) {
     TextLabel* label = caption->Get<TextLabel>();
@@ -192,7 +221,9 @@ void MapGroupSlides(Animator& animator) {
 constexpr float kSoftKey = 0.5f;
 
 float ColumnX(int column) { return (static_cast<float>(column) - 2) * (kPadWidth + kPadGap); }
-float RowY(int row) { return kPadAreaCentreY + (1 - static_cast<float>(row)) * (kPadHeight + kPadGap); }
+float RowY(const PadArea& area, int row) {
+  return area.centreY + (1 - static_cast<float>(row)) * (area.padHeight + kPadGap);
+}
 
 // The keyboard as a second way to touch: a key press is a full-strength strike
 // of the pad of the shown group (soft with Shift held), its release the finger
@@ -295,6 +326,10 @@ void BuildHelp(Node& root, Node*& helpOut) {
 }  // namespace
 
 void BuildBoardScreen(Node& root) {
+  // A failed question keeps the strip: better room for nothing than a banner
+  // over the bar's controls.
+  const bool hasBannerSlot = AskAds("banner", ApiAds::CanShowBanner()).value_or(true);
+  const PadArea& area = hasBannerSlot ? kUnderStrip : kFullHeight;
   Node& background = AddBox(root, "Background", {0, 0}, {kScreenWidth, kScreenHeight});
   background.Add<ImageView>().color = Color::FromBytes(16, 17, 26);
 
@@ -329,15 +364,15 @@ void BuildBoardScreen(Node& root) {
     const std::string name(PadName(pad));
     const int row = name[0] - 'a';
     const int column = name[1] - '0';
-    Node& slot = AddBox(layout, "slot", {ColumnX(column), RowY(row)}, {kPadWidth, kPadHeight});
+    Node& slot = AddBox(layout, "slot", {ColumnX(column), RowY(area, row)}, {kPadWidth, area.padHeight});
     slot.Add<idPads>().Set(name.substr(0, 1), name.substr(1));
   }
 
   // Top bar: kit info on the left, the group buttons, then play, stop,
   // record and edit.
-  Node& bar = AddBox(root, "TopBar", {0, kTopBarY}, {kScreenWidth, 140});
+  Node& bar = AddBox(root, "TopBar", {0, area.barY}, {kScreenWidth, kTopBarHeight});
   bar.Add<ImageView>().color = Color::FromBytes(26, 28, 42);
-  BuildCrossPromoPanel(root, {kPromoX, kStripY});
+  CrossPromoController& promo = BuildCrossPromoPanel(root, {kPromoX, kStripY});
 
   Node& info = AddBox(bar, "KitInfo", {-700, kTopBarControlsY}, {520, 130});
   Node& icon = AddBox(info, "iconKit", {-200, 0}, {110, 110});
@@ -345,9 +380,11 @@ void BuildBoardScreen(Node& root) {
   iconImage.preserveAspect = true;
   TextLabel& kitName = AddLabel(AddBox(info, "lblKitName", {40, 24}, {340, 56}), "", 40, {1, 1, 1, 1}, true);
   kitName.alignment = TextAlignment::Left;
+  kitName.shrinksToFit = true;
   TextLabel& author =
       AddLabel(AddBox(info, "lblAuthor", {40, -28}, {340, 44}), "", 28, Color::FromBytes(170, 175, 200));
   author.alignment = TextAlignment::Left;
+  author.shrinksToFit = true;
   Button& fb = AddButton(bar, "btnFb", {-360, 24}, {70, 56}, "f", Color::FromBytes(59, 89, 152));
   Button& youtube = AddButton(bar, "btnYoutube", {-360, -34}, {70, 56}, "YT", Color::FromBytes(200, 30, 30));
   fb.GetNode().SetParent(info);
@@ -439,7 +476,28 @@ void BuildBoardScreen(Node& root) {
   keys.metronome = &metronome;
   boardNode.Add<BoardMidi>().board = &board;
 
-  board.objDrum = NodeTemplate(&BuildPad);
+  auto& strip = promo.GetNode().Add<BoardStrip>();
+  strip.hasBannerSlot = hasBannerSlot;
+  strip.withStrip = {kUnderStrip.barY,
+                     hasBannerSlot ? 0 : kShrunkPadsY,
+                     hasBannerSlot ? 1 : kShrunkPads,
+                     kScreenHeight / 2 - kEditPanelOverStrip / 2,
+                     kEditPanelOverStrip,
+                     0};
+  strip.withoutStrip = {kFullHeight.barY,  0, 1, kScreenHeight / 2 - kEditPanelOverBar / 2, kEditPanelOverBar,
+                        kHintsWithoutStrip};
+  strip.topBar = &bar;
+  strip.pads1 = &group1;
+  strip.pads2 = &group2;
+  strip.editPanel = &panel.GetNode();
+  // The hints move as a whole: a rectangle the size of the screen, as the
+  // screen they lay on before.
+  RectTransform::Of(tutorial).size = {kScreenWidth, kScreenHeight};
+  strip.hints = &tutorial;
+  strip.Apply(hasBannerSlot || promo.GetNode().IsActiveSelf());
+
+  const float padHeight = area.padHeight;
+  board.objDrum = NodeTemplate([padHeight] { return BuildPad(padHeight); });
   board.mainObjectDrum_1 = &group1;
   board.mainObjectDrum_2 = &group2;
   board.poketTrans15 = &layout;

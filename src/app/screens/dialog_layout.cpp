@@ -8,6 +8,8 @@
 #include "services/ui/canvas_rect.h"
 #include "services/ui/image_view.h"
 #include "services/ui/rect_transform.h"
+#include "services/ui/slider.h"
+#include "services/ui/text_label.h"
 
 namespace dp {
 namespace {
@@ -59,6 +61,25 @@ Button& AddDialogHeader(Node& panel, const std::string& title) {
   Node& titleNode = AddBox(panel, "Title", {-size.x / 2 + 40 + 400, size.y / 2 - 60}, {800, 80});
   AddLabel(titleNode, title, 56, look::kText, true).alignment = TextAlignment::Left;
   return AddTextButton(panel, "btnClose", {size.x / 2 - 70, size.y / 2 - 60}, {96, 86}, "X", look::kRed, 44);
+}
+
+Slider& AddSliderRow(Node& panel, const char* name, const char* caption, float y, WeakHandle<TextLabel>& value) {
+  constexpr float kWidth = 330;
+  TextLabel& label = AddLabel(AddBox(panel, "Caption", {-215, y}, {180, 46}), caption, 30, look::kDimText, true);
+  label.alignment = TextAlignment::Left;
+  Node& track = AddBox(panel, name, {45, y}, {kWidth, 36});
+  track.Add<ImageView>().color = look::kField;
+  Node& fill = AddBox(track, "Fill", {0, 0}, {kWidth, 36});
+  auto& fillRect = RectTransform::Of(fill);
+  fillRect.anchor = fillRect.pivot = {0, 0.5f};
+  fill.Add<ImageView>().color = look::kBlue;
+  Node& handle = AddBox(track, "Handle", {0, 0}, {26, 60});
+  handle.Add<ImageView>().color = look::kText;
+  auto& slider = track.Add<Slider>();
+  slider.SetFill(fill);
+  slider.SetHandle(handle);
+  value = &AddLabel(AddBox(panel, "Value", {270, y}, {130, 46}), "", 26, look::kText, true);
+  return slider;
 }
 
 }  // namespace dp

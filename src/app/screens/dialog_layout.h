@@ -3,11 +3,15 @@
 #include <string>
 
 #include "services/engine/node.h"
+#include "services/engine/weak_handle.h"
 #include "services/image/color.h"
 #include "services/ui/button.h"
 #include "services/ui/vec2.h"
 
 namespace dp {
+
+class Slider;
+class TextLabel;
 
 // What the dialogs of the board screen share: one look with the board (dark
 // panels, bold white captions, the board's button colours) and one way to
@@ -30,6 +34,11 @@ inline const Color kBalloon = Color::FromBytes(250, 205, 70);
 // A button: a filled rectangle with a bold caption on its child "Label".
 Button& AddTextButton(Node& parent, const char* name, Vec2 position, Vec2 size, const std::string& caption,
                       Color background, float fontSize = 34);
+
+// A slider row of a dialog's side panel at height y: its caption at the left,
+// the track name in the middle and a label for its value at the right, which
+// value is set to.
+Slider& AddSliderRow(Node& panel, const char* name, const char* caption, float y, WeakHandle<TextLabel>& value);
 
 // A dialog named name: a dimmed backdrop over the whole canvas that takes
 // every press, with the panel "Panel" of panelSize on it, hidden until it is

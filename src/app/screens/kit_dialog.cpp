@@ -54,9 +54,11 @@ void AddIcon(Node& row, ListRow& parts) {
 void AddNameAndAuthor(Node& row, ListRow& parts) {
   auto& title = AddLabel(AddBox(row, "Title", {-220, 38}, {560, 70}), "", 48, look::kText, true);
   title.alignment = TextAlignment::Left;
+  title.shrinksToFit = true;
   parts.title = &title;
   auto& author = AddLabel(AddBox(row, "Author", {-220, -38}, {560, 50}), "", 32, look::kDimText);
   author.alignment = TextAlignment::Left;
+  author.shrinksToFit = true;
   parts.subtitle = &author;
 }
 

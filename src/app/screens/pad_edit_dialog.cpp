@@ -52,26 +52,6 @@ TextLabel& Caption(Node& panel, const char* text, Vec2 position) {
 
 constexpr int kWaveBars = 120;
 
-// A slider of the shaping panel with its caption and its value.
-Slider& ShapingRow(Node& panel, const char* name, const char* caption, float y, WeakHandle<TextLabel>& value) {
-  constexpr float kWidth = 330;
-  TextLabel& label = AddLabel(AddBox(panel, "Caption", {-215, y}, {180, 46}), caption, 30, look::kDimText, true);
-  label.alignment = TextAlignment::Left;
-  Node& track = AddBox(panel, name, {45, y}, {kWidth, 36});
-  track.Add<ImageView>().color = look::kField;
-  Node& fill = AddBox(track, "Fill", {0, 0}, {kWidth, 36});
-  auto& fillRect = RectTransform::Of(fill);
-  fillRect.anchor = fillRect.pivot = {0, 0.5f};
-  fill.Add<ImageView>().color = look::kBlue;
-  Node& handle = AddBox(track, "Handle", {0, 0}, {26, 60});
-  handle.Add<ImageView>().color = look::kText;
-  auto& slider = track.Add<Slider>();
-  slider.SetFill(fill);
-  slider.SetHandle(handle);
-  value = &AddLabel(AddBox(panel, "Value", {270, y}, {130, 46}), "", 26, look::kText, true);
-  return slider;
-}
-
 // Shown in place of the skins: the waveform with its cut points, the shaping
 // sliders and the layers.
 PadShapingPanel& BuildShapingPanel(Node& panel) {
@@ -101,7 +81,7 @@ PadShapingPanel& BuildShapingPanel(Node& panel) {
               {PadShapingPanel::Pan, "SliderPan", "Pan"},       {PadShapingPanel::Choke, "SliderChoke", "Choke"}};
   float y = 140;
   for (const auto& row : rows) {
-    shaping.sliders[row.control] = &ShapingRow(shape, row.name, row.caption, y, shaping.values[row.control]);
+    shaping.sliders[row.control] = &AddSliderRow(shape, row.name, row.caption, y, shaping.values[row.control]);
     y -= 58;
   }
   auto& drag = wave.Add<CutPointDrag>();

@@ -10,29 +10,7 @@
 #include "services/ui/text_label.h"
 
 namespace dp {
-namespace {
-
-// A slider of the panel with its caption at the left and its value at the right.
-Slider& LayerRow(Node& panel, const char* name, const char* caption, float y, WeakHandle<TextLabel>& value) {
-  constexpr float kWidth = 330;
-  TextLabel& label = AddLabel(AddBox(panel, "Caption", {-215, y}, {180, 46}), caption, 30, look::kDimText, true);
-  label.alignment = TextAlignment::Left;
-  Node& track = AddBox(panel, name, {45, y}, {kWidth, 36});
-  track.Add<ImageView>().color = look::kField;
-  Node& fill = AddBox(track, "Fill", {0, 0}, {kWidth, 36});
-  auto& fillRect = RectTransform::Of(fill);
-  fillRect.anchor = fillRect.pivot = {0, 0.5f};
-  fill.Add<ImageView>().color = look::kBlue;
-  Node& handle = AddBox(track, "Handle", {0, 0}, {26, 60});
-  handle.Add<ImageView>().color = look::kText;
-  auto& slider = track.Add<Slider>();
-  slider.SetFill(fill);
-  slider.SetHandle(handle);
-  value = &AddLabel(AddBox(panel, "Value", {270, y}, {130, 46}), "", 26, look::kText, true);
-  return slider;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 PadLayersPanel& BuildPadLayersPanel(Node& panel, PadSoundReplacer& replacer) {
   Node& side = AddBox(panel, "PanelLayers", {380, -50}, {640, 660});
@@ -72,7 +50,7 @@ PadLayersPanel& BuildPadLayersPanel(Node& panel, PadSoundReplacer& replacer) {
               {PadLayersPanel::Gain, "SliderLayerGain", "Gain", -191},
               {PadLayersPanel::Strike, "SliderPreviewStrength", "PLAY at", -275}};
   for (const auto& row : rows)
-    layers.sliders[row.control] = &LayerRow(side, row.name, row.caption, row.y, layers.values[row.control]);
+    layers.sliders[row.control] = &AddSliderRow(side, row.name, row.caption, row.y, layers.values[row.control]);
   layers.Bind();
   side.SetActive(false);
   return layers;

@@ -12,7 +12,7 @@
 namespace dp {
 namespace {
 
-enum class Kind { Ad, Analytics, Quiet, Ready, Toast, Reward, Privacy, Store, MoreApps };
+enum class Kind { Ad, Analytics, Quiet, Ready, Never, Toast, Reward, Privacy, Store, MoreApps };
 
 // The index of each argument's alternative in BridgeArg.
 constexpr std::size_t kText = 0, kInt = 1, kFloat = 2, kJavaString = 4, kActivity = 6;
@@ -50,6 +50,8 @@ const std::map<std::string, Signature, std::less<>>& Methods() {
       {"HideBanner", {Kind::Ad, {}}},
       {"IsRewardReady", {Kind::Ready, {}}},
       {"InterstitialIsReady", {Kind::Ready, {}}},
+      // No banner is ever drawn here, so screens need keep no room for one.
+      {"CanShowBanner", {Kind::Never, {}}},
       {"ShowToast", {Kind::Toast, {kText}}},
       {"ShowRewardVideo", {Kind::Reward, {}}},
       {"OpenPrivacyURL", {Kind::Privacy, {}}},
@@ -110,6 +112,8 @@ Result<BridgeValue> DesktopAds::CallStatic(const std::string& method, const Brid
       break;
     case Kind::Ready:
       return BridgeValue{true};
+    case Kind::Never:
+      return BridgeValue{false};
     case Kind::Toast:
       ShowToast(std::get<std::string>(args[0]));
       break;

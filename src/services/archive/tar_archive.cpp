@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "services/files/files.h"
+#include "services/files/removed_on_exit.h"
 
 namespace dp {
 namespace fs = std::filesystem;
@@ -26,24 +27,6 @@ struct ArchiveFree {
   void operator()(archive* handle) const { archive_read_free(handle); }
 };
 using ArchiveHandle = std::unique_ptr<archive, ArchiveFree>;
-
-// Removes a path (a scratch folder, a temporary archive) when the scope
-// ends, unless it was kept.
-class RemoveOnExit {
- public:
-  explicit RemoveOnExit(std::string path) : path_(std::move(path)) {}
-  ~RemoveOnExit() {
-    if (path_.empty()) return;
-    std::error_code error;
-    fs::remove_all(path_, error);
-  }
-  RemoveOnExit(const RemoveOnExit&) = delete;
-  RemoveOnExit& operator=(const RemoveOnExit&) = delete;
-  void Keep() { path_.clear(); }
-
- private:
-  std::string path_;
-};
 
 std::string ArchiveError(archive* handle) {
   const char* text = archive_error_string(handle);
@@ -144,7 +127,7 @@ Status TarArchive::PackFolder(const std::string& folder, const std::string& root
     return Fail("Cannot pack " + folder + " as \"" + rootName + "\": " + (why.empty() ? "not one name" : why));
   static std::atomic<unsigned> counter{0};
   const std::string temporary = archivePath + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  RemoveOnExit removeTemporary(temporary);
+  RemovedOnExit removeTemporary(temporary);
   Status packed;
   {
     WriterHandle out(archive_write_new());
@@ -194,7 +177,7 @@ Status TarArchive::Unpack(const std::string& archivePath, const std::string& tar
   if (::mkdtemp(pattern.data()) == nullptr)
     return Fail("Cannot create a scratch folder beside " + target.string() + ": " + std::strerror(errno));
   const fs::path scratch = pattern;
-  RemoveOnExit removeScratch(scratch.string());
+  RemovedOnExit removeScratch(scratch.string());
 
   std::set<std::string> files;
   std::set<std::string> folders;

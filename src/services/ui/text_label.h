@@ -23,6 +23,10 @@ class TextLabel : public CloneableComponent<TextLabel> {
   bool isBold = false;
   // Long text breaks into lines at the rectangle's width; otherwise it is cut.
   bool wraps = true;
+  // One line that is drawn smaller, down to kMinShrink of fontSize, rather
+  // than broken or cut where it is a little too long (a kit's name).
+  bool shrinksToFit = false;
+  static constexpr float kMinShrink = 0.6f;
   // The text is a caption that follows the language (screens' layouts set it).
   bool isTerm = false;
 

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "services/files/files.h"
+#include "services/files/removed_on_exit.h"
 #include "services/log/log.h"
 
 namespace dp {
@@ -57,22 +58,6 @@ Result<ZipHandle> OpenForReading(const std::string& archivePath) {
   }
   return ZipHandle(archive);
 }
-
-// Removes a path when the scope ends, unless it was handed on.
-class RemoveOnExit {
- public:
-  explicit RemoveOnExit(std::string path) : path_(std::move(path)) {}
-  ~RemoveOnExit() {
-    if (path_.empty()) return;
-    std::error_code error;
-    fs::remove_all(path_, error);
-  }
-  RemoveOnExit(const RemoveOnExit&) = delete;
-  RemoveOnExit& operator=(const RemoveOnExit&) = delete;
-
- private:
-  std::string path_;
-};
 
 std::string WithoutTrailingSlashes(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -449,7 +434,7 @@ Status ZipArchive::PackFolder(const std::string& folder, const std::string& arch
 
   static std::atomic<unsigned> counter{0};
   std::string tempPath = archivePath + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  RemoveOnExit removeTemp(tempPath);
+  RemovedOnExit removeTemp(tempPath);
   int code = 0;
   ZipHandle archive(zip_open(tempPath.c_str(), ZIP_CREATE | ZIP_EXCL, &code));
   if (!archive) return Fail("Cannot create archive " + tempPath + ": " + ZipErrorText(code));
@@ -490,7 +475,7 @@ Status ZipArchive::Unpack(const std::string& archivePath, const std::string& tar
     return Fail("Cannot create a scratch folder beside " + target.string() + ": " + std::strerror(errno));
   }
   fs::path scratch = pattern;
-  RemoveOnExit removeScratch(scratch.string());
+  RemovedOnExit removeScratch(scratch.string());
 
   std::uint64_t total = 0;
   for (const auto& entry : *entries) {

@@ -58,6 +58,18 @@ const char* DecoderName(AudioClip::Type type) {
 // The kit folder a pad sound lies in, as the kit names it (with its "/").
 std::string KitFolderOf(const std::string& padSound) { return padSound.substr(0, padSound.rfind('/') + 1); }
 
+// The converter writes mono 16-bit at 44100 Hz: its output's length by its
+// size, with room for a header.
+constexpr double kConvertedBytesPerSecond = 44100.0 * 2;
+constexpr std::uintmax_t kConvertedHeaderRoom = 4096;
+
+bool IsLongerThanAPadPlays(const std::string& converted) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(converted, error);
+  return !error &&
+         size > static_cast<std::uintmax_t>(AudioClip::kMaxSeconds * kConvertedBytesPerSecond) + kConvertedHeaderRoom;
+}
+
 KitHistory::Change BeginSoundChange(const std::string& sound, const std::string& what) {
   return KitHistory::Current().Begin(KitFolderOf(sound), {sound}, what);
 }
@@ -113,12 +125,27 @@ void PadSoundReplacer::Reencode(const std::string& source, const std::string& ta
     Toast::Show("Audio not support");
     return;
   }
-  StartTask(LoadSound(
-      source,
-      [target, what, onWritten = std::move(onWritten)](std::shared_ptr<const AudioClip> clip) {
-        if (WriteWav(clip, target, what) && onWritten) onWritten();
-      },
-      type));
+  StartTask(ReencodeTask(WeakHandle<PadSoundReplacer>(this), BeginProgress(), source, type, target, what,
+                         std::move(onWritten)));
+}
+
+Task PadSoundReplacer::ReencodeTask(WeakHandle<PadSoundReplacer> self, std::shared_ptr<ImportProgress> progress,
+                                    std::string source, AudioClip::Type type, std::string target, std::string what,
+                                    Written onWritten) {
+  Log::Info("Load " + source + " type: " + DecoderName(type));
+  const std::string url = "file://" + source;
+  auto clip = co_await AudioClip::Loaded(url, type);
+  if (PadSoundReplacer* replacer = self.Get()) replacer->EndProgress(progress);
+  if (progress->cancelled) {
+    Log::Info("Pad sound " + source + ": conversion cancelled");
+    co_return;
+  }
+  if (!clip) {
+    Log::Error("Clip Song null " + url + ": " + clip.error().message);
+    TellNotConverted(source, clip.error().message);
+    co_return;
+  }
+  if (*clip && WriteWav(*clip, target, what) && onWritten) onWritten();
 }
 
 Task PadSoundReplacer::LoadSound(std::string path, std::function<void(std::shared_ptr<const AudioClip>)> onDone,
@@ -173,13 +200,31 @@ void PadSoundReplacer::Convert(const std::string& source, const std::string& tar
   }
   const std::string temporary = (std::filesystem::path(target).parent_path() / kTemporaryFile).string();
   UtilFile::DeleteIfExits(temporary);
+  // The converter ends its running job silently when handed a new one.
+  if (converting_) EndProgress(converting_);
+  converting_ = BeginProgress();
+  temporary_ = temporary;
+  WeakHandle<PadSoundReplacer> self(this);
   FFMpegWrapper::Mp3ToWavMono(
       source, temporary,
-      [source, temporary, target, what, onWritten = std::move(onWritten)](const std::string& text) {
+      [self, progress = converting_, source, temporary, target, what,
+       onWritten = std::move(onWritten)](const std::string& text) {
+        if (PadSoundReplacer* replacer = self.Get()) replacer->EndProgress(progress);
+        // A report already on its way when the user cancelled changes nothing.
+        if (progress->cancelled) {
+          UtilFile::DeleteIfExits(temporary);
+          return;
+        }
         if (text != "OK") {
           UtilFile::DeleteIfExits(temporary);
           // A conversion the user cancelled needs no word.
           if (text != "CANCEL") TellNotConverted(source, text);
+          return;
+        }
+        // A pad does not load a sound this long: the old one stays.
+        if (IsLongerThanAPadPlays(temporary)) {
+          UtilFile::DeleteIfExits(temporary);
+          TellNotConverted(source, "longer than " + std::to_string(static_cast<int>(AudioClip::kMaxSeconds)) + " s");
           return;
         }
         KitHistory::Change change = BeginSoundChange(target, what);
@@ -192,11 +237,42 @@ void PadSoundReplacer::Convert(const std::string& source, const std::string& tar
         KitHistory::Current().Record(std::move(change));
         if (onWritten) onWritten();
       },
-      [source, temporary](const std::string& why) {
+      [self, progress = converting_, source, temporary](const std::string& why) {
+        if (PadSoundReplacer* replacer = self.Get()) replacer->EndProgress(progress);
         UtilFile::DeleteIfExits(temporary);
-        TellNotConverted(source, why);
+        if (!progress->cancelled) TellNotConverted(source, why);
       },
       nullptr);
+}
+
+std::shared_ptr<ImportProgress> PadSoundReplacer::BeginProgress() {
+  auto progress = std::make_shared<ImportProgress>();
+  progress->isMeasured = false;
+  running_.push_back(progress);
+  return progress;
+}
+
+void PadSoundReplacer::EndProgress(const std::shared_ptr<ImportProgress>& progress) {
+  std::erase(running_, progress);
+  if (converting_ == progress) {
+    converting_.reset();
+    temporary_.clear();
+  }
+}
+
+void PadSoundReplacer::Cancel() {
+  if (running_.empty()) return;
+  Log::Info("Pad sound conversion cancelled");
+  for (const auto& progress : running_) progress->cancelled = true;
+  if (converting_) {
+    // The converter ends its process and waits for it; whatever it wrote
+    // before goes.
+    FFMpegWrapper::Cancel();
+    UtilFile::DeleteIfExits(temporary_);
+  }
+  running_.clear();
+  converting_.reset();
+  temporary_.clear();
 }
 
 }  // namespace dp

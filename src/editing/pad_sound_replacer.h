@@ -4,6 +4,9 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
+#include "kits/foreign_kit.h"
 #include "services/audio/audio_clip.h"
 #include "services/engine/component.h"
 #include "services/engine/task.h"
@@ -53,6 +56,14 @@ class PadSoundReplacer : public Component {
   void ConvertTo(const std::string& source, const std::string& target, const std::string& what,
                  std::function<void()> onWritten);
 
+  // The conversion under way, null when none runs; the bar of long work
+  // shows it. Neither the program's decoder nor the converter tells how far
+  // it is, so it is never measured.
+  std::shared_ptr<const ImportProgress> Progress() const { return running_.empty() ? nullptr : running_.back(); }
+  // Stops the conversion under way: the pad's sound, the kit document and
+  // its history stay as they were, and no temporary file is left.
+  void Cancel();
+
   // Decodes path as type and hands the clip to onDone when it loaded whole;
   // a file that does not decode is logged and onDone never runs.
   Task LoadSound(std::string path, std::function<void(std::shared_ptr<const AudioClip>)> onDone, AudioClip::Type type);
@@ -71,6 +82,17 @@ class PadSoundReplacer : public Component {
   // What a replaced pad sound does once written: the pad is reloaded.
   Written ReloadPad(const std::string& idDrum, const std::string& path, bool isLoop);
   LogicDrumAudio* Audio() const;
+  static Task ReencodeTask(WeakHandle<PadSoundReplacer> self, std::shared_ptr<ImportProgress> progress,
+                           std::string source, AudioClip::Type type, std::string target, std::string what,
+                           Written onWritten);
+  // The progress of a conversion that starts now.
+  std::shared_ptr<ImportProgress> BeginProgress();
+  void EndProgress(const std::shared_ptr<ImportProgress>& progress);
+
+  // Decodes in the program may overlap; the converter runs one job at a time.
+  std::vector<std::shared_ptr<ImportProgress>> running_;
+  std::shared_ptr<ImportProgress> converting_;
+  std::string temporary_;  // the converter's output of converting_
 };
 
 }  // namespace dp

@@ -46,6 +46,9 @@ struct ForeignKit {
 struct ImportProgress {
   std::atomic<double> fraction{0.0};   // 0 … 1
   std::atomic<bool> cancelled{false};  // asked by the user; the import then leaves nothing behind
+  // False for work that cannot tell how far it is (an outside converter):
+  // fraction then means nothing and the bar shows no share.
+  std::atomic<bool> isMeasured{true};
 };
 
 }  // namespace dp

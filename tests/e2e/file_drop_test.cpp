@@ -3,8 +3,10 @@
 // sound onto a pad becomes its sound and plays, a kit archive onto the window
 // or a pad is imported, and what is neither is refused with a toast.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <filesystem>
 #include <fstream>
@@ -103,6 +105,63 @@ TEST_F(FileDropTest, AKitArchiveOrFolderDroppedOntoTheWindowOrAPadIsImportedAndA
        at = outcome.output.find("Toast: File not support", at + 1))
     ++refusals;
   EXPECT_EQ(refusals, 2u) << outcome.output;
+}
+
+// An hour of 8 kHz mono FLAC, written a block at a time: small to write, and
+// seconds of work for the converter, which brings it up to the pad's 44.1 kHz.
+bool WriteLongFlac(const std::string& path, int minutes) {
+  constexpr int kLowRate = 8000;
+  SF_INFO info{};
+  info.channels = 1;
+  info.samplerate = kLowRate;
+  info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (file == nullptr) return false;
+  std::vector<float> block(kLowRate);
+  for (std::size_t i = 0; i < block.size(); ++i)
+    block[i] = static_cast<float>(0.3 * std::sin(2 * M_PI * 250 * static_cast<double>(i) / kLowRate));
+  bool isWhole = true;
+  for (int second = 0; second < minutes * 60 && isWhole; ++second)
+    isWhole = sf_writef_float(file, block.data(), kLowRate) == kLowRate;
+  sf_close(file);
+  return isWhole;
+}
+
+// A long sound dropped onto a pad brings up the bar of long work with no
+// share claimed (the converter does not tell how far it is); its CANCEL ends
+// the converter and leaves the pad's sound, the kit and its folder as they
+// were. The window loop runs in real time.
+TEST_F(FileDropTest, ALongSoundDroppedOntoAPadShowsTheBarAndItsCancelLeavesThePadAsItWas) {
+  Install();
+  const std::string sound = Path("long take.flac");
+  ASSERT_TRUE(WriteLongFlac(sound, 60));
+  const fs::path kit = Path("data/KitDefault");
+  const std::string padBefore = ReadAll((kit / "pads_1_b2.wav").string());
+  const std::string kitBefore = ReadAll((kit / "kit.txt").string());
+  std::vector<std::string> before;
+  for (const auto& entry : fs::directory_iterator(kit)) before.push_back(entry.path().filename().string());
+  std::ranges::sort(before);
+
+  const std::string shot = Path("converting.png");
+  const std::string command =
+      std::string(DRUMPADS_BINARY_DIR) + "/drumpads --renderer software --window 1920x1080 --data-dir '" +
+      Path("data") + "' --settings '" + Path("settings.sqlite3") + "' --start-screen SplashLoader --script '" +
+      WriteScript(
+          "wait 4\ndrop \"" + sound + "\" Groups/Pads1/b2\nwait 0.8\n" +
+          "expect ImportProgress active true\nexpect ImportProgress/Panel/Inner/Percent text Converting sound\n" +
+          "screenshot " + shot + "\ntap btnCancelImport\nwait 1\nexpect ImportProgress active false\n") +
+      "' 2>&1";
+  const Outcome outcome = RunCommand(command);
+  ASSERT_EQ(outcome.code, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("Pad sound conversion cancelled"), std::string::npos) << outcome.output;
+  EXPECT_EQ(outcome.output.find("Toast:"), std::string::npos) << "a cancel is not an error";
+  EXPECT_TRUE(fs::exists(shot));
+  EXPECT_EQ(ReadAll((kit / "pads_1_b2.wav").string()), padBefore);
+  EXPECT_EQ(ReadAll((kit / "kit.txt").string()), kitBefore);
+  std::vector<std::string> after;
+  for (const auto& entry : fs::directory_iterator(kit)) after.push_back(entry.path().filename().string());
+  std::ranges::sort(after);
+  EXPECT_EQ(after, before) << "no temporary file of the converter or of ours";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "editing/cut_point_drag.h"
 #include "editing/pad_shaping_panel.h"
 #include "editing_fixture.h"
+#include "kits/kit_history.h"
 #include "services/audio/audio_test_files.h"
 #include "services/audio/wav_encoder.h"
 #include "services/ui/rect_transform.h"
@@ -335,6 +336,66 @@ TEST_F(DialogEditItemTest, OnABigDeviceTheConverterResultReplacesThePadSoundOnly
     EXPECT_EQ(PadBytes(), report.replaced ? "converted" : "RIFF") << report.text;
     EXPECT_EQ(LoadedPaths("pads_1_a0").size(), report.replaced ? 1u : 0u) << report.text;
     EXPECT_EQ(Toasts(), report.toasts) << report.text;
+  }
+}
+
+// A converted sound longer than a pad plays would leave the pad silent: the
+// old sound stays and the user is told.
+TEST_F(DialogEditItemTest, AConvertedSoundTooLongForAPadKeepsThePadSound) {
+  SetMemory(8192);
+  StartEditing();
+  const std::string temporary = KitFolder() + PadSoundReplacer::kTemporaryFile;
+  const std::size_t undoBefore = KitHistory::Current().UndoCount(KitFolder());
+  replacer->Replace(PadFile());
+  Step(2);
+  ASSERT_TRUE(Files::WriteText(temporary, "RIFF"));
+  // Eleven minutes of mono 16-bit 44.1 kHz, sparse on disk.
+  std::filesystem::resize_file(temporary, 11 * 60 * 44100 * 2);
+  Engine::SendMessage(FFMpegWrapper::kObjectName, "OnSuccess", "OK");
+  Step(2);
+  EXPECT_EQ(PadBytes(), "RIFF");
+  EXPECT_FALSE(Files::Exists(temporary));
+  EXPECT_TRUE(LoadedPaths("pads_1_a0").empty());
+  EXPECT_EQ(KitHistory::Current().UndoCount(KitFolder()), undoBefore);
+  EXPECT_EQ(Toasts(), std::vector<std::string>{"Audio not support"});
+}
+
+// A cancelled conversion, on either road, changes nothing the user had: the
+// pad's file, the kit document and its history stay as they were, and the
+// converter's temporary file goes, even when its "OK" was already on its way.
+TEST_F(DialogEditItemTest, ACancelledConversionLeavesThePadItsFileTheKitAndItsHistory) {
+  for (const int memory : {8192, 2048}) {
+    SCOPED_TRACE(memory);
+    SetMemory(memory);
+    StartEditing();
+    edit->Open();
+    const std::string temporary = KitFolder() + PadSoundReplacer::kTemporaryFile;
+    const std::string source = Sound("long.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 20);
+    const std::string kitBefore = Files::ReadText(KitFolder() + "kit.txt").value_or("");
+    const std::size_t undoBefore = KitHistory::Current().UndoCount(KitFolder());
+    LogCapture log;
+    // Straight in, with no frame between: a headless frame waits for the decode.
+    replacer->Replace(source);
+    ASSERT_NE(replacer->Progress(), nullptr);
+    EXPECT_FALSE(replacer->Progress()->isMeasured) << "no share is claimed that nobody measured";
+    replacer->Cancel();
+    EXPECT_EQ(replacer->Progress(), nullptr);
+    if (memory > PadSoundReplacer::kMaxMemoryForReencodeMB) {
+      EXPECT_EQ(bridge->CallsOf("Cancel").size(), 2u) << "one before the job, one to stop it";
+      EXPECT_EQ(bridge->CallsOf("Execute").size(), 1u);
+      // The converter had finished and its report was queued.
+      ASSERT_TRUE(Files::WriteText(temporary, "converted"));
+      Engine::SendMessage(FFMpegWrapper::kObjectName, "OnSuccess", "OK");
+    }
+    ASSERT_TRUE(StepUntil([&] { return memory > 4000 || log.Has("conversion cancelled"); }));
+    Step(5);
+    EXPECT_EQ(replacer->Progress(), nullptr);
+    EXPECT_TRUE(PadBytes() == "RIFF") << "the pad's file is byte for byte the old one";
+    EXPECT_FALSE(Files::Exists(temporary));
+    EXPECT_EQ(Files::ReadText(KitFolder() + "kit.txt").value_or(""), kitBefore);
+    EXPECT_EQ(KitHistory::Current().UndoCount(KitFolder()), undoBefore);
+    EXPECT_TRUE(LoadedPaths("pads_1_a0").empty());
+    EXPECT_TRUE(Toasts().empty()) << "a cancel is not an error";
   }
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <thread>
 
+#include "kits/foreign_kit.h"
 #include "kits/import_progress_panel.h"
 #include "kits/kit_import.h"
 #include "kits/kit_share.h"
@@ -436,6 +437,53 @@ TEST_F(KitImportTest, SingleFileShareAndShareFailures) {
   EXPECT_TRUE(log.Has(LogLevel::Error, "Share Kit UserKit_1"));
   EXPECT_FALSE(DataExists("ShareKit/TablaPagi_Zorvanta.kit"));
   EXPECT_EQ(Toasts(), std::vector<std::string>{"The kit cannot be shared"});
+}
+
+// Other long work on the same bar: after its own half second, a caption
+// with a share only when the work measures one (an unmeasured run sweeps a
+// block that moves and claims no share), and CANCEL goes to that work.
+TEST(ImportProgressPanelTest, OtherWorkShowsItsCaptionItsShareOnlyWhenMeasuredAndTakesItsCancel) {
+  Engine engine{{.isHeadless = true}};
+  Node& panelNode = engine.Screen().AddChild("ImportProgress");
+  Node& fill = panelNode.AddChild("Fill");
+  auto& progress = engine.Screen().AddChild("Progress").Add<ImportProgressPanel>();
+  progress.panel = &panelNode;
+  progress.fill = &RectTransform::Of(fill);
+  progress.fullWidth = 800;
+  progress.percent = &panelNode.Add<TextLabel>();
+  progress.cancel = &panelNode.AddChild("btnCancelImport").Add<Button>();
+  std::shared_ptr<ImportProgress> running;
+  int cancels = 0;
+  progress.sources.push_back({[&running] { return running; }, [&cancels] { ++cancels; }, "Converting sound"});
+  engine.Step(0.02);
+  EXPECT_FALSE(panelNode.IsActiveSelf());
+
+  running = std::make_shared<ImportProgress>();
+  running->isMeasured = false;
+  running->fraction = 0.42;  // not a share anybody measured
+  for (int i = 0; i < 20; ++i) engine.Step(0.02);
+  EXPECT_FALSE(panelNode.IsActiveSelf()) << "work under half a second shows no bar";
+  for (int i = 0; i < 10; ++i) engine.Step(0.02);
+  ASSERT_TRUE(panelNode.IsActiveSelf());
+  EXPECT_EQ(progress.percent->text, "Converting sound");
+  EXPECT_EQ(RectTransform::Of(fill).size.x, 200);
+  const float at = RectTransform::Of(fill).localPosition.x;
+  for (int i = 0; i < 10; ++i) engine.Step(0.02);
+  EXPECT_NE(RectTransform::Of(fill).localPosition.x, at) << "the block moves";
+  EXPECT_GE(RectTransform::Of(fill).localPosition.x, 0);
+  EXPECT_LE(RectTransform::Of(fill).localPosition.x, 600);
+
+  running->isMeasured = true;
+  engine.Step(0.02);
+  EXPECT_EQ(progress.percent->text, "Converting sound 42%");
+  EXPECT_FLOAT_EQ(RectTransform::Of(fill).size.x, 336);
+  EXPECT_EQ(RectTransform::Of(fill).localPosition.x, 0);
+
+  progress.cancel->Click();
+  EXPECT_EQ(cancels, 1);
+  running.reset();
+  engine.Step(0.02);
+  EXPECT_FALSE(panelNode.IsActiveSelf());
 }
 
 }  // namespace

@@ -460,7 +460,7 @@ void BuildBoardScreen(Node& root) {
                              [&metronomeDialog] { CloseMetronomeDialog(metronomeDialog); },
                              [&metronomeDialog] { return metronomeDialog.IsActiveSelf(); }};
   // A long import covers everything else.
-  BuildImportProgressView(root, controllers, kits);
+  BuildImportProgressView(root, controllers, kits, replacer);
   dialogs.menu = &menu;
   dialogs.changeVolumeSetting = &volume;
   dialogs.kitDialogController = &kitDialog;

@@ -2,6 +2,7 @@
 
 #include "app/screen_layout.h"
 #include "app/screens/dialog_layout.h"
+#include "editing/pad_sound_replacer.h"
 #include "kits/import_progress_panel.h"
 #include "kits/kit_controller.h"
 #include "services/ui/canvas_rect.h"
@@ -16,7 +17,7 @@ constexpr float kBarHeight = 56;
 
 }  // namespace
 
-void BuildImportProgressView(Node& root, Node& controllers, KitController& kits) {
+void BuildImportProgressView(Node& root, Node& controllers, KitController& kits, PadSoundReplacer& sounds) {
   Node& view = AddBox(root, "ImportProgress", {0, 0}, {kCanvasWidth, kCanvasHeight});
   auto& shade = view.Add<ImageView>();
   shade.color = look::kBackdrop;
@@ -45,6 +46,15 @@ void BuildImportProgressView(Node& root, Node& controllers, KitController& kits)
   progress.fullWidth = kBarWidth;
   progress.percent = &caption;
   progress.cancel = &cancel;
+  WeakHandle<PadSoundReplacer> replacer(&sounds);
+  progress.sources.push_back({[replacer] {
+                                PadSoundReplacer* live = replacer.Get();
+                                return live ? live->Progress() : nullptr;
+                              },
+                              [replacer] {
+                                if (PadSoundReplacer* live = replacer.Get()) live->Cancel();
+                              },
+                              "Converting sound"});
   view.SetActive(false);
 }
 

@@ -5,10 +5,12 @@
 namespace dp {
 
 class KitController;
+class PadSoundReplacer;
 
-// The panel of a long import over the whole board: a dimmed backdrop that
-// takes every press, the bar with its percentage and a CANCEL button, run by
-// an ImportProgressPanel on controllers. Main thread only.
-void BuildImportProgressView(Node& root, Node& controllers, KitController& kits);
+// The panel of a long import or a long pad sound conversion over the whole
+// board: a dimmed backdrop that takes every press, the bar with its
+// percentage and a CANCEL button, run by an ImportProgressPanel on
+// controllers. Main thread only.
+void BuildImportProgressView(Node& root, Node& controllers, KitController& kits, PadSoundReplacer& sounds);
 
 }  // namespace dp

@@ -107,8 +107,9 @@ TEST_F(FileDropTest, AKitArchiveOrFolderDroppedOntoTheWindowOrAPadIsImportedAndA
   EXPECT_EQ(refusals, 2u) << outcome.output;
 }
 
-// An hour of 8 kHz mono FLAC, written a block at a time: small to write, and
-// seconds of work for the converter, which brings it up to the pad's 44.1 kHz.
+// Hours of 8 kHz mono FLAC, written a block at a time: small to write, and
+// seconds of work for the converter, which brings it up to the pad's 44.1 kHz,
+// however fast the machine.
 bool WriteLongFlac(const std::string& path, int minutes) {
   constexpr int kLowRate = 8000;
   SF_INFO info{};
@@ -134,7 +135,7 @@ bool WriteLongFlac(const std::string& path, int minutes) {
 TEST_F(FileDropTest, ALongSoundDroppedOntoAPadShowsTheBarAndItsCancelLeavesThePadAsItWas) {
   Install();
   const std::string sound = Path("long take.flac");
-  ASSERT_TRUE(WriteLongFlac(sound, 60));
+  ASSERT_TRUE(WriteLongFlac(sound, 240));
   const fs::path kit = Path("data/KitDefault");
   const std::string padBefore = ReadAll((kit / "pads_1_b2.wav").string());
   const std::string kitBefore = ReadAll((kit / "kit.txt").string());
@@ -147,7 +148,7 @@ TEST_F(FileDropTest, ALongSoundDroppedOntoAPadShowsTheBarAndItsCancelLeavesThePa
       std::string(DRUMPADS_BINARY_DIR) + "/drumpads --renderer software --window 1920x1080 --data-dir '" +
       Path("data") + "' --settings '" + Path("settings.sqlite3") + "' --start-screen SplashLoader --script '" +
       WriteScript(
-          "wait 4\ndrop \"" + sound + "\" Groups/Pads1/b2\nwait 0.8\n" +
+          "wait 4\ndrop \"" + sound + "\" Groups/Pads1/b2\nwait 0.6\n" +
           "expect ImportProgress active true\nexpect ImportProgress/Panel/Inner/Percent text Converting sound\n" +
           "screenshot " + shot + "\ntap btnCancelImport\nwait 1\nexpect ImportProgress active false\n") +
       "' 2>&1";

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "services/files/files.h"
+#include "services/log/log.h"
 #include "services/xml/xml_document.h"
 #include "services/zip/zip_archive.h"
 
@@ -89,11 +90,13 @@ void ReadInstrument(Reading& reading, const XmlElement& instrument) {
   double loudestMax = -1.0;
   double loudestPitch = 0.0;
   const auto components = instrument.ChildrenNamed("instrumentComponent");
+  bool namesASample = false;
   if (!components.empty()) {
     bool isPlayed = false;
     for (const XmlElement* component : components) {
       const auto layers = component->ChildrenNamed("layer");
       if (layers.empty()) continue;
+      namesASample = true;
       if (isPlayed) {
         reading.kit.notes.push_back("instrument " + label + ": only its first component is played");
         break;
@@ -103,13 +106,21 @@ void ReadInstrument(Reading& reading, const XmlElement& instrument) {
       for (const XmlElement* layer : layers) ReadLayer(reading, *layer, label, pad, loudestMax, loudestPitch);
     }
   } else if (const auto layers = instrument.ChildrenNamed("layer"); !layers.empty()) {
+    namesASample = true;
     for (const XmlElement* layer : layers) ReadLayer(reading, *layer, label, pad, loudestMax, loudestPitch);
   } else if (instrument.Child("filename")) {
     // The oldest form: one sample for every strength.
+    namesASample = true;
     ReadLayer(reading, instrument, label, pad, loudestMax, loudestPitch);
   }
   if (pad.layers.empty()) {
-    reading.kit.notes.push_back("instrument " + label + " left out: it has no sample");
+    // Many drumkits keep empty instruments as placeholders: nothing of them
+    // is lost, so only the log says so, not the toast of what was left out.
+    if (namesASample) {
+      reading.kit.notes.push_back("instrument " + label + " left out: it has no sample");
+    } else {
+      Log::Info("Drumkit instrument " + label + " left out: it names no sample");
+    }
     return;
   }
   pad.volume = std::min(volume, 1.0);

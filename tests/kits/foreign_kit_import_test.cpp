@@ -215,11 +215,15 @@ TEST_F(ForeignKitImportTest, MissingSamplesEmptyInstrumentsAndTooManyPadsAreLeft
   const std::string toast = Toasts()[0];
   EXPECT_TRUE(toast.starts_with("Imported Big: ")) << toast;
   EXPECT_TRUE(toast.ends_with(" pieces left out (the log names them)")) << toast;
-  for (const char* note : {"sample gone.wav of instrument Ghost missing", "instrument Empty left out: it has no sample",
+  for (const char* note : {"sample gone.wav of instrument Ghost missing", "instrument Ghost left out: it has no sample",
                            "sample \"../../outside.wav\" of instrument Escape left out",
                            "3 instruments left out: a kit has at most 30 pads"}) {
     EXPECT_TRUE(log.Has(LogLevel::Warning, note)) << note;
   }
+  // A placeholder that names no sample loses nothing: the log says so, the
+  // toast does not count it.
+  EXPECT_TRUE(log.Has(LogLevel::Information, "instrument Empty left out: it names no sample"));
+  EXPECT_FALSE(log.Has(LogLevel::Warning, "instrument Empty"));
 }
 
 // A drumkit that cannot be read adds no kit, changes no kit folder and
